@@ -1,0 +1,10 @@
+add_compile_options(-Wall -Wextra)
+if(DRAVENIL_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(DRAVENIL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
