@@ -1,0 +1,80 @@
+#include "dravenil-core/content_hash.h"
+
+#include "hex.h"
+
+#include <algorithm>
+
+#include <fmt/core.h>
+
+namespace dravenil::core {
+namespace {
+
+// The length in bytes of the UTF-8 sequence that starts with `lead`; a byte
+// that cannot start one counts as a character of its own.
+std::size_t sequence_length(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
+    if (lead >= 0xC2) return 2;
+    return 1;
+}
+
+// The first `count` characters of `text`.
+std::string first_characters(std::string_view text, std::size_t count) {
+    std::size_t at = 0;
+    for (std::size_t n = 0; n < count && at < text.size(); ++n)
+        at += std::min(sequence_length(static_cast<unsigned char>(text[at])), text.size() - at);
+    return std::string(text.substr(0, at));
+}
+
+// The text in double quotes, with quote, backslash and control characters
+// escaped by a backslash.
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        auto u = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\0': out += "\\0"; break;
+        default:
+            if (u < 0x20 || u == 0x7F)
+                out += fmt::format("\\u{{{:x}}}", u);
+            else
+                out += c;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+}  // namespace
+
+std::string ContentHashParseError::message() const {
+    return "not a content hash (64 hex characters): " + quoted(text);
+}
+
+ContentHash ContentHash::of_bytes(std::span<const std::uint8_t> bytes) {
+    return ContentHash(blake3_hash(bytes));
+}
+
+std::expected<ContentHash, ContentHashParseError> ContentHash::from_hex(std::string_view text) {
+    Bytes bytes{};
+    if (!hex::decode(text, bytes))
+        return std::unexpected(ContentHashParseError{first_characters(text, 64)});
+    return ContentHash(bytes);
+}
+
+std::string ContentHash::to_string() const { return hex::encode(bytes_); }
+
+ContentHasher& ContentHasher::update(std::span<const std::uint8_t> bytes) {
+    hasher_.update(bytes);
+    return *this;
+}
+
+ContentHash ContentHasher::finish() const { return ContentHash(hasher_.finalize()); }
+
+}  // namespace dravenil::core

@@ -1,0 +1,50 @@
+#include "dravenil-core/units.h"
+
+#include <cmath>
+
+#include <fmt/core.h>
+
+namespace dravenil::core {
+
+Frames frames_from_seconds(double seconds, SampleRate rate) {
+    double frames = std::round(static_cast<double>(rate.value) * seconds);
+    if (!(frames > 0.0)) return Frames{0};  // negative, zero or not a number
+    // 2^64 is the first double beyond the range.
+    if (frames >= 18446744073709551616.0) return Frames::max();
+    return Frames{static_cast<std::uint64_t>(frames)};
+}
+
+std::string UnitsError::message() const {
+    switch (kind) {
+    case Kind::odd_fade:
+        return fmt::format("fade of {} is odd; fades must be even", Frames{value});
+    case Kind::speaker_slot:
+        return fmt::format("speaker slot {} is not 0\u20267", value);
+    }
+    return {};
+}
+
+std::expected<Fade, UnitsError> Fade::make(Frames frames) {
+    if (frames.value % 2 != 0)
+        return std::unexpected(UnitsError{UnitsError::Kind::odd_fade, frames.value});
+    return Fade(frames);
+}
+
+Fade Fade::from_seconds(double seconds, SampleRate rate) {
+    Frames frames = frames_from_seconds(seconds, rate);
+    if (frames.value % 2 != 0)
+        frames = frames == Frames::max() ? Frames{frames.value - 1} : Frames{frames.value + 1};
+    return Fade(frames);
+}
+
+std::optional<Confidence> Confidence::make(float value) {
+    if (!(value >= 0.0F && value <= 1.0F)) return std::nullopt;  // refuses not-a-number too
+    return Confidence(value);
+}
+
+std::expected<SpeakerSlot, UnitsError> SpeakerSlot::make(std::uint64_t slot) {
+    if (slot >= count) return std::unexpected(UnitsError{UnitsError::Kind::speaker_slot, slot});
+    return SpeakerSlot(static_cast<std::uint8_t>(slot));
+}
+
+}  // namespace dravenil::core
