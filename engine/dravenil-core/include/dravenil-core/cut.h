@@ -1,0 +1,20 @@
+#pragma once
+
+// One removed stretch of a source time line.
+
+#include "dravenil-core/units.h"
+
+namespace dravenil::core {
+
+// Frames [start, end) are removed; `end` is the first frame kept after the
+// cut. `fade` is the crossfade length requested at the join; the playlist
+// compiler shortens it to fit the audio on either side and to an even count.
+struct Cut {
+    Frames start;
+    Frames end;
+    Frames fade;
+
+    friend constexpr bool operator==(const Cut&, const Cut&) = default;
+};
+
+}  // namespace dravenil::core
