@@ -1,0 +1,19 @@
+#pragma once
+
+// The two ways a failure of the session database becomes the engine's error.
+
+#include <filesystem>
+#include <string>
+
+#include "dravenil-core/engine_error.h"
+#include "dravenil-session/db/sql_error.h"
+
+namespace dravenil::session::db {
+
+// "session database is corrupt: {detail}".
+core::EngineError corrupt(std::string detail);
+
+// "file system error at {path}: {SQLite's message}".
+core::EngineError io(const std::filesystem::path& path, const SqlError& error);
+
+}  // namespace dravenil::session::db

@@ -1,0 +1,168 @@
+#include "dravenil-session/db/statement.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+#include "dravenil-session/db/connection.h"
+
+namespace dravenil::session::db {
+
+std::expected<Statement, SqlError> Statement::prepare(Connection& conn, std::string_view sql) {
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v2(conn.raw(), sql.data(), static_cast<int>(sql.size()), &stmt,
+                                    &tail);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return std::unexpected(conn.last_error());
+  }
+  if (stmt == nullptr) {
+    // Only white space or a comment: nothing SQLite could run.
+    return std::unexpected(SqlError{SQLITE_MISUSE, "the statement text is empty"});
+  }
+  // SQLite compiles only the first statement of a text; a second one would be
+  // dropped without a word, so it is refused instead.
+  const std::string_view rest(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
+  if (rest.find_first_not_of(" \t\r\n;") != std::string_view::npos) {
+    sqlite3_finalize(stmt);
+    return std::unexpected(SqlError{SQLITE_MISUSE, "the statement text holds more than one statement"});
+  }
+  return Statement(stmt, conn);
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : stmt_(std::exchange(other.stmt_, nullptr)),
+      conn_(other.conn_),
+      bind_error_(std::move(other.bind_error_)) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    sqlite3_finalize(stmt_);
+    stmt_ = std::exchange(other.stmt_, nullptr);
+    conn_ = other.conn_;
+    bind_error_ = std::move(other.bind_error_);
+  }
+  return *this;
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+namespace {
+
+// Keeps the first failure only: later binds after a failure add nothing useful.
+void remember(std::optional<SqlError>& slot, int rc, const Connection* conn) {
+  if (rc == SQLITE_OK || slot) return;
+  slot = conn != nullptr ? conn->last_error() : SqlError{rc, sqlite3_errstr(rc)};
+}
+
+}  // namespace
+
+Statement& Statement::bind(int index, std::int64_t value) {
+  remember(bind_error_, sqlite3_bind_int64(stmt_, index, value), conn_);
+  return *this;
+}
+
+Statement& Statement::bind(int index, double value) {
+  remember(bind_error_, sqlite3_bind_double(stmt_, index, value), conn_);
+  return *this;
+}
+
+Statement& Statement::bind(int index, std::string_view value) {
+  remember(bind_error_,
+           sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT,
+                               SQLITE_UTF8),
+           conn_);
+  return *this;
+}
+
+Statement& Statement::bind_null(int index) {
+  remember(bind_error_, sqlite3_bind_null(stmt_, index), conn_);
+  return *this;
+}
+
+Statement& Statement::bind(int index, const std::optional<std::int64_t>& value) {
+  return value ? bind(index, *value) : bind_null(index);
+}
+
+Statement& Statement::bind(int index, const std::optional<std::string>& value) {
+  return value ? bind(index, std::string_view(*value)) : bind_null(index);
+}
+
+std::expected<bool, SqlError> Statement::step() {
+  if (bind_error_) return std::unexpected(*bind_error_);
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  return std::unexpected(conn_->last_error());
+}
+
+std::expected<void, SqlError> Statement::run() {
+  for (;;) {
+    auto row = step();
+    if (!row) return std::unexpected(std::move(row.error()));
+    if (!*row) return {};
+  }
+}
+
+void Statement::reset() { sqlite3_reset(stmt_); }
+
+int Statement::column_count() const { return sqlite3_column_count(stmt_); }
+
+ColumnType Statement::type(int column) const {
+  switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_INTEGER: return ColumnType::integer;
+    case SQLITE_FLOAT: return ColumnType::real;
+    case SQLITE_TEXT: return ColumnType::text;
+    case SQLITE_BLOB: return ColumnType::blob;
+    default: return ColumnType::null;
+  }
+}
+
+std::optional<std::int64_t> Statement::int64(int column) const {
+  if (type(column) != ColumnType::integer) return std::nullopt;
+  return sqlite3_column_int64(stmt_, column);
+}
+
+std::optional<double> Statement::real(int column) const {
+  if (type(column) != ColumnType::real) return std::nullopt;
+  return sqlite3_column_double(stmt_, column);
+}
+
+std::optional<std::string> Statement::text(int column) const {
+  if (type(column) != ColumnType::text) return std::nullopt;
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  const int size = sqlite3_column_bytes(stmt_, column);
+  if (bytes == nullptr) return std::string();
+  return std::string(bytes, static_cast<std::size_t>(size));
+}
+
+bool is_utf8(std::string_view bytes) {
+  std::size_t i = 0;
+  const std::size_t n = bytes.size();
+  while (i < n) {
+    const auto b0 = static_cast<unsigned char>(bytes[i]);
+    if (b0 < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len = 0;
+    char32_t cp = 0;
+    char32_t min = 0;
+    if ((b0 & 0xe0) == 0xc0) { len = 2; cp = b0 & 0x1f; min = 0x80; }
+    else if ((b0 & 0xf0) == 0xe0) { len = 3; cp = b0 & 0x0f; min = 0x800; }
+    else if ((b0 & 0xf8) == 0xf0) { len = 4; cp = b0 & 0x07; min = 0x10000; }
+    else return false;
+    if (i + len > n) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto b = static_cast<unsigned char>(bytes[i + k]);
+      if ((b & 0xc0) != 0x80) return false;
+      cp = (cp << 6) | (b & 0x3f);
+    }
+    if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
+    i += len;
+  }
+  return true;
+}
+
+}  // namespace dravenil::session::db
