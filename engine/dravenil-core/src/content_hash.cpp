@@ -78,3 +78,17 @@ ContentHasher& ContentHasher::update(std::span<const std::uint8_t> bytes) {
 ContentHash ContentHasher::finish() const { return ContentHash(hasher_.finalize()); }
 
 }  // namespace dravenil::core
+
+namespace dravenil::core {
+
+void to_json(json::Value& out, const ContentHash& hash) { json::set_string(out, hash.to_string()); }
+
+json::Result<ContentHash> from_json(const json::Node& node, std::type_identity<ContentHash>) {
+    auto text = node.string();
+    if (!text) return std::unexpected(node.invalid_type("a string"));
+    auto hash = ContentHash::from_hex(*text);
+    if (!hash) return std::unexpected(node.error(hash.error().message()));
+    return *hash;
+}
+
+}  // namespace dravenil::core

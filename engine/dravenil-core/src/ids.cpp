@@ -49,3 +49,23 @@ RequestId edit_row_request_id(const Uuid& batch, std::uint32_t position) {
 std::string EditId::to_string() const { return fmt::format("edit {}", value); }
 
 }  // namespace dravenil::core
+
+namespace dravenil::core {
+
+void to_json(json::Value& out, const EditId& id) { json::write(out, id.value); }
+
+json::Result<EditId> from_json(const json::Node& node, std::type_identity<EditId>) {
+    auto n = json::read<std::uint64_t>(node);
+    if (!n) return std::unexpected(std::move(n.error()));
+    return EditId{*n};
+}
+
+void to_json(json::Value& out, const Revision& revision) { json::write(out, revision.value); }
+
+json::Result<Revision> from_json(const json::Node& node, std::type_identity<Revision>) {
+    auto n = json::read<std::uint64_t>(node);
+    if (!n) return std::unexpected(std::move(n.error()));
+    return Revision{*n};
+}
+
+}  // namespace dravenil::core

@@ -47,3 +47,27 @@ TextDirection text_direction_of_track(const std::optional<Locale>& locale) {
 }
 
 }  // namespace dravenil::core
+
+namespace dravenil::core {
+
+void to_json(json::Value& out, const Locale& locale) { json::set_string(out, locale.text()); }
+
+json::Result<Locale> from_json(const json::Node& node, std::type_identity<Locale>) {
+    auto text = node.string();
+    if (!text) return std::unexpected(node.invalid_type("a string"));
+    auto locale = Locale::make(*text);
+    if (!locale) return std::unexpected(node.error(std::string(locale_parse_error)));
+    return *locale;
+}
+
+void to_json(json::Value& out, const ModelId& id) { json::set_string(out, id.to_string()); }
+
+json::Result<ModelId> from_json(const json::Node& node, std::type_identity<ModelId>) {
+    auto text = node.string();
+    if (!text) return std::unexpected(node.invalid_type("a string"));
+    auto id = ModelId::from_hex(*text);
+    if (!id) return std::unexpected(node.error(std::string(model_id_parse_error)));
+    return *id;
+}
+
+}  // namespace dravenil::core

@@ -48,3 +48,57 @@ std::expected<SpeakerSlot, UnitsError> SpeakerSlot::make(std::uint64_t slot) {
 }
 
 }  // namespace dravenil::core
+
+namespace dravenil::core {
+
+void to_json(json::Value& out, const Frames& frames) { json::write(out, frames.value); }
+
+json::Result<Frames> from_json(const json::Node& node, std::type_identity<Frames>) {
+    auto n = json::read<std::uint64_t>(node);
+    if (!n) return std::unexpected(std::move(n.error()));
+    return Frames{*n};
+}
+
+void to_json(json::Value& out, const SampleRate& rate) { json::write(out, rate.value); }
+
+json::Result<SampleRate> from_json(const json::Node& node, std::type_identity<SampleRate>) {
+    auto n = json::read<std::uint32_t>(node);
+    if (!n) return std::unexpected(std::move(n.error()));
+    return SampleRate{*n};
+}
+
+void to_json(json::Value& out, const Fade& fade) { json::write(out, fade.frames()); }
+
+json::Result<Fade> from_json(const json::Node& node, std::type_identity<Fade>) {
+    auto frames = json::read<Frames>(node);
+    if (!frames) return std::unexpected(std::move(frames.error()));
+    auto fade = Fade::make(*frames);
+    if (!fade) return std::unexpected(node.error(fade.error().message()));
+    return *fade;
+}
+
+void to_json(json::Value& out, const Confidence& confidence) {
+    json::write(out, confidence.value());
+}
+
+json::Result<Confidence> from_json(const json::Node& node, std::type_identity<Confidence>) {
+    auto value = json::read<float>(node);
+    if (!value) return std::unexpected(std::move(value.error()));
+    auto confidence = Confidence::make(*value);
+    if (!confidence) return std::unexpected(node.invalid_value("a confidence from 0 to 1"));
+    return *confidence;
+}
+
+void to_json(json::Value& out, const SpeakerSlot& slot) {
+    json::write(out, std::uint8_t{slot.value()});
+}
+
+json::Result<SpeakerSlot> from_json(const json::Node& node, std::type_identity<SpeakerSlot>) {
+    auto n = json::read<std::uint64_t>(node);
+    if (!n) return std::unexpected(std::move(n.error()));
+    auto slot = SpeakerSlot::make(*n);
+    if (!slot) return std::unexpected(node.error(slot.error().message()));
+    return *slot;
+}
+
+}  // namespace dravenil::core

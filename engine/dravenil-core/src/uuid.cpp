@@ -121,3 +121,17 @@ std::size_t Uuid::hash() const {
 }
 
 }  // namespace dravenil::core
+
+namespace dravenil::core {
+
+void to_json(json::Value& out, const Uuid& uuid) { json::set_string(out, uuid.to_string()); }
+
+json::Result<Uuid> from_json(const json::Node& node, std::type_identity<Uuid>) {
+    auto text = node.string();
+    if (!text) return std::unexpected(node.invalid_type("a formatted UUID string"));
+    auto uuid = Uuid::parse(*text);
+    if (!uuid) return std::unexpected(node.error("UUID parsing failed: " + uuid.error()));
+    return *uuid;
+}
+
+}  // namespace dravenil::core

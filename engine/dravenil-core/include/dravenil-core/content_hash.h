@@ -13,7 +13,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
+#include "dravenil-core/json.h"
 #include "dravenil-core/plain_formatter.h"
 
 #include <fmt/core.h>
@@ -64,6 +66,10 @@ public:
 private:
     Blake3Hasher hasher_;
 };
+
+// JSON: the 64-digit string; a refused text reads as the parse error's message.
+void to_json(json::Value& out, const ContentHash& hash);
+json::Result<ContentHash> from_json(const json::Node& node, std::type_identity<ContentHash>);
 
 }  // namespace dravenil::core
 

@@ -8,6 +8,7 @@
 // engine writes. Reading accepts every form Uuid::parse accepts. Order and
 // equality are those of the 16 bytes, first byte first; the hash covers them.
 
+#include "dravenil-core/json.h"
 #include "dravenil-core/uuid.h"
 
 #include <compare>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "dravenil-core/plain_formatter.h"
 
@@ -112,6 +114,23 @@ struct EditId {
 struct Revision {
     std::uint64_t value = 0;
     friend constexpr auto operator<=>(const Revision&, const Revision&) = default;
+};
+
+// JSON: a number.
+void to_json(json::Value& out, const EditId& id);
+json::Result<EditId> from_json(const json::Node& node, std::type_identity<EditId>);
+void to_json(json::Value& out, const Revision& revision);
+json::Result<Revision> from_json(const json::Node& node, std::type_identity<Revision>);
+
+// JSON of every UUID identifier: that of its Uuid.
+template <class T>
+struct json::Codec<T, std::enable_if_t<UuidIdentifier<T>>> {
+    static Result<T> read(const Node& node) {
+        auto uuid = json::read<Uuid>(node);
+        if (!uuid) return std::unexpected(std::move(uuid.error()));
+        return T(*uuid);
+    }
+    static void write(Value& out, const T& id) { json::write(out, id.uuid()); }
 };
 
 }  // namespace dravenil::core

@@ -6,6 +6,7 @@
 // model store).
 
 #include "dravenil-core/enum_names.h"
+#include "dravenil-core/json.h"
 
 #include <array>
 #include <compare>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <fmt/core.h>
 
@@ -87,6 +89,14 @@ TextDirection text_direction_of_tag(std::string_view tag);
 
 // The direction of a track's transcript locale; left to right without one.
 TextDirection text_direction_of_track(const std::optional<Locale>& locale);
+
+// JSON: strings; a refused text reads as "not a locale identifier" or
+// "not a model id (64 hex characters)". Engine and TextDirection read and
+// write by their names.
+void to_json(json::Value& out, const Locale& locale);
+json::Result<Locale> from_json(const json::Node& node, std::type_identity<Locale>);
+void to_json(json::Value& out, const ModelId& id);
+json::Result<ModelId> from_json(const json::Node& node, std::type_identity<ModelId>);
 
 }  // namespace dravenil::core
 

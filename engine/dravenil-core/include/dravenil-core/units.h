@@ -10,7 +10,9 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <type_traits>
 
+#include "dravenil-core/json.h"
 #include "dravenil-core/plain_formatter.h"
 
 #include <fmt/core.h>
@@ -121,6 +123,21 @@ private:
     constexpr explicit SpeakerSlot(std::uint8_t value) : value_(value) {}
     std::uint8_t value_ = 0;
 };
+
+// JSON: Frames, SampleRate and Fade as unsigned numbers of their width (a
+// fade read odd is refused with the UnitsError message); a SpeakerSlot as an
+// integer from 0 to 7; a Confidence as a number from 0 to 1, written in the
+// shortest form that reads back as the same single-precision value.
+void to_json(json::Value& out, const Frames& frames);
+json::Result<Frames> from_json(const json::Node& node, std::type_identity<Frames>);
+void to_json(json::Value& out, const SampleRate& rate);
+json::Result<SampleRate> from_json(const json::Node& node, std::type_identity<SampleRate>);
+void to_json(json::Value& out, const Fade& fade);
+json::Result<Fade> from_json(const json::Node& node, std::type_identity<Fade>);
+void to_json(json::Value& out, const Confidence& confidence);
+json::Result<Confidence> from_json(const json::Node& node, std::type_identity<Confidence>);
+void to_json(json::Value& out, const SpeakerSlot& slot);
+json::Result<SpeakerSlot> from_json(const json::Node& node, std::type_identity<SpeakerSlot>);
 
 }  // namespace dravenil::core
 

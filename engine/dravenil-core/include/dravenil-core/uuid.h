@@ -8,6 +8,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+
+#include "dravenil-core/json.h"
 
 namespace dravenil::core {
 
@@ -47,5 +50,10 @@ public:
 private:
     Bytes bytes_{};
 };
+
+// JSON: the 36-character string; read from any accepted text form, a
+// refusal reading "UUID parsing failed: " and the parser's reason.
+void to_json(json::Value& out, const Uuid& uuid);
+json::Result<Uuid> from_json(const json::Node& node, std::type_identity<Uuid>);
 
 }  // namespace dravenil::core
