@@ -1,6 +1,9 @@
 #pragma once
 
-// One removed stretch of a source time line.
+// One removed stretch of a source time line, and the order in which cuts
+// enter a cut list.
+
+#include <vector>
 
 #include "dravenil-core/units.h"
 
@@ -16,5 +19,9 @@ struct Cut {
 
     friend constexpr bool operator==(const Cut&, const Cut&) = default;
 };
+
+// Sorts by start, ascending; cuts with the same start keep their input order,
+// so the order of creation decides between them.
+void sort_cuts_by_start(std::vector<Cut>& cuts);
 
 }  // namespace dravenil::core

@@ -1,0 +1,33 @@
+#pragma once
+
+// The list steps of the seam flux measure: the magnitudes of one analysis
+// frame's spectrum and the baseline that the flux at a seam is compared with.
+// The measure itself (window, FFT, flux per hop, peak and ratio) builds on
+// these.
+
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace dravenil::core {
+
+// The magnitudes of bins 0 .. fft_length/2 − 1 of a spectrum (fewer when the
+// spectrum holds fewer bins), in bin order. Each is the hypotenuse of the
+// bin's real and imaginary parts, so large components cannot overflow.
+std::vector<float> spectrum_magnitudes(std::span<const std::complex<float>> spectrum,
+                                       std::size_t fft_length);
+
+// The flux values at least 3 places away from the seam's index (the seam's
+// own value and its two neighbours on each side are left out), sorted
+// ascending by the IEEE 754 total order. The median is the element at
+// index size/2.
+std::vector<float> flux_baseline(std::span<const float> flux, std::size_t seam_index);
+
+// A key whose unsigned order is the IEEE 754 total order of 32-bit floats:
+// negative NaNs, −∞, negative numbers, −0, +0, positive numbers, +∞,
+// positive NaNs.
+std::uint32_t float_total_order_key(float value);
+
+}  // namespace dravenil::core
