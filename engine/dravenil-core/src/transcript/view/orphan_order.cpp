@@ -1,0 +1,11 @@
+#include <algorithm>
+
+#include "dravenil-core/orphan.h"
+
+namespace dravenil::core {
+
+void sort_orphans(std::vector<Orphan>& orphans) {
+    std::ranges::stable_sort(orphans, {}, &Orphan::edit_id);
+}
+
+}  // namespace dravenil::core
