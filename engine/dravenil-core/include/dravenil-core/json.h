@@ -324,8 +324,10 @@ public:
         if (error_) return std::nullopt;
         auto child = locate(key, is_optional<T>::value);
         if (!child) {
-            if (error_) return std::nullopt;
-            return T{};  // an optional member that is missing
+            if constexpr (is_optional<T>::value) {
+                if (!error_) return T{};  // an optional member that is missing
+            }
+            return std::nullopt;
         }
         auto value = json::read<T>(*child);
         if (!value) {
@@ -394,7 +396,7 @@ public:
     template <class T>
     std::optional<T> payload() {
         if (error_) return std::nullopt;
-        if (!payload_ || !check_payload()) return std::nullopt;
+        if (!check_payload()) return std::nullopt;
         auto value = json::read<T>(*payload_);
         if (!value) {
             error_ = std::move(value.error());

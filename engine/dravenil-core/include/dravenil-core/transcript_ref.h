@@ -8,6 +8,16 @@
 // Order (total): tokens before pauses before sounds; engine words before
 // inserted words; then field by field in declaration order. Two references
 // are equal in this order only when they are identical.
+//
+// JSON (compact, members in the order below):
+//     {"token":{"engine":{"transcript_id":"…","index":n}}}
+//     {"token":{"inserted":{"edit_id":n}}}
+//     {"pause":{"start":n,"end":n}}      {"sound":{"start":n,"end":n}}
+// A TokenRef on its own is the inner object ({"engine":{…}}), a PauseRef or
+// SoundRef on its own is {"start":n,"end":n}. Readers take members in any
+// order, ignore unknown members of the payloads, accept a payload written as
+// an array of its fields, and refuse an unknown or capitalised tag, a bare tag
+// string, an empty object and a second member.
 
 #include "dravenil-core/ids.h"
 #include "dravenil-core/units.h"
@@ -16,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <variant>
 
 namespace dravenil::core {
@@ -79,6 +90,15 @@ struct ViewRef {
 
 std::size_t hash_value(const TokenRef& ref);
 std::size_t hash_value(const ViewRef& ref);
+
+void to_json(json::Value& out, const TokenRef& ref);
+json::Result<TokenRef> from_json(const json::Node& node, std::type_identity<TokenRef>);
+void to_json(json::Value& out, const PauseRef& ref);
+json::Result<PauseRef> from_json(const json::Node& node, std::type_identity<PauseRef>);
+void to_json(json::Value& out, const SoundRef& ref);
+json::Result<SoundRef> from_json(const json::Node& node, std::type_identity<SoundRef>);
+void to_json(json::Value& out, const ViewRef& ref);
+json::Result<ViewRef> from_json(const json::Node& node, std::type_identity<ViewRef>);
 
 }  // namespace dravenil::core
 
