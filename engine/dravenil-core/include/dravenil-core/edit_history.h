@@ -1,0 +1,154 @@
+#pragma once
+
+// The edit history of a project: every edit row ever recorded, grouped in
+// batches (one per mutating command), and a cursor saying how far it is
+// applied. Rows are only ever added. Undo and redo move the cursor over whole
+// batches; recording while undone batches lie after the cursor supersedes
+// them for good. The active cuts are the replay of the live rows up to the
+// cursor, kept up to date incrementally.
+//
+// A plain value: no input or output, no lock. Callers record on a copy,
+// store the Append it reports, and install the copy once that is committed.
+
+#include "dravenil-core/active_cut.h"
+#include "dravenil-core/cursor.h"
+#include "dravenil-core/cut.h"
+#include "dravenil-core/cut_hint.h"
+#include "dravenil-core/cut_snapshot.h"
+#include "dravenil-core/edit_payload.h"
+#include "dravenil-core/edit_row.h"
+#include "dravenil-core/engine_error.h"
+#include "dravenil-core/ids.h"
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace dravenil::core {
+
+// What one recording wrote. The caller stores it in one transaction: each
+// superseded row gets `superseded_by_seq` = the first new row's seq, the new
+// rows are inserted, and the stored cursor becomes the last new row's seq.
+struct Append {
+    std::vector<EditRow> rows;
+    // Ascending.
+    std::vector<EditId> superseded;
+
+    friend bool operator==(const Append&, const Append&) = default;
+};
+
+// The value of a recording, and what it wrote (none when nothing was: a
+// repeated request id, or nothing to record).
+template <class T>
+struct Recorded {
+    T value;
+    std::optional<Append> append;
+};
+
+// The rows of a recorded batch (copies) and its request id.
+struct BatchRecord {
+    std::vector<EditRow> rows;
+    RequestId request_id;
+};
+
+// One edit handed to History::record_batch.
+struct NewEdit {
+    // A new cut; it gets a new random cut id.
+    struct CutEdit {
+        Cut cut;
+        CutHint hint = CutHint::asr;
+    };
+    // Restores an active cut.
+    struct RemoveEdit {
+        CutId cut_id;
+    };
+
+    // Any other kind is its payload (nudges are never recorded in batches).
+    std::variant<CutEdit, RemoveEdit, EditPayload> value;
+
+    // The row's cut id and payload.
+    std::pair<std::optional<CutId>, EditPayload> into_row() const;
+};
+
+// Where undo or redo left the cursor, and the undo state there.
+struct CursorMove {
+    EditId cursor;
+    Cursor state;
+};
+
+class History {
+public:
+    using Edit = std::pair<std::optional<CutId>, EditPayload>;
+
+    // An empty history: no rows, cursor 0, no active cuts.
+    History() = default;
+
+    // The stored rows in seq order and the stored cursor. Every fault is
+    // SessionCorrupt naming the first fault found; no history is built.
+    static Result<History> from_rows(std::vector<EditRow> rows, EditId cursor);
+
+    // Appends `edits` (at least one) as one batch under `request_id`,
+    // superseding every live row after the cursor. The edits are not checked:
+    // the recording operations check them first.
+    Append append(const RequestId& request_id, std::vector<Edit> edits);
+
+    // Records a batch. A request id already recorded is answered with its
+    // batch, unchecked and without writing. Removing a cut that is not active
+    // fails (CutNotActive when the history knows it, UnknownCut otherwise),
+    // as does a batch of 4294967295 edits or more (InvalidRange); nothing is
+    // recorded then.
+    Result<Recorded<BatchRecord>> record_batch(const RequestId& request_id,
+                                               std::vector<NewEdit> edits);
+
+    // The rows recorded under `request_id`, live or superseded.
+    std::optional<std::span<const EditRow>> batch(const RequestId& request_id) const;
+
+    // Move the cursor by one batch; the history is unchanged on failure.
+    Result<CursorMove> undo();
+    Result<CursorMove> redo();
+
+    // The batch that undo would revert (the batch of the row at the cursor)
+    // and the one redo would apply (the batch of the first live row after the
+    // cursor); empty when there is none.
+    std::span<const EditRow> undo_rows() const;
+    std::span<const EditRow> redo_rows() const;
+
+    // The undo state for the snapshot.
+    Cursor cursor() const;
+    // The seq of the last applied row; 0 when nothing is applied.
+    EditId cursor_seq() const { return cursor_; }
+
+    std::span<const EditRow> rows() const { return rows_; }
+    const ActiveCuts& active() const { return active_; }
+
+    // One snapshot per active cut, by start and then edit id (the source is
+    // left to the session).
+    std::vector<CutSnapshot> cut_snapshots() const;
+    // The active cuts in the order of cut_snapshots.
+    std::vector<Cut> active_cuts() const;
+    // The same without `cut_id`.
+    std::vector<Cut> other_active_cuts(const CutId& cut_id) const;
+
+private:
+    using Range = std::pair<std::size_t, std::size_t>;
+
+    void index(EditRow row);
+    // Position of the first row whose seq is not below `seq`.
+    std::size_t lower_position(EditId seq) const;
+    // Position of the first live row after the cursor, or rows_.size().
+    std::size_t next_live_position() const;
+    std::optional<Range> batch_range_at(std::size_t position) const;
+    std::span<const EditRow> range_rows(Range range) const;
+
+    std::vector<EditRow> rows_;
+    std::unordered_map<RequestId, Range> batches_;
+    std::unordered_map<CutId, std::vector<std::size_t>> cut_rows_;
+    EditId cursor_;
+    ActiveCuts active_;
+};
+
+}  // namespace dravenil::core
