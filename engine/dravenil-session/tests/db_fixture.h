@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,11 +18,17 @@
 #include <vector>
 
 #include "dravenil-core/content_hash.h"
+#include "dravenil-core/engine_error.h"
 #include "dravenil-core/uuid.h"
 #include "dravenil-session/db/connection.h"
 #include "dravenil-session/db/migrate.h"
 #include "dravenil-session/db/session_row.h"
 #include "dravenil-session/db/statement.h"
+
+namespace dravenil::core {
+// Failed expectations show the error's message rather than its bytes.
+inline void PrintTo(const EngineError& error, std::ostream* os) { *os << error.message(); }
+}  // namespace dravenil::core
 
 namespace dravenil::session::testing {
 
