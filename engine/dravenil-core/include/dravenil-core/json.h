@@ -44,13 +44,16 @@
 //
 // The first failure wins; later get() calls give nothing. Enumerations with
 // payloads are read with VariantReader and written with write_variant();
-// enumerations without payload only specialise EnumNames (enum_names.h).
+// enumerations without payload only specialise EnumNames (enum_names.h);
+// a record holding a std::variant of one struct per variant specialises
+// VariantNames and is read and written as a whole (see below).
 // Field types read and write through Codec<T>: numbers, bool, strings,
 // std::optional (null when absent), std::vector (array), std::pair and
 // std::tuple (arrays of fixed length), named enumerations (their name) and
 // every type with the two functions above.
 //
-// Entry points: json::from_text<T>(text) and json::to_text(value).
+// Entry points: json::from_text<T>(text) and json::to_text(value); a name
+// stored by itself in a table column: from_bare_text / to_bare_text.
 
 #include "dravenil-core/enum_names.h"
 
@@ -65,6 +68,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -437,6 +441,73 @@ Result<E> Codec<E, std::enable_if_t<NamedEnum<E>>>::read(const Node& node) {
     return static_cast<E>(*index);
 }
 
+// ---- Enumerations with payloads ------------------------------------------
+
+// A record `T` holding `std::variant<Alts...> value`, one alternative per
+// variant of a stored enumeration, names the variants in declaration order:
+//
+//     template <> struct json::VariantNames<SkipCode> {
+//         static constexpr std::array<std::string_view, 4> names{...};
+//     };
+//
+// An empty alternative is a variant without payload, written as its name;
+// any other alternative is written {"name": payload} through its own
+// to_json/from_json. Reading follows VariantReader.
+template <class T>
+struct VariantNames;
+
+template <class T>
+concept TaggedVariant = requires(const T& t) {
+    VariantNames<T>::names;
+    t.value.index();
+    requires std::variant_size_v<std::remove_cvref_t<decltype(t.value)>> ==
+                 VariantNames<T>::names.size();
+};
+
+template <class T>
+struct Codec<T, std::enable_if_t<TaggedVariant<T>>> {
+    using Variant = std::remove_cvref_t<decltype(std::declval<T>().value)>;
+
+    static Result<T> read(const Node& node) {
+        const auto& names = VariantNames<T>::names;
+        VariantReader r(node, std::span<const std::string_view>(names.data(), names.size()));
+        auto index = r.index();
+        if (!index) return std::unexpected(std::move(*r.finish()));
+        std::optional<T> result;
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            ((*index == I ? (result = alternative<I>(r), 0) : 0), ...);
+        }(std::make_index_sequence<std::variant_size_v<Variant>>{});
+        if (auto e = r.finish()) return std::unexpected(std::move(*e));
+        return std::move(*result);
+    }
+
+    static void write(Value& out, const T& value) {
+        std::visit(
+            [&]<class Alt>(const Alt& alt) {
+                std::string_view name = VariantNames<T>::names[value.value.index()];
+                if constexpr (std::is_empty_v<Alt>)
+                    set_string(out, name);
+                else
+                    write_variant(out, name, alt);
+            },
+            value.value);
+    }
+
+private:
+    template <std::size_t I>
+    static std::optional<T> alternative(VariantReader& r) {
+        using Alt = std::variant_alternative_t<I, Variant>;
+        if constexpr (std::is_empty_v<Alt>) {
+            if (!r.unit()) return std::nullopt;
+            return T{Variant(std::in_place_index<I>)};
+        } else {
+            auto payload = r.payload<Alt>();
+            if (!payload) return std::nullopt;
+            return T{Variant(std::in_place_index<I>, std::move(*payload))};
+        }
+    }
+};
+
 // ---- Text entry points -------------------------------------------------
 
 template <class T>
@@ -454,6 +525,27 @@ template <class T>
 std::string to_text(const T& value) {
     return detail::dump_with(
         [](Value& out, const void* v) { json::write(out, *static_cast<const T*>(v)); }, &value);
+}
+
+// A name kept by itself in a table column: the JSON text of the value
+// without its surrounding double quotes, read back by putting them around
+// the column's text (so a read error has the position a JSON reader gives).
+template <class T>
+std::string to_bare_text(const T& value) {
+    std::string text = to_text(value);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
+    return text;
+}
+
+template <class T>
+Result<T> from_bare_text(std::string_view text) {
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '"';
+    quoted += text;
+    quoted += '"';
+    return from_text<T>(quoted);
 }
 
 }  // namespace dravenil::core::json
