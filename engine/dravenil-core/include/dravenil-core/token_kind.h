@@ -17,4 +17,8 @@ struct EnumNames<TokenKind> {
     static constexpr std::array<std::string_view, 4> names{"word", "filler", "pause", "sound"};
 };
 
+constexpr bool is_spoken(TokenKind kind) {
+    return kind == TokenKind::word || kind == TokenKind::filler;
+}
+
 }  // namespace dravenil::core
