@@ -1,5 +1,6 @@
 #include "dravenil-core/edit_batch_summary.h"
 #include "dravenil-core/edit_history.h"
+#include "dravenil-core/edit_projection.h"
 
 #include <gtest/gtest.h>
 
@@ -448,6 +449,29 @@ TEST(EditHistoryLoad, TheFirstFailingPassNamesTheFault) {
     stored.rows[2].cut_id = cut_id(1);
     stored.rows[4].seq = EditId{4};
     EXPECT_EQ(stored.load_fault(), "edit 4 follows edit 4");
+}
+
+}  // namespace
+}  // namespace dravenil::core
+
+namespace dravenil::core {
+namespace {
+
+TEST(EditProjection, ProjectsTheActiveCutsIntoSnapshotsPlaylistAndUndoState) {
+    History h;
+    EXPECT_TRUE(h.project(Frames{0}).cuts.empty());
+    EXPECT_EQ(h.project(Frames{1000}).playlist.output_length, Frames{1000});
+
+    auto made = h.record_batch(RequestId::make(), {NewEdit{NewEdit::CutEdit{
+                                                       Cut{Frames{100}, Frames{300}, Frames{0}},
+                                                       CutHint::exact}}});
+    ASSERT_TRUE(made);
+    const EditProjection projection = h.project(Frames{1000});
+    EXPECT_EQ(projection.cuts, h.cut_snapshots());
+    EXPECT_EQ(projection.cursor, h.cursor());
+    EXPECT_EQ(projection.playlist.output_length, Frames{800});
+    ASSERT_EQ(projection.playlist.joins.size(), 1U);
+    EXPECT_EQ(projection.playlist.joins[0].source_start, Frames{100});
 }
 
 }  // namespace

@@ -30,6 +30,8 @@
 
 namespace dravenil::core {
 
+struct EditProjection;
+
 // What one recording wrote. The caller stores it in one transaction: each
 // superseded row gets `superseded_by_seq` = the first new row's seq, the new
 // rows are inserted, and the stored cursor becomes the last new row's seq.
@@ -132,6 +134,10 @@ public:
     std::vector<Cut> active_cuts() const;
     // The same without `cut_id`.
     std::vector<Cut> other_active_cuts(const CutId& cut_id) const;
+
+    // The cut snapshots, the undo state and the playlist of the active cuts
+    // over a session of `session_len` frames (edit_projection.h).
+    EditProjection project(Frames session_len) const;
 
 private:
     using Range = std::pair<std::size_t, std::size_t>;

@@ -1,0 +1,22 @@
+#pragma once
+
+// What the edit history shows of itself: the active cuts as snapshots, the
+// playlist their cut list compiles into, and the undo state.
+
+#include "dravenil-core/cursor.h"
+#include "dravenil-core/cut_snapshot.h"
+#include "dravenil-core/edl.h"
+
+#include <vector>
+
+namespace dravenil::core {
+
+struct EditProjection {
+    std::vector<CutSnapshot> cuts;
+    Playlist playlist;
+    Cursor cursor;
+
+    friend bool operator==(const EditProjection&, const EditProjection&) = default;
+};
+
+}  // namespace dravenil::core
