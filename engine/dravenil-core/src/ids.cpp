@@ -55,17 +55,13 @@ namespace dravenil::core {
 void to_json(json::Value& out, const EditId& id) { json::write(out, id.value); }
 
 json::Result<EditId> from_json(const json::Node& node, std::type_identity<EditId>) {
-    auto n = json::read<std::uint64_t>(node);
-    if (!n) return std::unexpected(std::move(n.error()));
-    return EditId{*n};
+    return json::read_wrapped<EditId, std::uint64_t>(node);
 }
 
 void to_json(json::Value& out, const Revision& revision) { json::write(out, revision.value); }
 
 json::Result<Revision> from_json(const json::Node& node, std::type_identity<Revision>) {
-    auto n = json::read<std::uint64_t>(node);
-    if (!n) return std::unexpected(std::move(n.error()));
-    return Revision{*n};
+    return json::read_wrapped<Revision, std::uint64_t>(node);
 }
 
 }  // namespace dravenil::core

@@ -1,18 +1,8 @@
 #include "dravenil-core/stored_enums.h"
 
 namespace dravenil::core {
-namespace {
-
-// A payload that is one value written as it is (a failure record, a list,
-// a name) rather than as an object of fields.
-template <class Payload, class Field>
-json::Result<Payload> read_whole(const json::Node& node) {
-    auto field = json::read<Field>(node);
-    if (!field) return std::unexpected(std::move(field.error()));
-    return Payload{std::move(*field)};
-}
-
-}  // namespace
+// The payloads of Refused, Failed and Committed are one value written as it
+// is (a failure record, a list of pairs, a name), not an object of fields.
 
 void to_json(json::Value& out, const SkipCode::TokenAlreadyCut& payload) {
     json::ObjectWriter(out).field("cut_id", payload.cut_id);
@@ -44,7 +34,7 @@ void to_json(json::Value& out, const GroupState::Refused& payload) {
 }
 json::Result<GroupState::Refused> from_json(const json::Node& node,
                                             std::type_identity<GroupState::Refused>) {
-    return read_whole<GroupState::Refused, TranscriptionFailure>(node);
+    return json::read_wrapped<GroupState::Refused, TranscriptionFailure>(node);
 }
 
 void to_json(json::Value& out, const GroupState::Failed& payload) {
@@ -52,7 +42,7 @@ void to_json(json::Value& out, const GroupState::Failed& payload) {
 }
 json::Result<GroupState::Failed> from_json(const json::Node& node,
                                            std::type_identity<GroupState::Failed>) {
-    return read_whole<GroupState::Failed, TranscriptionFailure>(node);
+    return json::read_wrapped<GroupState::Failed, TranscriptionFailure>(node);
 }
 
 void to_json(json::Value& out, const GroupState::Committed& payload) {
@@ -60,7 +50,8 @@ void to_json(json::Value& out, const GroupState::Committed& payload) {
 }
 json::Result<GroupState::Committed> from_json(const json::Node& node,
                                               std::type_identity<GroupState::Committed>) {
-    return read_whole<GroupState::Committed, std::vector<std::pair<TrackId, TranscriptId>>>(node);
+    using Pairs = std::vector<std::pair<TrackId, TranscriptId>>;
+    return json::read_wrapped<GroupState::Committed, Pairs>(node);
 }
 
 void to_json(json::Value& out, const AlignmentOutcome::Failed& payload) {
@@ -68,7 +59,7 @@ void to_json(json::Value& out, const AlignmentOutcome::Failed& payload) {
 }
 json::Result<AlignmentOutcome::Failed> from_json(const json::Node& node,
                                                  std::type_identity<AlignmentOutcome::Failed>) {
-    return read_whole<AlignmentOutcome::Failed, AlignmentFailure>(node);
+    return json::read_wrapped<AlignmentOutcome::Failed, AlignmentFailure>(node);
 }
 
 }  // namespace dravenil::core

@@ -54,17 +54,13 @@ namespace dravenil::core {
 void to_json(json::Value& out, const Frames& frames) { json::write(out, frames.value); }
 
 json::Result<Frames> from_json(const json::Node& node, std::type_identity<Frames>) {
-    auto n = json::read<std::uint64_t>(node);
-    if (!n) return std::unexpected(std::move(n.error()));
-    return Frames{*n};
+    return json::read_wrapped<Frames, std::uint64_t>(node);
 }
 
 void to_json(json::Value& out, const SampleRate& rate) { json::write(out, rate.value); }
 
 json::Result<SampleRate> from_json(const json::Node& node, std::type_identity<SampleRate>) {
-    auto n = json::read<std::uint32_t>(node);
-    if (!n) return std::unexpected(std::move(n.error()));
-    return SampleRate{*n};
+    return json::read_wrapped<SampleRate, std::uint32_t>(node);
 }
 
 void to_json(json::Value& out, const Fade& fade) { json::write(out, fade.frames()); }

@@ -51,7 +51,8 @@ TEST(UuidIds, MalformedTextIsRefused) {
     }
     auto number = json::from_text<CutId>("5");
     ASSERT_FALSE(number);
-    EXPECT_EQ(number.error().message, "invalid type: integer `5`, expected a formatted UUID string");
+    EXPECT_EQ(number.error().message,
+              "invalid type: integer `5`, expected a formatted UUID string");
 }
 
 TEST(UuidIds, ByteOrderMatchesTextOrder) {

@@ -22,10 +22,12 @@ TEST(EngineIds, ParseIsExactAndOrdered) {
 }
 
 TEST(Locales, AcceptedAndRefusedTexts) {
-    for (const std::string& ok : std::vector<std::string>{"en-US", "en_US", "zh-Hant-TW", "x", std::string(64, 'a')})
-        EXPECT_TRUE(Locale::make(ok)) << ok;
-    for (const std::string& bad : std::vector<std::string>{"", "en US", "en.US", "fr/CA", std::string(65, 'a'), "caf\xc3\xa9"})
-        EXPECT_FALSE(Locale::make(bad)) << bad;
+    const std::vector<std::string> accepted{"en-US", "en_US", "zh-Hant-TW", "x",
+                                            std::string(64, 'a')};
+    for (const auto& ok : accepted) EXPECT_TRUE(Locale::make(ok)) << ok;
+    const std::vector<std::string> bad_texts{"",    "en US", "en.US", "fr/CA",
+                                             std::string(65, 'a'), "caf\xc3\xa9"};
+    for (const auto& bad : bad_texts) EXPECT_FALSE(Locale::make(bad)) << bad;
     EXPECT_EQ(Locale::make("en_us")->text(), "en_us");  // kept as given
     auto refused = json::from_text<Locale>("\"en US\"");
     ASSERT_FALSE(refused);

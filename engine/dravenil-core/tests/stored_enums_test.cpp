@@ -25,7 +25,8 @@ void expect_names_round_trip(std::vector<std::string_view> names) {
 }
 
 TEST(StoredEnums, EveryNameRoundTrips) {
-    expect_names_round_trip<Op>({"create", "rename", "recolour", "assign_track", "merge", "delete"});
+    expect_names_round_trip<Op>(
+        {"create", "rename", "recolour", "assign_track", "merge", "delete"});
     expect_names_round_trip<RoomNoise>({"Found", "NotFound", "NotAssessed"});
     expect_names_round_trip<TranscriptionFailureCode>(
         {"engine_error", "assets_missing", "model_missing", "read_failed"});
@@ -41,9 +42,10 @@ TEST(StoredEnums, UnknownNamesFailAndAreNeverDefaulted) {
         std::string text;
         std::string message;
     };
+    const std::string known = "expected one of `Found`, `NotFound`, `NotAssessed`";
     const Case room[] = {
-        {"\"found\"", "unknown variant `found`, expected one of `Found`, `NotFound`, `NotAssessed`"},
-        {"\"FOUND\"", "unknown variant `FOUND`, expected one of `Found`, `NotFound`, `NotAssessed`"},
+        {"\"found\"", "unknown variant `found`, " + known},
+        {"\"FOUND\"", "unknown variant `FOUND`, " + known},
         {"{}", "invalid length 0, expected an object with one member"},
         {"3", "invalid type: integer `3`, expected a variant name or an object with one member"},
     };
@@ -96,6 +98,7 @@ TEST(StoredEnums, SkipCodePayload) {
 }
 
 TEST(StoredEnums, GroupStateForms) {
+    const std::string t = "\"00000000-0000-0000-0000-00000000007a\"";
     const TrackId track = *TrackId::parse("00000000-0000-0000-0000-00000000007a");
     const TranscriptId transcript = *TranscriptId::parse("00000000-0000-0000-0000-000000000075");
     const std::pair<GroupState, std::string> cases[] = {
@@ -109,7 +112,7 @@ TEST(StoredEnums, GroupStateForms) {
          R"({"Failed":{"code":"read_failed","os_code":null}})"},
         {{GroupState::Committed{}}, R"({"Committed":[]})"},
         {{GroupState::Committed{{{track, transcript}}}},
-         R"({"Committed":[["00000000-0000-0000-0000-00000000007a","00000000-0000-0000-0000-000000000075"]]})"},
+         R"({"Committed":[[)" + t + R"(,"00000000-0000-0000-0000-000000000075"]]})"},
     };
     for (const auto& [state, text] : cases) {
         EXPECT_EQ(json::to_text(state), text);
@@ -125,7 +128,7 @@ TEST(StoredEnums, GroupStateForms) {
     auto no_code = json::from_text<GroupState>(R"({"Failed":{"os_code":2}})");
     ASSERT_FALSE(no_code);
     EXPECT_EQ(no_code.error().message, "missing field `code`");
-    EXPECT_FALSE(json::from_text<GroupState>(R"({"Committed":[["00000000-0000-0000-0000-00000000007a"]]})"));
+    EXPECT_FALSE(json::from_text<GroupState>(R"({"Committed":[[)" + t + "]]}"));
 }
 
 TEST(StoredEnums, AlignmentOutcomeForms) {
@@ -134,7 +137,8 @@ TEST(StoredEnums, AlignmentOutcomeForms) {
     EXPECT_EQ(json::from_text<AlignmentOutcome>(R"({"failed":"lease_revoked"})"), revoked);
     EXPECT_FALSE(json::from_text<AlignmentOutcome>(R"({"failed":"Lease_revoked"})"));
     EXPECT_FALSE(json::from_text<AlignmentOutcome>(R"("failed")"));
-    EXPECT_EQ(json::to_text(AlignmentOutcome{AlignmentOutcome::StaleSource{}}), R"("stale_source")");
+    EXPECT_EQ(json::to_text(AlignmentOutcome{AlignmentOutcome::StaleSource{}}),
+              R"("stale_source")");
     EXPECT_EQ(json::from_text<AlignmentOutcome>(R"("cancelled")"),
               AlignmentOutcome{AlignmentOutcome::Cancelled{}});
 }

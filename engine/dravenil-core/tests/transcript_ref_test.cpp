@@ -17,8 +17,12 @@ const TranscriptId t = *TranscriptId::parse(t_text);
 
 ViewRef engine_word(std::uint32_t index) { return TokenRef::engine(t, index); }
 ViewRef inserted_word(std::uint64_t edit) { return TokenRef::inserted(EditId{edit}); }
-ViewRef pause(std::uint64_t start, std::uint64_t end) { return PauseRef{Frames{start}, Frames{end}}; }
-ViewRef sound(std::uint64_t start, std::uint64_t end) { return SoundRef{Frames{start}, Frames{end}}; }
+ViewRef pause(std::uint64_t start, std::uint64_t end) {
+    return PauseRef{Frames{start}, Frames{end}};
+}
+ViewRef sound(std::uint64_t start, std::uint64_t end) {
+    return SoundRef{Frames{start}, Frames{end}};
+}
 
 TEST(ViewRefJson, WrittenShapesAndRoundTrips) {
     const std::pair<ViewRef, std::string> cases[] = {
@@ -92,7 +96,8 @@ TEST(ViewRefJson, RefusedForms) {
 
 TEST(ViewRefJson, StoredListsOfReferencesKeptSpansAndRanges) {
     using Kept = std::tuple<ViewRef, Frames, Frames>;
-    std::vector<Kept> kept{{engine_word(1), Frames{10}, Frames{20}}, {pause(20, 30), Frames{20}, Frames{25}}};
+    std::vector<Kept> kept{{engine_word(1), Frames{10}, Frames{20}},
+                           {pause(20, 30), Frames{20}, Frames{25}}};
     std::string text = json::to_text(kept);
     EXPECT_EQ(text, R"([[{"token":{"engine":{"transcript_id":")" + t_text +
                         R"(","index":1}}},10,20],[{"pause":{"start":20,"end":30}},20,25]])");
@@ -114,7 +119,8 @@ TEST(ViewRefOrder, TokensThenPausesThenSoundsThenFields) {
     EXPECT_LT(pause(3, 4), pause(3, 5));
     EXPECT_LT(pause(2, 9), pause(3, 4));
     // Engine words order by transcript bytes before index.
-    ViewRef later_transcript = TokenRef::engine(*TranscriptId::parse("00000000-0000-0000-0000-000000000076"), 0);
+    ViewRef later_transcript =
+        TokenRef::engine(*TranscriptId::parse("00000000-0000-0000-0000-000000000076"), 0);
     EXPECT_LT(engine_word(99), later_transcript);
     EXPECT_LT(engine_word(99), inserted_word(0));
 }

@@ -15,6 +15,7 @@
 #include "dravenil-core/ids.h"
 #include "dravenil-core/speech_ids.h"
 #include "dravenil-core/transcript_ref.h"
+#include "dravenil-core/unit_variant.h"
 #include "dravenil-core/units.h"
 
 #include <array>
@@ -127,11 +128,11 @@ struct EnumNames<NotApplicable> {
 };
 
 struct EngineError {
-    struct UnknownSession { friend bool operator==(const UnknownSession&, const UnknownSession&) = default; };
-    struct UnknownTrack { friend bool operator==(const UnknownTrack&, const UnknownTrack&) = default; };
-    struct UnknownLane { friend bool operator==(const UnknownLane&, const UnknownLane&) = default; };
-    struct UnknownCut { friend bool operator==(const UnknownCut&, const UnknownCut&) = default; };
-    struct ListingStopped { friend bool operator==(const ListingStopped&, const ListingStopped&) = default; };
+    struct UnknownSession : UnitVariant<UnknownSession> {};
+    struct UnknownTrack : UnitVariant<UnknownTrack> {};
+    struct UnknownLane : UnitVariant<UnknownLane> {};
+    struct UnknownCut : UnitVariant<UnknownCut> {};
+    struct ListingStopped : UnitVariant<ListingStopped> {};
     struct CutNotActive {
         CutId cut_id;
         friend bool operator==(const CutNotActive&, const CutNotActive&) = default;
@@ -163,14 +164,15 @@ struct EngineError {
     struct InsufficientDiskSpace {
         std::uint64_t needed = 0;
         std::uint64_t available = 0;
-        friend bool operator==(const InsufficientDiskSpace&, const InsufficientDiskSpace&) = default;
+        friend bool operator==(const InsufficientDiskSpace&,
+                               const InsufficientDiskSpace&) = default;
     };
     struct RateMismatch {
         SampleRate expected;
         SampleRate found;
         friend bool operator==(const RateMismatch&, const RateMismatch&) = default;
     };
-    struct SessionLocked { friend bool operator==(const SessionLocked&, const SessionLocked&) = default; };
+    struct SessionLocked : UnitVariant<SessionLocked> {};
     struct SessionCorrupt {
         std::string detail;
         friend bool operator==(const SessionCorrupt&, const SessionCorrupt&) = default;
@@ -178,7 +180,8 @@ struct EngineError {
     // `path` is the project package.
     struct SessionOnNetworkVolume {
         std::string path;
-        friend bool operator==(const SessionOnNetworkVolume&, const SessionOnNetworkVolume&) = default;
+        friend bool operator==(const SessionOnNetworkVolume&,
+                               const SessionOnNetworkVolume&) = default;
     };
     // Schema versions.
     struct MigrationFailed {
@@ -198,23 +201,24 @@ struct EngineError {
     };
     struct AlignmentNotApplicable {
         NotApplicable reason = NotApplicable::no_transcript;
-        friend bool operator==(const AlignmentNotApplicable&, const AlignmentNotApplicable&) = default;
+        friend bool operator==(const AlignmentNotApplicable&,
+                               const AlignmentNotApplicable&) = default;
     };
-    struct InvalidRange { friend bool operator==(const InvalidRange&, const InvalidRange&) = default; };
+    struct InvalidRange : UnitVariant<InvalidRange> {};
     struct PlacementInvariant {
         CutId cut_id;
         friend bool operator==(const PlacementInvariant&, const PlacementInvariant&) = default;
     };
-    struct UnknownProfile { friend bool operator==(const UnknownProfile&, const UnknownProfile&) = default; };
-    struct CutOutOfRange { friend bool operator==(const CutOutOfRange&, const CutOutOfRange&) = default; };
-    struct InvalidFade { friend bool operator==(const InvalidFade&, const InvalidFade&) = default; };
-    struct Cancelled { friend bool operator==(const Cancelled&, const Cancelled&) = default; };
+    struct UnknownProfile : UnitVariant<UnknownProfile> {};
+    struct CutOutOfRange : UnitVariant<CutOutOfRange> {};
+    struct InvalidFade : UnitVariant<InvalidFade> {};
+    struct Cancelled : UnitVariant<Cancelled> {};
     struct RenderFailed {
         std::string reason;
         friend bool operator==(const RenderFailed&, const RenderFailed&) = default;
     };
-    struct NothingToUndo { friend bool operator==(const NothingToUndo&, const NothingToUndo&) = default; };
-    struct NothingToRedo { friend bool operator==(const NothingToRedo&, const NothingToRedo&) = default; };
+    struct NothingToUndo : UnitVariant<NothingToUndo> {};
+    struct NothingToRedo : UnitVariant<NothingToRedo> {};
     struct RequestIdReused {
         RequestId request_id;
         friend bool operator==(const RequestIdReused&, const RequestIdReused&) = default;
@@ -223,12 +227,13 @@ struct EngineError {
         ModelId model_id;
         friend bool operator==(const UnknownModel&, const UnknownModel&) = default;
     };
-    struct UnknownEdit { friend bool operator==(const UnknownEdit&, const UnknownEdit&) = default; };
+    struct UnknownEdit : UnitVariant<UnknownEdit> {};
     struct TranscriptionInProgress {
         TrackId track_id;
-        friend bool operator==(const TranscriptionInProgress&, const TranscriptionInProgress&) = default;
+        friend bool operator==(const TranscriptionInProgress&,
+                               const TranscriptionInProgress&) = default;
     };
-    struct UnknownJob { friend bool operator==(const UnknownJob&, const UnknownJob&) = default; };
+    struct UnknownJob : UnitVariant<UnknownJob> {};
     struct JobEnded {
         JobId job;
         friend bool operator==(const JobEnded&, const JobEnded&) = default;
@@ -240,7 +245,8 @@ struct EngineError {
     };
     struct SpeechAssetsUnavailable {
         Locale locale;
-        friend bool operator==(const SpeechAssetsUnavailable&, const SpeechAssetsUnavailable&) = default;
+        friend bool operator==(const SpeechAssetsUnavailable&,
+                               const SpeechAssetsUnavailable&) = default;
     };
     struct UnsupportedLocale {
         core::Engine engine = core::Engine::apple;
@@ -261,22 +267,22 @@ struct EngineError {
         ModelId model_id;
         friend bool operator==(const ModelInUse&, const ModelInUse&) = default;
     };
-    struct UnknownToken { friend bool operator==(const UnknownToken&, const UnknownToken&) = default; };
-    struct StaleToken { friend bool operator==(const StaleToken&, const StaleToken&) = default; };
+    struct UnknownToken : UnitVariant<UnknownToken> {};
+    struct StaleToken : UnitVariant<StaleToken> {};
     // `cut_id` is the cut that already holds the token.
     struct TokenAlreadyCut {
         CutId cut_id;
         friend bool operator==(const TokenAlreadyCut&, const TokenAlreadyCut&) = default;
     };
-    struct InvalidCorrection { friend bool operator==(const InvalidCorrection&, const InvalidCorrection&) = default; };
-    struct UnknownParticipant { friend bool operator==(const UnknownParticipant&, const UnknownParticipant&) = default; };
-    struct ParticipantRetired { friend bool operator==(const ParticipantRetired&, const ParticipantRetired&) = default; };
-    struct ParticipantInUse { friend bool operator==(const ParticipantInUse&, const ParticipantInUse&) = default; };
+    struct InvalidCorrection : UnitVariant<InvalidCorrection> {};
+    struct UnknownParticipant : UnitVariant<UnknownParticipant> {};
+    struct ParticipantRetired : UnitVariant<ParticipantRetired> {};
+    struct ParticipantInUse : UnitVariant<ParticipantInUse> {};
     struct InvalidSetting {
         SettingName name = SettingName::natural_gap;
         friend bool operator==(const InvalidSetting&, const InvalidSetting&) = default;
     };
-    struct SessionBusy { friend bool operator==(const SessionBusy&, const SessionBusy&) = default; };
+    struct SessionBusy : UnitVariant<SessionBusy> {};
     // `current` is the current clean-up epoch.
     struct StaleEpoch {
         std::uint64_t current = 0;
@@ -289,18 +295,19 @@ struct EngineError {
     };
     struct SpeakerDetectionInProgress {
         TrackId track_id;
-        friend bool operator==(const SpeakerDetectionInProgress&, const SpeakerDetectionInProgress&) = default;
+        friend bool operator==(const SpeakerDetectionInProgress&,
+                               const SpeakerDetectionInProgress&) = default;
     };
-    struct StaleSource { friend bool operator==(const StaleSource&, const StaleSource&) = default; };
-    struct IncompleteActivity { friend bool operator==(const IncompleteActivity&, const IncompleteActivity&) = default; };
-    struct UnknownLease { friend bool operator==(const UnknownLease&, const UnknownLease&) = default; };
-    struct UnknownPlan { friend bool operator==(const UnknownPlan&, const UnknownPlan&) = default; };
-    struct PlanHasNoAudio { friend bool operator==(const PlanHasNoAudio&, const PlanHasNoAudio&) = default; };
-    struct PlanBasisMismatch { friend bool operator==(const PlanBasisMismatch&, const PlanBasisMismatch&) = default; };
-    struct InvalidAnchor { friend bool operator==(const InvalidAnchor&, const InvalidAnchor&) = default; };
-    struct UnknownChapter { friend bool operator==(const UnknownChapter&, const UnknownChapter&) = default; };
-    struct ChapterRemoved { friend bool operator==(const ChapterRemoved&, const ChapterRemoved&) = default; };
-    struct UnsupportedFile { friend bool operator==(const UnsupportedFile&, const UnsupportedFile&) = default; };
+    struct StaleSource : UnitVariant<StaleSource> {};
+    struct IncompleteActivity : UnitVariant<IncompleteActivity> {};
+    struct UnknownLease : UnitVariant<UnknownLease> {};
+    struct UnknownPlan : UnitVariant<UnknownPlan> {};
+    struct PlanHasNoAudio : UnitVariant<PlanHasNoAudio> {};
+    struct PlanBasisMismatch : UnitVariant<PlanBasisMismatch> {};
+    struct InvalidAnchor : UnitVariant<InvalidAnchor> {};
+    struct UnknownChapter : UnitVariant<UnknownChapter> {};
+    struct ChapterRemoved : UnitVariant<ChapterRemoved> {};
+    struct UnsupportedFile : UnitVariant<UnsupportedFile> {};
     struct EncodeFailed {
         EncodeFailedCode code = EncodeFailedCode::channel_mismatch;
         friend bool operator==(const EncodeFailed&, const EncodeFailed&) = default;

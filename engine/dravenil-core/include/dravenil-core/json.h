@@ -191,6 +191,15 @@ void write(Value& out, const T& value) {
     Codec<T>::write(out, value);
 }
 
+// Reads a `Field` and wraps it: for a type written as its one field alone
+// (a counter, a unit, a payload that is one value).
+template <class Wrapper, class Field>
+Result<Wrapper> read_wrapped(const Node& node) {
+    auto field = Codec<Field>::read(node);
+    if (!field) return std::unexpected(std::move(field.error()));
+    return Wrapper{std::move(*field)};
+}
+
 #define DRAVENIL_JSON_SCALAR_CODEC(type)                   \
     template <>                                            \
     struct Codec<type> {                                   \

@@ -14,6 +14,7 @@
 #include "dravenil-core/enum_names.h"
 #include "dravenil-core/ids.h"
 #include "dravenil-core/json.h"
+#include "dravenil-core/unit_variant.h"
 
 #include <array>
 #include <cstdint>
@@ -43,20 +44,14 @@ struct EnumNames<RoomNoise> {
 
 // Why a reference of a cut batch was skipped.
 struct SkipCode {
-    struct StaleToken {
-        friend bool operator==(const StaleToken&, const StaleToken&) = default;
-    };
+    struct StaleToken : UnitVariant<StaleToken> {};
     // `cut_id` is the cut that already holds the token.
     struct TokenAlreadyCut {
         CutId cut_id;
         friend bool operator==(const TokenAlreadyCut&, const TokenAlreadyCut&) = default;
     };
-    struct CutOutOfRange {
-        friend bool operator==(const CutOutOfRange&, const CutOutOfRange&) = default;
-    };
-    struct InvalidRange {
-        friend bool operator==(const InvalidRange&, const InvalidRange&) = default;
-    };
+    struct CutOutOfRange : UnitVariant<CutOutOfRange> {};
+    struct InvalidRange : UnitVariant<InvalidRange> {};
     std::variant<StaleToken, TokenAlreadyCut, CutOutOfRange, InvalidRange> value;
     friend bool operator==(const SkipCode&, const SkipCode&) = default;
 };
@@ -97,22 +92,14 @@ json::Result<TranscriptionFailure> from_json(const json::Node& node,
 // column; a committed state is always an object whose one key is
 // "Committed", and the same state always gives the same text.
 struct GroupState {
-    struct Adding {
-        friend bool operator==(const Adding&, const Adding&) = default;
-    };
-    struct Prepared {
-        friend bool operator==(const Prepared&, const Prepared&) = default;
-    };
+    struct Adding : UnitVariant<Adding> {};
+    struct Prepared : UnitVariant<Prepared> {};
     struct Refused {
         TranscriptionFailure failure;
         friend bool operator==(const Refused&, const Refused&) = default;
     };
-    struct Recognizing {
-        friend bool operator==(const Recognizing&, const Recognizing&) = default;
-    };
-    struct Interrupted {
-        friend bool operator==(const Interrupted&, const Interrupted&) = default;
-    };
+    struct Recognizing : UnitVariant<Recognizing> {};
+    struct Interrupted : UnitVariant<Interrupted> {};
     struct Failed {
         TranscriptionFailure failure;
         friend bool operator==(const Failed&, const Failed&) = default;
@@ -182,19 +169,13 @@ struct EnumNames<AlignmentFailure> {
 // The result of storing an alignment; the failure is written by name:
 // {"failed":"lease_revoked"}.
 struct AlignmentOutcome {
-    struct Stored {
-        friend bool operator==(const Stored&, const Stored&) = default;
-    };
+    struct Stored : UnitVariant<Stored> {};
     struct Failed {
         AlignmentFailure failure = AlignmentFailure::model_unavailable;
         friend bool operator==(const Failed&, const Failed&) = default;
     };
-    struct Cancelled {
-        friend bool operator==(const Cancelled&, const Cancelled&) = default;
-    };
-    struct StaleSource {
-        friend bool operator==(const StaleSource&, const StaleSource&) = default;
-    };
+    struct Cancelled : UnitVariant<Cancelled> {};
+    struct StaleSource : UnitVariant<StaleSource> {};
     std::variant<Stored, Failed, Cancelled, StaleSource> value;
     friend bool operator==(const AlignmentOutcome&, const AlignmentOutcome&) = default;
 };
