@@ -1,9 +1,44 @@
 #include "dravenil-session/db/session_row.h"
 
+#include "dravenil-session/db/columns.h"
 #include "dravenil-session/db/connection.h"
+#include "dravenil-session/db/errors.h"
+#include "dravenil-session/db/settings.h"
 #include "dravenil-session/db/statement.h"
+#include "stored_values.h"
 
-namespace dravenil::session::db::session_row {
+namespace dravenil::session::db {
+
+core::Result<SessionRow> SessionRow::read(Connection& conn) {
+  auto query = Statement::prepare(conn, "SELECT id, title, session_rate, cursor FROM session WHERE singleton = 1");
+  if (!query) return std::unexpected(corrupt(query.error().message));
+  auto row = query->step();
+  if (!row) return std::unexpected(corrupt(row.error().message));
+  if (!*row) return std::unexpected(corrupt("the session row is missing"));
+
+  auto id_text = query->read_text(0);
+  if (!id_text) return std::unexpected(corrupt(id_text.error().message));
+  auto title = query->read_text(1);
+  if (!title) return std::unexpected(corrupt(title.error().message));
+  auto stored_rate = query->read_optional_int64(2);
+  if (!stored_rate) return std::unexpected(corrupt(stored_rate.error().message));
+  auto stored_cursor = query->read_int64(3);
+  if (!stored_cursor) return std::unexpected(corrupt(stored_cursor.error().message));
+
+  auto id = columns::uuid(*id_text, "session.id");
+  if (!id) return std::unexpected(std::move(id.error()));
+  std::optional<core::SampleRate> rate;
+  if (*stored_rate) {
+    auto checked = columns::rate(**stored_rate, "session.session_rate");
+    if (!checked) return std::unexpected(std::move(checked.error()));
+    rate = *checked;
+  }
+  auto cursor = columns::frames(*stored_cursor, "session.cursor");
+  if (!cursor) return std::unexpected(std::move(cursor.error()));
+  return SessionRow{*id, std::move(*title), rate, cursor->value};
+}
+
+namespace session_row {
 
 std::expected<void, SqlError> insert(Connection& conn, const core::Uuid& session_id,
                                      std::string_view title) {
@@ -15,4 +50,18 @@ std::expected<void, SqlError> insert(Connection& conn, const core::Uuid& session
   return insert->run();
 }
 
-}  // namespace dravenil::session::db::session_row
+std::expected<void, SqlError> set_rate_if_unset(Connection& conn, core::SampleRate rate) {
+  const auto durations = settings::default_durations(rate);
+  auto update = Statement::prepare(
+      conn,
+      "UPDATE session SET session_rate = ?1, natural_gap = ?2, long_pause = ?3 "
+      "WHERE singleton = 1 AND session_rate IS NULL");
+  if (!update) return std::unexpected(update.error());
+  update->bind(1, rate.value)
+      .bind(2, stored_frames(durations.natural_gap))
+      .bind(3, stored_frames(durations.long_pause));
+  return update->run();
+}
+
+}  // namespace session_row
+}  // namespace dravenil::session::db

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "dravenil-session/db/columns.h"
 #include "dravenil-session/db/connection.h"
+#include "dravenil-session/db/errors.h"
 #include "dravenil-session/db/statement.h"
 #include "stored_values.h"
 
@@ -12,6 +14,51 @@ namespace dravenil::session::db::settings {
 DefaultDurations default_durations(core::SampleRate rate) {
   return DefaultDurations{core::frames_from_seconds(0.15, rate),
                           core::frames_from_seconds(1.5, rate)};
+}
+
+core::Result<StoredSettings> load_settings(Connection& conn) {
+  auto query = Statement::prepare(
+      conn,
+      "SELECT natural_gap, long_pause, collapse_pauses, discourse_fillers, default_engine, "
+      "default_locale, detect_speakers FROM session WHERE singleton = 1");
+  if (!query) return std::unexpected(corrupt(query.error().message));
+  auto row = query->step();
+  if (!row) return std::unexpected(corrupt(row.error().message));
+  if (!*row) return std::unexpected(corrupt("the session row is missing"));
+
+  auto natural_gap = query->read_optional_int64(0);
+  auto long_pause = query->read_optional_int64(1);
+  auto collapse = query->read_bool(2);
+  auto fillers = query->read_bool(3);
+  auto engine = query->read_text(4);
+  auto locale = query->read_text(5);
+  auto detect = query->read_optional_bool(6);
+  for (const SqlError* failed :
+       {natural_gap ? nullptr : &natural_gap.error(), long_pause ? nullptr : &long_pause.error(),
+        collapse ? nullptr : &collapse.error(), fillers ? nullptr : &fillers.error(),
+        engine ? nullptr : &engine.error(), locale ? nullptr : &locale.error(),
+        detect ? nullptr : &detect.error()}) {
+    if (failed != nullptr) return std::unexpected(corrupt(failed->message));
+  }
+
+  std::optional<core::Frames> gap;
+  if (*natural_gap) {
+    auto frames = columns::frames(**natural_gap, "session.natural_gap");
+    if (!frames) return std::unexpected(std::move(frames.error()));
+    gap = *frames;
+  }
+  std::optional<core::Frames> pause;
+  if (*long_pause) {
+    auto frames = columns::frames(**long_pause, "session.long_pause");
+    if (!frames) return std::unexpected(std::move(frames.error()));
+    pause = *frames;
+  }
+  const auto parsed_engine = core::parse_engine(*engine);
+  if (!parsed_engine) return std::unexpected(corrupt("session.default_engine is not an engine"));
+  auto parsed_locale = core::Locale::make(*locale);
+  if (!parsed_locale) return std::unexpected(corrupt("session.default_locale is not a locale"));
+  return StoredSettings{gap,           pause, *collapse, *fillers, *parsed_engine, std::move(*parsed_locale),
+                        *detect};
 }
 
 std::expected<void, SqlError> backfill_durations(Connection& conn) {

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "dravenil-session/db/connection.h"
 
 namespace dravenil::session::db {
@@ -135,6 +137,67 @@ std::optional<std::string> Statement::text(int column) const {
   const int size = sqlite3_column_bytes(stmt_, column);
   if (bytes == nullptr) return std::string();
   return std::string(bytes, static_cast<std::size_t>(size));
+}
+
+namespace {
+
+std::string_view type_name(ColumnType type) {
+  switch (type) {
+    case ColumnType::integer: return "integer";
+    case ColumnType::real: return "real";
+    case ColumnType::text: return "text";
+    case ColumnType::blob: return "blob";
+    case ColumnType::null: return "null";
+  }
+  return "unknown";
+}
+
+}  // namespace
+
+SqlError Statement::wrong_type(int column, ColumnType expected) const {
+  const char* name = sqlite3_column_name(stmt_, column);
+  return SqlError{SQLITE_MISMATCH,
+                  fmt::format("column {} ({}) holds {}, expected {}", column, name != nullptr ? name : "?",
+                              type_name(type(column)), type_name(expected))};
+}
+
+std::expected<std::string, SqlError> Statement::read_text(int column) const {
+  auto value = text(column);
+  if (!value) return std::unexpected(wrong_type(column, ColumnType::text));
+  return std::move(*value);
+}
+
+std::expected<std::optional<std::string>, SqlError> Statement::read_optional_text(int column) const {
+  if (is_null(column)) return std::optional<std::string>();
+  auto value = read_text(column);
+  if (!value) return std::unexpected(std::move(value.error()));
+  return std::optional<std::string>(std::move(*value));
+}
+
+std::expected<std::int64_t, SqlError> Statement::read_int64(int column) const {
+  auto value = int64(column);
+  if (!value) return std::unexpected(wrong_type(column, ColumnType::integer));
+  return *value;
+}
+
+std::expected<std::optional<std::int64_t>, SqlError> Statement::read_optional_int64(int column) const {
+  if (is_null(column)) return std::optional<std::int64_t>();
+  auto value = read_int64(column);
+  if (!value) return std::unexpected(std::move(value.error()));
+  return std::optional<std::int64_t>(*value);
+}
+
+std::expected<bool, SqlError> Statement::read_bool(int column) const {
+  auto value = read_int64(column);
+  if (!value) return std::unexpected(std::move(value.error()));
+  return *value != 0;
+}
+
+std::expected<std::optional<bool>, SqlError> Statement::read_optional_bool(int column) const {
+  auto value = read_optional_int64(column);
+  if (!value) return std::unexpected(std::move(value.error()));
+  if (!*value) return std::optional<bool>();
+  return std::optional<bool>(**value != 0);
 }
 
 bool is_utf8(std::string_view bytes) {

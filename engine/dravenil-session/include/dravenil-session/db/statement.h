@@ -73,10 +73,22 @@ class Statement {
   std::optional<std::string> text(int column) const;
   bool is_null(int column) const { return type(column) == ColumnType::null; }
 
+  // Readers for row codecs: a value of another storage class is a failure that
+  // names the column, as a database failure would.
+  std::expected<std::string, SqlError> read_text(int column) const;
+  std::expected<std::optional<std::string>, SqlError> read_optional_text(int column) const;
+  std::expected<std::int64_t, SqlError> read_int64(int column) const;
+  std::expected<std::optional<std::int64_t>, SqlError> read_optional_int64(int column) const;
+  // An integer; anything but 0 reads as true.
+  std::expected<bool, SqlError> read_bool(int column) const;
+  std::expected<std::optional<bool>, SqlError> read_optional_bool(int column) const;
+
  private:
   Statement(sqlite3_stmt* stmt, Connection& conn) : stmt_(stmt), conn_(&conn) {}
   sqlite3_stmt* stmt_ = nullptr;
   Connection* conn_ = nullptr;
+  SqlError wrong_type(int column, ColumnType expected) const;
+
   std::optional<SqlError> bind_error_;
 };
 
