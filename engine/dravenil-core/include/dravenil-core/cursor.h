@@ -6,6 +6,7 @@
 
 #include "dravenil-core/enum_names.h"
 #include "dravenil-core/ids.h"
+#include "dravenil-core/json.h"
 
 #include <array>
 #include <cstdint>
@@ -60,5 +61,8 @@ struct Cursor {
 
     friend bool operator==(const Cursor&, const Cursor&) = default;
 };
+
+void to_json(json::Value& out, const BatchSummary& batch);
+void to_json(json::Value& out, const Cursor& cursor);
 
 }  // namespace dravenil::core

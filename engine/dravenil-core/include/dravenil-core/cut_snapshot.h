@@ -4,6 +4,8 @@
 
 #include "dravenil-core/enum_names.h"
 #include "dravenil-core/ids.h"
+#include "dravenil-core/json.h"
+#include "dravenil-core/stored_enums.h"
 #include "dravenil-core/units.h"
 
 #include <array>
@@ -12,10 +14,6 @@
 #include <string_view>
 
 namespace dravenil::core {
-
-// What a cut was made from; its names are stored (declared with the other
-// stored enumerations).
-enum class CutSourceKind : std::uint8_t;
 
 // How a cut's edges were set: by the cut placement, moved by a nudge, or
 // taken exactly where the command put them.
@@ -51,5 +49,8 @@ struct CutSnapshot {
 
     friend bool operator==(const CutSnapshot&, const CutSnapshot&) = default;
 };
+
+void to_json(json::Value& out, const CutSourceSummary& source);
+void to_json(json::Value& out, const CutSnapshot& cut);
 
 }  // namespace dravenil::core
