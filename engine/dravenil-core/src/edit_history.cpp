@@ -64,6 +64,9 @@ std::size_t History::next_live_position() const {
 
 Append History::append(const RequestId& request_id, std::vector<Edit> edits) {
     Append written;
+    // Nothing to write: superseding rows by a batch that does not exist would
+    // leave rows the history could not load again.
+    if (edits.empty()) return written;
     const EditId first{rows_.empty() ? 1 : rows_.back().seq.value + 1};
 
     for (std::size_t p = lower_position(EditId{cursor_.value + 1}); p < rows_.size();) {

@@ -476,3 +476,19 @@ TEST(EditProjection, ProjectsTheActiveCutsIntoSnapshotsPlaylistAndUndoState) {
 
 }  // namespace
 }  // namespace dravenil::core
+
+namespace dravenil::core {
+namespace {
+
+TEST(EditHistory, AppendingNoEditsLeavesUndoneBatchesRedoable) {
+    History h;
+    h.append(RequestId::make(), {{std::nullopt, ChapterAddPayload{{}, ChapterAnchor::head(), "x"}}});
+    ASSERT_TRUE(h.undo());
+    const Append nothing = h.append(RequestId::make(), {});
+    EXPECT_TRUE(nothing.rows.empty());
+    EXPECT_TRUE(nothing.superseded.empty());
+    EXPECT_TRUE(h.cursor().redoable);
+}
+
+}  // namespace
+}  // namespace dravenil::core

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -243,18 +242,22 @@ TEST(StoredEditPayload, ADocumentThatDoesNotReadOrDisagreesWithItsKindIsCorrupt)
         const auto* corrupt = r.error().get_if<EngineError::SessionCorrupt>();
         return corrupt ? corrupt->detail : std::string("not SessionCorrupt");
     };
+    // "… ({category} at line {line} column {column})", the column a number.
+    auto located = [](const std::string& text, const std::string& head) {
+        if (text.size() <= head.size() + 1 || text.compare(0, head.size(), head) != 0 ||
+            text.back() != ')')
+            return false;
+        const auto digits = text.substr(head.size(), text.size() - head.size() - 1);
+        return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
     auto syntax = decode_edit_payload(EditId{7}, "remove", "{\"kind\":\"remove\"");
     ASSERT_FALSE(syntax);
-    EXPECT_TRUE(std::regex_match(
-        detail(syntax),
-        std::regex(R"(edits\.payload of 7 does not decode \(Eof at line 1 column \d+\))")))
+    EXPECT_TRUE(located(detail(syntax), "edits.payload of 7 does not decode (Eof at line 1 column "))
         << detail(syntax);
 
     auto data = decode_edit_payload(EditId{8}, "nudge", "{\"kind\":\"nudge\",\n\"cut\":{}}");
     ASSERT_FALSE(data);
-    EXPECT_TRUE(std::regex_match(
-        detail(data),
-        std::regex(R"(edits\.payload of 8 does not decode \(Data at line 2 column \d+\))")))
+    EXPECT_TRUE(located(detail(data), "edits.payload of 8 does not decode (Data at line 2 column "))
         << detail(data);
 
     auto kind = decode_edit_payload(EditId{9}, "cut", R"({"kind":"remove"})");

@@ -93,9 +93,9 @@ public:
     // SessionCorrupt naming the first fault found; no history is built.
     static Result<History> from_rows(std::vector<EditRow> rows, EditId cursor);
 
-    // Appends `edits` (at least one) as one batch under `request_id`,
-    // superseding every live row after the cursor. The edits are not checked:
-    // the recording operations check them first.
+    // Appends `edits` as one batch under `request_id`, superseding every live
+    // row after the cursor; no edits append nothing. Neither the request id
+    // nor the edits are checked: the recording operations check them first.
     Append append(const RequestId& request_id, std::vector<Edit> edits);
 
     // Records a batch. A request id already recorded is answered with its
