@@ -1,6 +1,7 @@
 #include "dravenil-core/edit_batch_summary.h"
 #include "dravenil-core/edit_history.h"
 #include "dravenil-core/edit_projection.h"
+#include "dravenil-core/session_snapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -472,6 +473,14 @@ TEST(EditProjection, ProjectsTheActiveCutsIntoSnapshotsPlaylistAndUndoState) {
     EXPECT_EQ(projection.playlist.output_length, Frames{800});
     ASSERT_EQ(projection.playlist.joins.size(), 1U);
     EXPECT_EQ(projection.playlist.joins[0].source_start, Frames{100});
+
+    SessionSnapshot snapshot;
+    snapshot.out_len = Frames{5};
+    snapshot.cuts.resize(3);
+    projection.fill(snapshot);
+    EXPECT_EQ(snapshot.cuts, projection.cuts);
+    EXPECT_EQ(snapshot.cursor, projection.cursor);
+    EXPECT_EQ(snapshot.out_len, Frames{800});
 }
 
 }  // namespace
