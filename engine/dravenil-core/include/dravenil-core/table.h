@@ -1,0 +1,56 @@
+#pragma once
+
+// The deletion table: a positional index over one planning input, built
+// once per planning pass. It borrows the input, which must outlive it.
+
+#include "dravenil-core/ids.h"
+#include "dravenil-core/plan_input.h"
+#include "dravenil-core/units.h"
+
+#include <cstddef>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace dravenil::core {
+
+class AlignmentIndex;
+
+// A set of token positions (a selection, or the positions it excludes).
+using PositionSet = std::unordered_set<std::size_t>;
+
+struct Table {
+    struct WordEnd {
+        Frames end;
+        std::size_t position = 0;
+        friend constexpr auto operator<=>(const WordEnd&, const WordEnd&) = default;
+    };
+
+    // Per position: the index of the token's track in the input's tracks.
+    std::vector<std::optional<std::size_t>> track_of;
+    // One entry per kept word or filler, ascending by end, then position.
+    std::vector<WordEnd> word_ends;
+    // The positions of the kept words and fillers, ascending.
+    std::vector<std::size_t> words;
+    // Every token's reference mapped to its position.
+    std::unordered_map<ViewRef, std::size_t> positions;
+    const PlanInput* input = nullptr;
+    // The longest token duration; bounds how far back a search for tokens
+    // overlapping a span must start.
+    Frames longest;
+    // The project's alignment index, set by the caller when it has one.
+    const AlignmentIndex* alignment = nullptr;
+
+    static Table make(const PlanInput& input);
+
+    const Token& token(std::size_t position) const { return input->tokens[position]; }
+    std::optional<std::size_t> position(const ViewRef& ref) const;
+    // The active cut that holds the token at `position` (inside the tokens).
+    std::optional<CutId> cut_of(std::size_t position) const;
+};
+
+// A word or a filler that no active cut holds.
+bool is_kept_word(const PlanInput& input, const Token& token);
+
+}  // namespace dravenil::core
