@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -497,6 +499,73 @@ TEST(EditHistory, AppendingNoEditsLeavesUndoneBatchesRedoable) {
     EXPECT_TRUE(nothing.rows.empty());
     EXPECT_TRUE(nothing.superseded.empty());
     EXPECT_TRUE(h.cursor().redoable);
+}
+
+}  // namespace
+}  // namespace dravenil::core
+
+namespace dravenil::core {
+namespace {
+
+// Any mix of recording, undo and redo keeps the active cuts equal to the
+// replay of the live rows up to the cursor, and the rows load back into the
+// same state.
+TEST(EditHistory, ActiveCutsAlwaysEqualTheReplayOfTheLiveRowsUpToTheCursor) {
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t bound) {
+        seed = seed * 1664525U + 1013904223U;
+        return (seed >> 8) % bound;
+    };
+    History h;
+    for (int step = 0; step < 400; ++step) {
+        const auto choice = next(10);
+        if (choice < 2) {
+            (void)h.undo();
+        } else if (choice < 3) {
+            (void)h.redo();
+        } else {
+            std::vector<History::Edit> edits;
+            const auto count = 1 + next(3);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const auto at = std::uint64_t{next(1000)};
+                const auto& active = h.active();
+                const auto what = next(4);
+                if (what == 0 || active.empty()) {
+                    edits.push_back({CutId::make(), CutPayload{Cut{f(at), f(at + 5), f(0)},
+                                                               next(2) ? CutHint::exact
+                                                                       : CutHint::asr}});
+                } else {
+                    auto it = active.begin();
+                    std::advance(it, next(static_cast<std::uint32_t>(active.size())));
+                    if (what == 1)
+                        edits.push_back({it->first, NudgePayload{Cut{f(at), f(at + 9), f(2)}}});
+                    else if (what == 2)
+                        edits.push_back({it->first, RemovePayload{}});
+                    else
+                        edits.push_back({std::nullopt, correct()});
+                    if (what != 3) {
+                        // One edit per cut per batch keeps the batch valid.
+                        h.append(RequestId::make(), std::move(edits));
+                        edits.clear();
+                        continue;
+                    }
+                }
+            }
+            if (!edits.empty()) h.append(RequestId::make(), std::move(edits));
+        }
+
+        ActiveCuts replayed;
+        for (const EditRow& row : h.rows())
+            if (row.seq <= h.cursor_seq() && row.live()) ASSERT_TRUE(replay::apply(replayed, row));
+        ASSERT_EQ(h.active(), replayed) << "step " << step;
+    }
+    // The walk did supersede batches and leave cuts active.
+    EXPECT_GT(std::ranges::count_if(h.rows(), [](const EditRow& r) { return !r.live(); }), 10);
+    EXPECT_FALSE(h.active().empty());
+    History again = reloaded(h);
+    EXPECT_EQ(again.active(), h.active());
+    EXPECT_EQ(again.cursor(), h.cursor());
+    EXPECT_EQ(again.rows().size(), h.rows().size());
 }
 
 }  // namespace
