@@ -86,6 +86,7 @@ void to_json(json::Value& out, const CompanionRecords& records) {
 }
 
 json::Result<PlanBasis> from_json(const json::Node& node, std::type_identity<PlanBasis>) {
+    if (!node.is_object()) return std::unexpected(node.invalid_type("struct PlanBasis"));
     json::ObjectReader r(node, "struct PlanBasis");
     auto cursor = r.get<EditId>("cursor");
     auto revision = r.get<Revision>("transcript_revision");
@@ -95,6 +96,7 @@ json::Result<PlanBasis> from_json(const json::Node& node, std::type_identity<Pla
 
 json::Result<CompanionRecord> from_json(const json::Node& node,
                                         std::type_identity<CompanionRecord>) {
+    if (!node.is_object()) return std::unexpected(node.invalid_type("struct CompanionRecord"));
     json::ObjectReader r(node, "struct CompanionRecord");
     auto request_id = r.get<RequestId>("request_id");
     auto written_at = r.get<std::uint64_t>("written_at");
@@ -107,6 +109,7 @@ json::Result<CompanionRecord> from_json(const json::Node& node,
 
 json::Result<CompanionRecords> from_json(const json::Node& node,
                                          std::type_identity<CompanionRecords>) {
+    if (!node.is_object()) return std::unexpected(node.invalid_type("struct CompanionRecords"));
     json::ObjectReader r(node, "struct CompanionRecords", json::ObjectReader::Unknown::refuse);
     auto transcripts = r.get<std::optional<CompanionRecord>>("transcripts");
     auto chapters = r.get<std::optional<CompanionRecord>>("chapters");

@@ -1,5 +1,7 @@
 #include "dravenil-core/companion_records.h"
 
+#include "test_ids.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,11 +10,7 @@
 namespace dravenil::core {
 namespace {
 
-RequestId request(std::uint8_t last) {
-    Uuid::Bytes b{};
-    b[15] = last;
-    return RequestId(Uuid(b));
-}
+RequestId request(std::uint8_t last) { return test::id_ending<RequestId>(last); }
 
 const PlanBasis basis{EditId{7}, Revision{3}};
 
@@ -111,7 +109,10 @@ TEST(CompanionRecordsJson, ReadersRefuseWhatTheirRulesRefuse) {
         {R"({"transcripts":null,"extra":1})", false, false},
         {R"({"transcripts":null,"transcripts":null})", false, false},
         {R"({"transcripts":5})", false, false},
+        // Objects only, not the array form of a record.
         {"[]", false, false},
+        {"[null,null]", false, false},
+        {R"(["00000000-0000-0000-0000-000000000001",1,[],[2,3],4])", false, false},
         // The single record ignores unknown members and requires the others.
         {one_record, false, true},
         {one_record.substr(0, one_record.size() - 1) + R"(,"later":true})", false, true},

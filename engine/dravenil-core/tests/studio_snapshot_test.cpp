@@ -1,5 +1,7 @@
 #include "dravenil-core/studio_snapshot.h"
 
+#include "test_ids.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,11 +12,7 @@
 namespace dravenil::core {
 namespace {
 
-Uuid uuid_ending(std::uint8_t last) {
-    Uuid::Bytes b{};
-    b[15] = last;
-    return Uuid(b);
-}
+using test::uuid_ending;
 
 ContentHash hash_of(std::uint8_t fill) {
     ContentHash::Bytes b{};

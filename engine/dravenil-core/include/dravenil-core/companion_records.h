@@ -5,7 +5,8 @@
 // told later.
 //
 // JSON: records write their members in declaration order, an absent record
-// as null. PlanBasis and CompanionRecord readers ignore members they do not
+// as null. Readers take objects only (not the array form other records
+// allow). PlanBasis and CompanionRecord readers ignore members they do not
 // know and require every listed one; the CompanionRecords reader refuses any
 // member but "transcripts" and "chapters", and reads a missing or null one
 // as absent. A member given twice is refused by the parser.
