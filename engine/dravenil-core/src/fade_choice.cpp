@@ -1,0 +1,74 @@
+#include "dravenil-core/fade_choice.h"
+
+#include "dravenil-core/edl.h"
+#include "dravenil-core/mix_window.h"
+#include "dravenil-core/seam_flux.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace dravenil::core::fade {
+
+namespace {
+
+constexpr double half_pi = 1.5707963267948966;
+
+float at_or_zero(const std::vector<float>& samples, std::uint64_t index) {
+    return index < samples.size() ? samples[index] : 0.0F;
+}
+
+// The window played through the playlist: the kept ranges back to back, then
+// the join overwritten by its crossfade centred where the two ranges meet.
+std::vector<float> render(const std::vector<float>& buffer, const Playlist& playlist) {
+    std::vector<float> out;
+    out.reserve(playlist.output_length.value);
+    for (const KeptRange& range : playlist.ranges) {
+        const std::uint64_t a = std::min<std::uint64_t>(range.start.value, buffer.size());
+        const std::uint64_t b = std::min<std::uint64_t>(range.end.value, buffer.size());
+        if (a < b) out.insert(out.end(), buffer.begin() + static_cast<std::ptrdiff_t>(a),
+                              buffer.begin() + static_cast<std::ptrdiff_t>(b));
+    }
+    for (const Join& join : playlist.joins) {
+        const std::uint64_t length = join.length.value;
+        const std::uint64_t o = length / 2;
+        for (std::uint64_t k = 0; k < length; ++k) {
+            const std::uint64_t to = join.at.value + k;
+            if (to >= out.size()) break;
+            const double theta = (static_cast<double>(k) + 0.5) / static_cast<double>(length) * half_pi;
+            const float x = at_or_zero(buffer, join.source_start.value - o + k);
+            const float y = at_or_zero(buffer, join.source_end.value - o + k);
+            out[to] = static_cast<float>(std::cos(theta) * x + std::sin(theta) * y);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+Frames choose(const MixWindow& source, Frames total, const Cut& cut,
+              std::span<const Frames> candidates, const SeamFlux& flux, Frames margin) {
+    const Frames w0 = cut.start.saturating_sub(margin);
+    const Frames w1 = std::min(total, cut.end.saturating_add(margin));
+    if (cut.end > total || w1 <= w0) return cut.fade;
+
+    const std::vector<float> buffer = source.mean_between(w0, w1);
+    const Frames n = w1 - w0;
+    std::optional<Frames> best;
+    float best_ratio = 0.0F;
+    for (Frames candidate : candidates) {
+        const Playlist playlist =
+            Edl::make({Cut{cut.start.saturating_sub(w0), cut.end - w0, candidate}}, n).compile();
+        if (playlist.joins.empty()) continue;
+        const Join& join = playlist.joins.front();
+        const float ratio = flux.ratio(render(buffer, playlist), join.at.value + join.length.value / 2);
+        if (!best || ratio < best_ratio) {
+            best = candidate;
+            best_ratio = ratio;
+        }
+    }
+    return best.value_or(cut.fade);
+}
+
+}  // namespace dravenil::core::fade
