@@ -493,7 +493,7 @@ namespace {
 
 TEST(EditHistory, AppendingNoEditsLeavesUndoneBatchesRedoable) {
     History h;
-    h.append(RequestId::make(), {{std::nullopt, ChapterAddPayload{{}, ChapterAnchor::head(), "x"}}});
+    h.append(RequestId::make(), {{std::nullopt, chapter()}});
     ASSERT_TRUE(h.undo());
     const Append nothing = h.append(RequestId::make(), {});
     EXPECT_TRUE(nothing.rows.empty());
