@@ -9,6 +9,7 @@
 #include "dravenil-session/db/database.h"
 #include "dravenil-session/db/requests.h"
 #include "dravenil-session/transcript/requests.h"
+#include "project_fixture.h"
 #include "temp_dir.h"
 
 namespace dravenil::session::testing {
@@ -26,9 +27,6 @@ namespace check = transcript::requests;
 struct BeginResult {
   core::JobId job_id;
 };
-void to_json(core::json::Value& out, const BeginResult& value) {
-  core::json::ObjectWriter(out).field("job_id", value.job_id);
-}
 core::json::Result<BeginResult> from_json(const core::json::Node& node, std::type_identity<BeginResult>) {
   core::json::ObjectReader r(node, "struct BeginResult");
   auto job = r.get<core::JobId>("job_id");
@@ -59,16 +57,8 @@ core::EditPayload cut_payload() {
   return core::CutPayload{core::Cut{core::Frames{0}, core::Frames{100}, core::Frames{10}}};
 }
 
-class RequestStore : public ::testing::Test {
+class RequestStore : public ProjectDatabase {
  protected:
-  void SetUp() override {
-    auto made = Database::create_with(dir / "session.sqlite", kSessionId, "t", db::migrate::steps());
-    ASSERT_TRUE(made.has_value()) << made.error().message();
-    db.emplace(std::move(*made));
-  }
-
-  Connection& conn() { return db->conn(); }
-
   void store_result(const RequestId& id, std::string_view kind, std::string_view json) {
     auto tx = db->transaction();
     ASSERT_TRUE(tx.has_value());
@@ -86,8 +76,6 @@ class RequestStore : public ::testing::Test {
 
   std::int64_t count(const char* table) { return scalar(conn(), std::string("SELECT count(*) FROM ") + table); }
 
-  TempDir dir;
-  std::optional<Database> db;
   core::History history;
 };
 

@@ -5,6 +5,7 @@
 
 #include "db_fixture.h"
 #include "dravenil-session/db/database.h"
+#include "project_fixture.h"
 #include "temp_dir.h"
 
 namespace dravenil::session::testing {
@@ -12,29 +13,21 @@ namespace {
 
 using db::Database;
 
-class NewDatabase : public ::testing::Test {
+class NewDatabase : public ProjectDatabase {
  protected:
   void SetUp() override {
-    auto made = Database::create_with(dir / "session.sqlite", kSessionId, "Interview",
-                                      db::migrate::steps());
-    ASSERT_TRUE(made.has_value()) << made.error().message();
-    db.emplace(std::move(*made));
-    conn = &db->conn();
-    exec(*conn, "INSERT INTO participants (id, name, colour) VALUES ('p1', 'Ann', 'blue')");
-    exec(*conn,
+    ProjectDatabase::SetUp();
+    exec(conn(), "INSERT INTO participants (id, name, colour) VALUES ('p1', 'Ann', 'blue')");
+    exec(conn(),
          "INSERT INTO tracks (id, content_hash, name, media_file, import_request_id, source_rate, "
          "track_order) VALUES ('t1', 'h1', 'Ann', 'media/a.wav', 'r1', 48000, 1)");
   }
-
-  TempDir dir;
-  std::optional<Database> db;
-  Connection* conn = nullptr;
 };
 
 TEST_F(NewDatabase, HoldsTheLatestSchemaAndOneDefaultRow) {
-  EXPECT_EQ(scalar(*conn, "PRAGMA user_version"), 13);
-  EXPECT_EQ(scalar(*conn, "SELECT count(*) FROM session"), 1);
-  EXPECT_EQ(text_value(*conn,
+  EXPECT_EQ(scalar(conn(), "PRAGMA user_version"), 13);
+  EXPECT_EQ(scalar(conn(), "SELECT count(*) FROM session"), 1);
+  EXPECT_EQ(text_value(conn(),
                        "SELECT id || '|' || title || '|' || quote(session_rate) || '|' || cursor || '|' || "
                        "quote(natural_gap) || quote(long_pause) || collapse_pauses || discourse_fillers || "
                        "'|' || default_engine || '|' || default_locale || '|' || quote(detect_speakers) || "
@@ -52,31 +45,31 @@ TEST_F(NewDatabase, HoldsTheLatestSchemaAndOneDefaultRow) {
       "recording_native", "recordings", "requests", "session", "speaker_activity",
       "speaker_bindings", "speaker_runs", "stored_jobs", "tracks", "transcription_add_members",
       "transcription_operations", "transcripts", "wordless_set", "words"};
-  EXPECT_EQ(user_tables(*conn), tables);
-  EXPECT_EQ(scalar(*conn, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE "
+  EXPECT_EQ(user_tables(conn()), tables);
+  EXPECT_EQ(scalar(conn(), "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE "
                           "'sqlite_%' AND sql NOT LIKE '%STRICT'"),
             0);
-  EXPECT_EQ(column_names(*conn, "tracks"),
+  EXPECT_EQ(column_names(conn(), "tracks"),
             (std::vector<std::string>{"id", "content_hash", "name", "media_file", "import_request_id",
                                       "source_rate", "frames", "resampled", "downmixed", "participant",
                                       "current_speaker_run", "track_order", "recording_id",
                                       "recording_ordinal", "usable_frames"}));
-  EXPECT_EQ(column_names(*conn, "edits"),
+  EXPECT_EQ(column_names(conn(), "edits"),
             (std::vector<std::string>{"seq", "request_id", "batch_id", "cut_id", "kind", "payload",
                                       "superseded_by_seq"}));
-  EXPECT_EQ(column_names(*conn, "aligned_words").size(), 12u);
-  EXPECT_EQ(column_names(*conn, "session").size(), 25u);
+  EXPECT_EQ(column_names(conn(), "aligned_words").size(), 12u);
+  EXPECT_EQ(column_names(conn(), "session").size(), 25u);
 }
 
 TEST_F(NewDatabase, IndexesAreThoseOfTheSteps) {
-  EXPECT_EQ(text_value(*conn, "SELECT group_concat(name || ':' || sql, '\n') FROM (SELECT name, sql FROM "
+  EXPECT_EQ(text_value(conn(), "SELECT group_concat(name || ':' || sql, '\n') FROM (SELECT name, sql FROM "
                               "sqlite_schema WHERE type = 'index' AND sql IS NOT NULL ORDER BY name)"),
             "alignment_track:CREATE INDEX alignment_track ON alignment_passes(track_id, transcript_id)\n"
             "cut_sources_run:CREATE INDEX cut_sources_run ON cut_sources(run_id)\n"
             "edits_batch:CREATE INDEX edits_batch ON edits(batch_id)\n"
             "speaker_runs_track:CREATE INDEX speaker_runs_track ON speaker_runs(track_id)\n"
             "tracks_by_hash_order:CREATE INDEX tracks_by_hash_order ON tracks(content_hash,track_order)");
-  EXPECT_EQ(scalar(*conn, "SELECT count(*) FROM sqlite_schema WHERE type IN ('trigger', 'view')"), 0);
+  EXPECT_EQ(scalar(conn(), "SELECT count(*) FROM sqlite_schema WHERE type IN ('trigger', 'view')"), 0);
 }
 
 struct RowCase {
@@ -96,11 +89,11 @@ class Constraints : public NewDatabase, public ::testing::WithParamInterface<Row
 
 TEST_P(Constraints, AcceptOrRefuse) {
   const RowCase& c = GetParam();
-  exec(*conn, "BEGIN");
-  exec(*conn, c.setup);
-  const auto failure = try_run(*conn, c.sql);
+  exec(conn(), "BEGIN");
+  exec(conn(), c.setup);
+  const auto failure = try_run(conn(), c.sql);
   EXPECT_EQ(!failure.has_value(), c.accepted) << c.what << ": " << failure.value_or("accepted");
-  exec(*conn, "ROLLBACK");
+  exec(conn(), "ROLLBACK");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -187,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RowCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(NewDatabase, DeletingATrackCascades) {
-  exec(*conn, R"sql(
+  exec(conn(), R"sql(
 INSERT INTO import_requests VALUES ('r1', 't1');
 INSERT INTO transcripts VALUES ('tr', 't1', 'apple', 'en', NULL, 1, 0, 0.0);
 INSERT INTO words (transcript_id, idx, text, start, end) VALUES ('tr', 0, 'a', 0, 5);
@@ -197,10 +190,10 @@ INSERT INTO speaker_activity VALUES ('run', 0, 0, 1, 1);
 INSERT INTO speaker_bindings VALUES ('run', 0, 'p1');
 INSERT INTO processed_caches VALUES ('k', 't1', 'cleaned', 'pending', '{}', '{}', 'e', 0, NULL);
 )sql");
-  exec(*conn, "DELETE FROM tracks WHERE id = 't1'");
+  exec(conn(), "DELETE FROM tracks WHERE id = 't1'");
   for (const char* table : {"import_requests", "transcripts", "words", "stored_jobs", "speaker_runs",
                             "speaker_activity", "speaker_bindings", "processed_caches"}) {
-    EXPECT_EQ(scalar(*conn, std::string("SELECT count(*) FROM ") + table), 0) << table;
+    EXPECT_EQ(scalar(conn(), std::string("SELECT count(*) FROM ") + table), 0) << table;
   }
 }
 

@@ -6,6 +6,7 @@
 #include "dravenil-session/db/database.h"
 #include "dravenil-session/db/session_row.h"
 #include "dravenil-session/db/settings.h"
+#include "project_fixture.h"
 #include "temp_dir.h"
 
 namespace dravenil::session::testing {
@@ -16,20 +17,14 @@ using db::Database;
 using db::SessionRow;
 using db::StoredSettings;
 
-class ProjectRow : public ::testing::Test {
+class ProjectRow : public ProjectDatabase {
  protected:
   void SetUp() override {
-    auto made = Database::create_with(dir / "session.sqlite", kSessionId, "Interview", db::migrate::steps());
-    ASSERT_TRUE(made.has_value()) << made.error().message();
-    db.emplace(std::move(*made));
+    ProjectDatabase::SetUp();
     // Values the table's checks would refuse are stored by hand, as a damaged or
     // foreign file may hold them.
     exec(conn(), "PRAGMA ignore_check_constraints = ON");
   }
-  Connection& conn() { return db->conn(); }
-
-  TempDir dir;
-  std::optional<Database> db;
 };
 
 TEST_F(ProjectRow, ANewRowReadsWithoutRateAndWithDefaults) {

@@ -6,6 +6,7 @@
 #include "dravenil-session/db/database.h"
 #include "dravenil-session/db/track_row.h"
 #include "dravenil-session/db/tracks.h"
+#include "project_fixture.h"
 #include "temp_dir.h"
 
 namespace dravenil::session::testing {
@@ -37,15 +38,8 @@ TrackRow recorded(std::uint32_t ordinal) {
                   db::TrackOrigin{kRecording, ordinal, core::Frames{48000}}};
 }
 
-class Tracks : public ::testing::Test {
+class Tracks : public ProjectDatabase {
  protected:
-  void SetUp() override {
-    auto made = Database::create_with(dir / "session.sqlite", kSessionId, "t", db::migrate::steps());
-    ASSERT_TRUE(made.has_value()) << made.error().message();
-    db.emplace(std::move(*made));
-  }
-  Connection& conn() { return db->conn(); }
-
   void insert(const TrackRow& track) {
     auto done = track.insert(conn());
     ASSERT_TRUE(done.has_value()) << done.error().message;
@@ -72,8 +66,6 @@ class Tracks : public ::testing::Test {
         .value_or("");
   }
 
-  TempDir dir;
-  std::optional<Database> db;
 };
 
 TEST_F(Tracks, RoundTripInTrackOrder) {
