@@ -54,6 +54,10 @@ CompanionRecords CompanionRecords::with_export(const RequestId& request_id,
     };
 }
 
+bool is_stale(const std::optional<CompanionRecord>& record, EditId cursor, std::uint64_t sources) {
+    return record && (record->basis.cursor != cursor || record->sources != sources);
+}
+
 Result<CompanionRecords> read_stored_companions(std::optional<std::string_view> text) {
     if (!text) return CompanionRecords{};
     if (auto records = json::from_text<CompanionRecords>(*text)) return std::move(*records);

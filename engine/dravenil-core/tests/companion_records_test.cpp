@@ -68,6 +68,19 @@ TEST(CompanionRecordsFold, ReplacesASideOnlyForANewRequestThatWroteIt) {
               current);
 }
 
+TEST(CompanionRecordsStaleness, AnyChangeOfCursorOrSourcesMakesARecordStale) {
+    const auto current = record(1, {"A.vtt"});  // cursor 7, sources 42
+    EXPECT_FALSE(is_stale(current, EditId{7}, 42));
+    EXPECT_TRUE(is_stale(current, EditId{8}, 42));
+    EXPECT_TRUE(is_stale(current, EditId{6}, 42));
+    EXPECT_TRUE(is_stale(current, EditId{7}, 43));
+    // The transcript revision alone does not decide.
+    auto other_revision = current;
+    other_revision.basis.transcript_revision = Revision{99};
+    EXPECT_FALSE(is_stale(other_revision, EditId{7}, 42));
+    EXPECT_FALSE(is_stale(std::nullopt, EditId{8}, 43));
+}
+
 TEST(CompanionRecordsJson, WritesMembersInOrderWithNullForAbsent) {
     const CompanionRecords records{record(1, {"A.vtt", "A.txt"}), std::nullopt};
     EXPECT_EQ(json::to_text(records),

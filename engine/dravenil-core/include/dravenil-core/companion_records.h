@@ -67,6 +67,12 @@ struct CompanionRecords {
     friend bool operator==(const CompanionRecords&, const CompanionRecords&) = default;
 };
 
+// Whether the files of `record` no longer match the project: their export
+// was planned at another edit-history cursor, or made from other tracks,
+// transcripts or speaker runs (`sources` is the project's fingerprint now).
+// Without a record there is nothing to go stale.
+bool is_stale(const std::optional<CompanionRecord>& record, EditId cursor, std::uint64_t sources);
+
 // The records stored in the session row's companions column (absent for a
 // NULL column, which gives the empty records). The text is read as
 // CompanionRecords, else as one CompanionRecord (the older stored form)

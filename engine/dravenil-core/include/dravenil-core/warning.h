@@ -42,6 +42,20 @@ struct Warning {
     // The sentence shown to the user.
     std::string text;
 
+    // The warnings with their sentences. Rates are written as plain numbers.
+    static Warning synced_folder();
+    static Warning resampled_on_import(const TrackId& track, std::string_view name,
+                                       std::uint32_t media_rate, std::uint32_t session_rate);
+    static Warning downmixed_on_import(const TrackId& track, std::string_view name);
+    // `count`: how often superseded edit lists piled up for the audio device.
+    static Warning retire_list_overflow(std::uint64_t count);
+    static Warning low_filler_recall(const TrackId& track);
+    static Warning orphaned_edits(std::uint32_t count);
+    // `name` absent when the track is not known; `finding` while the pauses
+    // are being found.
+    static Warning transcript_stale(const TrackId& track, std::optional<std::string_view> name,
+                                    bool finding);
+
     friend bool operator==(const Warning&, const Warning&) = default;
 };
 
