@@ -2,6 +2,14 @@
 
 namespace dravenil::core {
 
+Frames SessionSettings::default_natural_gap(SampleRate session_rate) {
+    return frames_from_seconds(0.15, session_rate);
+}
+
+Frames SessionSettings::default_long_pause(SampleRate session_rate) {
+    return frames_from_seconds(1.5, session_rate);
+}
+
 void to_json(json::Value& out, const ParticipantSnapshot& participant) {
     json::ObjectWriter w(out);
     w.field("id", participant.id);

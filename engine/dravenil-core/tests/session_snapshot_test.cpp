@@ -49,6 +49,20 @@ TEST(SessionSnapshotJson, EmptyProjectWritesEveryMember) {
     EXPECT_EQ(buffer, "x" + text);
 }
 
+TEST(SessionSettings, DefaultGapAndPauseAreRoundedAtTheSessionRate) {
+    struct Case {
+        std::uint32_t rate;
+        std::uint64_t gap;
+        std::uint64_t pause;
+    };
+    const std::vector<Case> cases{{48000, 7200, 72000}, {44100, 6615, 66150}, {22050, 3308, 33075},
+                                  {0, 0, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(SessionSettings::default_natural_gap(SampleRate{c.rate}), Frames{c.gap}) << c.rate;
+        EXPECT_EQ(SessionSettings::default_long_pause(SampleRate{c.rate}), Frames{c.pause}) << c.rate;
+    }
+}
+
 SessionSnapshot full_snapshot() {
     SessionSnapshot s;
     s.studio.cleanup_on = true;

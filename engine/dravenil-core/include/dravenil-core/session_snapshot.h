@@ -54,6 +54,12 @@ struct SessionSettings {
     // Absent when the project has no value of its own.
     std::optional<bool> detect_speakers;
 
+    // The gap and pause lengths of a project that stores none of its own:
+    // 0.15 s and 1.5 s at the session rate, rounded to the nearest frame (0
+    // while the rate is unset).
+    static Frames default_natural_gap(SampleRate session_rate);
+    static Frames default_long_pause(SampleRate session_rate);
+
     friend bool operator==(const SessionSettings&, const SessionSettings&) = default;
 };
 
