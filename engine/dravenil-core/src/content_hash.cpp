@@ -27,24 +27,31 @@ std::string first_characters(std::string_view text, std::size_t count) {
     return std::string(text.substr(0, at));
 }
 
-// The text in double quotes, with quote, backslash and control characters
-// escaped by a backslash.
+// The text in double quotes, with quote and backslash escaped by a
+// backslash, a line feed as \n, a tab as \t and every other control
+// character (C0, DEL and C1) as \u{hex}.
 std::string quoted(std::string_view text) {
     std::string out = "\"";
-    for (char c : text) {
-        auto u = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\0': out += "\\0"; break;
-        default:
-            if (u < 0x20 || u == 0x7F)
-                out += fmt::format("\\u{{{:x}}}", u);
-            else
-                out += c;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"') {
+            out += "\\\"";
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (u < 0x20 || u == 0x7F) {
+            out += fmt::format("\\u{{{:x}}}", u);
+        } else if (u == 0xC2 && i + 1 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            // U+0080 to U+009F, written in UTF-8 as C2 80 to C2 9F.
+            out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(text[++i]));
+        } else {
+            out += c;
         }
     }
     out += '"';

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include <fmt/core.h>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -92,6 +94,25 @@ TEST(UuidIds, DerivedIdsAreNameBasedUnderTheirNamespaces) {
               "b4e59061-2235-5e45-83dd-382b22e3a7d8");
 }
 
+TEST(UuidIds, DerivedIdsKeepTheirOrdinalAndIndexApart) {
+    // Exact values: stored projects hold ids derived this way.
+    const auto recording = *RecordingId::parse("00112233-4455-6677-8899-aabbccddeeff");
+    EXPECT_EQ(TrackId::from_recording(recording, 0).to_string(),
+              "b832b902-9994-5417-808d-a2fc94e2de51");
+    EXPECT_EQ(TrackId::from_recording(recording, 1).to_string(),
+              "9ebe8624-761e-5c67-96ca-bf587fb83e40");
+    EXPECT_EQ(edit_row_request_id(recording.uuid(), 0).to_string(),
+              "f6462591-70ff-559d-95ff-18f4d7d3646f");
+    EXPECT_EQ(edit_row_request_id(recording.uuid(), 1).to_string(),
+              "113ebf07-ab00-543f-9958-a55b3b19f83f");
+    EXPECT_EQ(edit_row_request_id(recording.uuid(), 1), edit_row_request_id(recording.uuid(), 1));
+    const auto hash = ContentHash::of_bytes({});
+    EXPECT_EQ(TrackId::from_content_hash(hash), TrackId::from_content_hash(hash));
+    const auto text = TrackId::from_content_hash(hash).to_string();
+    EXPECT_EQ(text.size(), 36u);
+    EXPECT_EQ(text[14], '5');
+}
+
 TEST(EditIds, ShowAsEditNAndWriteAsNumbers) {
     EXPECT_EQ(fmt::format("{}", EditId{7}), "edit 7");
     EXPECT_EQ(EditId{7}.to_string(), "edit 7");
@@ -140,6 +161,55 @@ TEST(ContentHashes, HexFormsAndRefusals) {
     auto short_hash = json::from_text<ContentHash>("\"abc\"");
     ASSERT_FALSE(short_hash);
     EXPECT_EQ(short_hash.error().message, prefix + "\"abc\"");
+}
+
+TEST(ContentHashes, ParsingTakesExactly64HexBytes) {
+    const std::string lower = "00ff1349b9f5f9a1a6a0404dea36dcc9499bcb25c9adc112b7cc9a93cae41f32";
+    std::string upper = lower;
+    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+    auto from_upper = ContentHash::from_hex(upper);
+    ASSERT_TRUE(from_upper);
+    EXPECT_EQ(*from_upper, *ContentHash::from_hex(lower));
+    EXPECT_EQ(from_upper->to_string(), lower);
+    EXPECT_EQ(fmt::format("{}", *from_upper), lower);
+    EXPECT_EQ(from_upper->bytes()[0], 0x00);
+    EXPECT_EQ(from_upper->bytes()[1], 0xff);
+
+    const std::string refused[] = {
+        "",
+        lower.substr(0, 63),
+        lower + "a",
+        lower.substr(0, 62) + "\xc3\xa9",  // 64 bytes, one a two-byte character
+        lower.substr(0, 63) + "g",
+        lower.substr(0, 63) + " ",
+        "0x" + lower.substr(2),
+    };
+    for (const auto& text : refused) EXPECT_FALSE(ContentHash::from_hex(text)) << text;
+}
+
+TEST(ContentHashes, ARefusedTextShowsItsFirst64CharactersQuoted) {
+    const std::string prefix = "not a content hash (64 hex characters): ";
+    const std::string hundred(100, 'z');
+    EXPECT_EQ(ContentHash::from_hex(hundred).error().message(),
+              prefix + "\"" + std::string(64, 'z') + "\"");
+    // Characters, not bytes: 70 two-byte characters keep 64 of them.
+    std::string accents;
+    for (int i = 0; i < 70; ++i) accents += "\xc3\xa9";
+    EXPECT_EQ(ContentHash::from_hex(accents).error().text.size(), 128u);
+
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"a\tb\nc", "\"a\\tb\\nc\""},
+        {"\r\x01\x1f\x7f", "\"\\u{d}\\u{1}\\u{1f}\\u{7f}\""},
+        {std::string("a\0b", 3), "\"a\\u{0}b\""},
+        {"\xc2\x85\xc2\xa0", "\"\\u{85}\xc2\xa0\""},  // NEL escaped, no-break space kept
+        {"'\"\\", "\"'\\\"\\\\\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ContentHash::from_hex(c.text).error().message(), prefix + c.shown);
 }
 
 TEST(ContentHashes, IncrementalHashingEqualsOneShot) {
