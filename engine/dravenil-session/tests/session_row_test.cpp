@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "db_fixture.h"
+#include "dravenil-core/session_snapshot.h"
 #include "dravenil-session/db/database.h"
 #include "dravenil-session/db/session_row.h"
 #include "dravenil-session/db/settings.h"
@@ -35,7 +36,7 @@ TEST_F(ProjectRow, ANewRowReadsWithoutRateAndWithDefaults) {
   auto stored = db::settings::load_settings(conn());
   ASSERT_TRUE(stored.has_value()) << stored.error().message();
   EXPECT_EQ(*stored, (StoredSettings{std::nullopt, std::nullopt, false, false, core::Engine::apple,
-                                     *core::Locale::make("en-US"), std::nullopt}));
+                                     "en-US", std::nullopt}));
 }
 
 TEST_F(ProjectRow, TheRateIsSetOnceWithItsDurations) {
@@ -55,17 +56,15 @@ TEST_F(ProjectRow, TheRateIsSetOnceWithItsDurations) {
   EXPECT_EQ(stored->long_pause, core::Frames{72000});
 }
 
-TEST(DefaultDurations, RoundHalvesAwayFromZero) {
-  struct Case {
-    std::uint32_t rate;
-    std::uint64_t gap, pause;
-  };
-  for (const Case c : {Case{48000, 7200, 72000}, Case{44100, 6615, 66150}, Case{1, 0, 2}, Case{10, 2, 15},
-                       Case{4294967295u, 644245094, 6442450943}}) {
-    const auto d = db::settings::default_durations(core::SampleRate{c.rate});
-    EXPECT_EQ(d.natural_gap.value, c.gap) << c.rate;
-    EXPECT_EQ(d.long_pause.value, c.pause) << c.rate;
-  }
+TEST(StoredSettingsFromResolved, KeepOrTakeTheDurations) {
+  const core::SessionSettings resolved{core::Frames{7200}, core::Frames{72000}, true, false,
+                                       core::Engine::whisper, "de-DE", false};
+  const StoredSettings from = StoredSettings::from_resolved(resolved);
+  EXPECT_EQ(from, (StoredSettings{core::Frames{7200}, core::Frames{72000}, true, false, core::Engine::whisper,
+                                  "de-DE", false}));
+  const StoredSettings unset{std::nullopt, std::nullopt, false, true, core::Engine::apple, "en-US", std::nullopt};
+  EXPECT_EQ(StoredSettings::keeping_durations(unset, resolved),
+            (StoredSettings{std::nullopt, std::nullopt, true, false, core::Engine::whisper, "de-DE", false}));
 }
 
 struct ReadCase {

@@ -1,9 +1,10 @@
 #include "dravenil-session/db/session_row.h"
 
+#include "dravenil-core/session_snapshot.h"
+
 #include "dravenil-session/db/columns.h"
 #include "dravenil-session/db/connection.h"
 #include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/settings.h"
 #include "dravenil-session/db/statement.h"
 #include "stored_values.h"
 
@@ -51,15 +52,14 @@ std::expected<void, SqlError> insert(Connection& conn, const core::Uuid& session
 }
 
 std::expected<void, SqlError> set_rate_if_unset(Connection& conn, core::SampleRate rate) {
-  const auto durations = settings::default_durations(rate);
   auto update = Statement::prepare(
       conn,
       "UPDATE session SET session_rate = ?1, natural_gap = ?2, long_pause = ?3 "
       "WHERE singleton = 1 AND session_rate IS NULL");
   if (!update) return std::unexpected(update.error());
   update->bind(1, rate.value)
-      .bind(2, stored_frames(durations.natural_gap))
-      .bind(3, stored_frames(durations.long_pause));
+      .bind(2, stored_frames(core::SessionSettings::default_natural_gap(rate)))
+      .bind(3, stored_frames(core::SessionSettings::default_long_pause(rate)));
   return update->run();
 }
 

@@ -1,5 +1,7 @@
 #include "dravenil-session/db/settings.h"
 
+#include "dravenil-core/session_snapshot.h"
+
 #include <cstdint>
 #include <limits>
 
@@ -9,12 +11,23 @@
 #include "dravenil-session/db/statement.h"
 #include "stored_values.h"
 
-namespace dravenil::session::db::settings {
+namespace dravenil::session::db {
 
-DefaultDurations default_durations(core::SampleRate rate) {
-  return DefaultDurations{core::frames_from_seconds(0.15, rate),
-                          core::frames_from_seconds(1.5, rate)};
+StoredSettings StoredSettings::from_resolved(const core::SessionSettings& resolved) {
+  return StoredSettings{resolved.natural_gap,       resolved.long_pause,      resolved.collapse_pauses,
+                        resolved.discourse_fillers, resolved.default_engine,  resolved.default_locale,
+                        resolved.detect_speakers};
 }
+
+StoredSettings StoredSettings::keeping_durations(const StoredSettings& stored,
+                                                 const core::SessionSettings& resolved) {
+  StoredSettings kept = from_resolved(resolved);
+  kept.natural_gap = stored.natural_gap;
+  kept.long_pause = stored.long_pause;
+  return kept;
+}
+
+namespace settings {
 
 core::Result<StoredSettings> load_settings(Connection& conn) {
   auto query = Statement::prepare(
@@ -55,10 +68,8 @@ core::Result<StoredSettings> load_settings(Connection& conn) {
   }
   const auto parsed_engine = core::parse_engine(*engine);
   if (!parsed_engine) return std::unexpected(corrupt("session.default_engine is not an engine"));
-  auto parsed_locale = core::Locale::make(*locale);
-  if (!parsed_locale) return std::unexpected(corrupt("session.default_locale is not a locale"));
-  return StoredSettings{gap,           pause, *collapse, *fillers, *parsed_engine, std::move(*parsed_locale),
-                        *detect};
+  if (!core::Locale::make(*locale)) return std::unexpected(corrupt("session.default_locale is not a locale"));
+  return StoredSettings{gap, pause, *collapse, *fillers, *parsed_engine, std::move(*locale), *detect};
 }
 
 std::expected<void, SqlError> backfill_durations(Connection& conn) {
@@ -70,12 +81,14 @@ std::expected<void, SqlError> backfill_durations(Connection& conn) {
   const auto rate = read->int64(0);
   if (!rate || *rate < 0 || *rate > std::numeric_limits<std::uint32_t>::max()) return {};
 
-  const auto durations = default_durations(core::SampleRate{static_cast<std::uint32_t>(*rate)});
+  const core::SampleRate known{static_cast<std::uint32_t>(*rate)};
   auto write = Statement::prepare(
       conn, "UPDATE session SET natural_gap = ?1, long_pause = ?2 WHERE singleton = 1");
   if (!write) return std::unexpected(write.error());
-  write->bind(1, stored_frames(durations.natural_gap)).bind(2, stored_frames(durations.long_pause));
+  write->bind(1, stored_frames(core::SessionSettings::default_natural_gap(known)))
+      .bind(2, stored_frames(core::SessionSettings::default_long_pause(known)));
   return write->run();
 }
 
-}  // namespace dravenil::session::db::settings
+}  // namespace settings
+}  // namespace dravenil::session::db

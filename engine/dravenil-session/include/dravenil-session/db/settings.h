@@ -4,11 +4,16 @@
 
 #include <expected>
 #include <optional>
+#include <string>
 
 #include "dravenil-core/engine_error.h"
 #include "dravenil-core/speech_ids.h"
 #include "dravenil-core/units.h"
 #include "dravenil-session/db/sql_error.h"
+
+namespace dravenil::core {
+struct SessionSettings;
+}
 
 namespace dravenil::session::db {
 
@@ -22,20 +27,21 @@ struct StoredSettings {
   bool collapse_pauses = false;
   bool discourse_fillers = false;
   core::Engine default_engine = core::Engine::apple;
-  core::Locale default_locale;
+  // A locale identifier, checked when read (as the resolved settings hold it).
+  std::string default_locale;
   std::optional<bool> detect_speakers;
+
+  // For a project with a rate: the resolved values, durations included.
+  static StoredSettings from_resolved(const core::SessionSettings& resolved);
+  // For a project without a rate yet: the stored durations (absent stays absent)
+  // with the other values of the resolved settings.
+  static StoredSettings keeping_durations(const StoredSettings& stored,
+                                          const core::SessionSettings& resolved);
 
   friend bool operator==(const StoredSettings&, const StoredSettings&) = default;
 };
 
 namespace settings {
-
-// The pause durations a project starts from once its rate is known.
-struct DefaultDurations {
-  core::Frames natural_gap;  // 0.15 s
-  core::Frames long_pause;   // 1.5 s
-};
-DefaultDurations default_durations(core::SampleRate rate);
 
 // Reads the stored settings. The durations are not compared with each other or
 // with the rate here: a change is validated before it is stored.
