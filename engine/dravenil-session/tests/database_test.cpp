@@ -129,9 +129,7 @@ TEST(Open, WritableRecreatesMissingRebuildableTables) {
       if (table != "alignment_passes") others += dump(conn, table, column_names(conn, table));
     }
   }
-  auto reader = Database::read_only(path);
-  ASSERT_TRUE(reader.has_value()) << reader.error().message();
-  auto db = Database::into_writable(std::move(*reader));
+  auto db = open_for_writing(path);
   ASSERT_TRUE(db.has_value()) << db.error().message();
   Connection& conn = db->conn();
   EXPECT_EQ(column_names(conn, "aligned_words").size(), 12u);
@@ -155,9 +153,7 @@ TEST(Open, WritableKeepsAlignmentRowsWhenBothTablesExist) {
     Database db = create(path);
     seed_rows(db.conn(), 13);
   }
-  auto reader = Database::read_only(path);
-  ASSERT_TRUE(reader.has_value()) << reader.error().message();
-  auto db = Database::into_writable(std::move(*reader));
+  auto db = open_for_writing(path);
   ASSERT_TRUE(db.has_value()) << db.error().message();
   EXPECT_EQ(scalar(db->conn(), "SELECT count(*) FROM alignment_passes"), 2);
   EXPECT_EQ(scalar(db->conn(), "SELECT count(*) FROM aligned_words"), 2);

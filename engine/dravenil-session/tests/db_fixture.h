@@ -21,6 +21,7 @@
 #include "dravenil-core/engine_error.h"
 #include "dravenil-core/uuid.h"
 #include "dravenil-session/db/connection.h"
+#include "dravenil-session/db/database.h"
 #include "dravenil-session/db/migrate.h"
 #include "dravenil-session/db/session_row.h"
 #include "dravenil-session/db/statement.h"
@@ -93,6 +94,13 @@ inline void build_at(const std::filesystem::path& path, std::uint32_t version,
   auto row = db::session_row::insert(conn, kSessionId, "Seeded");
   ASSERT_TRUE(row.has_value()) << row.error().message;
   exec(conn, "COMMIT");
+}
+
+// Opens a closed project the way a session does: checked read-only, then made writable.
+inline core::Result<db::Database> open_for_writing(const std::filesystem::path& path) {
+  auto reader = db::Database::read_only(path);
+  if (!reader) return reader;
+  return db::Database::into_writable(std::move(*reader));
 }
 
 // Every row of `table`, restricted to `columns`, in rowid order, as one text.

@@ -81,9 +81,7 @@ TEST_P(MigrateFrom, EveryRowArrives) {
     }
   }
 
-  auto opened = Database::read_only(path);
-  ASSERT_TRUE(opened.has_value()) << opened.error().message();
-  auto db = Database::into_writable(std::move(*opened));
+  auto db = open_for_writing(path);
   ASSERT_TRUE(db.has_value()) << db.error().message();
   Connection& conn = db->conn();
 
