@@ -359,6 +359,7 @@ TEST(ReadOnly, ADirectoryIsRefused) {
   TempDir dir;
   auto opened = Database::read_only(dir.path());
   ASSERT_FALSE(opened.has_value());
+  EXPECT_TRUE(opened.error().is<EngineError::IoError>()) << opened.error().message();
 }
 
 }  // namespace
