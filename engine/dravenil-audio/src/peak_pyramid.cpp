@@ -28,6 +28,35 @@ std::uint64_t get_le(const std::uint8_t* in, int n) {
 
 std::uint64_t ceil_div(std::uint64_t n, std::uint64_t d) { return n / d + (n % d != 0); }
 
+// The extremes of a run of samples, NaNs passed over. The running values start
+// at ±infinity and only ever take numbers, so `x < lo ? x : lo` is false for a
+// NaN x and keeps lo: the number-wins rule without a library call, in a form
+// the compiler turns into vector min/max. Eight lanes keep the chains short.
+__attribute__((target_clones("avx2", "default"))) PeakPair block_extremes(
+    std::span<const float> samples) {
+    float lo[8], hi[8];
+    for (int j = 0; j < 8; ++j) {
+        lo[j] = inf;
+        hi[j] = -inf;
+    }
+    std::size_t i = 0;
+    for (; i + 8 <= samples.size(); i += 8) {
+        for (std::size_t j = 0; j < 8; ++j) {
+            const float x = samples[i + j];
+            lo[j] = x < lo[j] ? x : lo[j];
+            hi[j] = x > hi[j] ? x : hi[j];
+        }
+    }
+    for (; i < samples.size(); ++i) {
+        const float x = samples[i];
+        lo[0] = x < lo[0] ? x : lo[0];
+        hi[0] = x > hi[0] ? x : hi[0];
+    }
+    PeakPair out{inf, -inf};
+    for (int j = 0; j < 8; ++j) out = merge(out, PeakPair{lo[j], hi[j]});
+    return out;
+}
+
 }  // namespace
 
 std::uint64_t PyramidHeader::pairs_at(std::uint64_t frames, std::uint32_t level) {
@@ -108,13 +137,7 @@ void PyramidBuilder::push(std::span<const float> samples) {
     while (at < samples.size()) {
         const std::size_t take =
             std::min<std::size_t>(samples.size() - at, static_cast<std::size_t>(block - in_block_));
-        float lo = current_.min;
-        float hi = current_.max;
-        for (std::size_t i = at; i < at + take; ++i) {
-            lo = std::fmin(lo, samples[i]);
-            hi = std::fmax(hi, samples[i]);
-        }
-        current_ = {lo, hi};
+        current_ = merge(current_, block_extremes(samples.subspan(at, take)));
         in_block_ += take;
         at += take;
         if (in_block_ == block) {
