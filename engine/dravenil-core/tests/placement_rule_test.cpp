@@ -137,10 +137,14 @@ TEST(FadeChoose, PicksTheLeastAbruptJoinBetweenDifferentSounds) {
     const Frames total{audio.size()};
     const Cut cut{f(60000), f(84000), f(720)};
     Frames chosen = fade::choose(window, total, cut, r.candidates, r.flux, r.margin);
-    EXPECT_TRUE(is_candidate(r, chosen));
-    for (Frames c : r.candidates) {
-        const std::array<Frames, 1> only{c};
-        EXPECT_EQ(fade::choose(window, total, cut, only, r.flux, r.margin), c);
+    // Two voices of different pitch: the longest crossfade blends them the
+    // most gently.
+    EXPECT_EQ(chosen, f(2400));
+    // Offered with any other candidate, in either order, it still wins
+    // (ahead of it on a tie, and strictly lower after it otherwise).
+    for (Frames other : r.candidates) {
+        const std::array<Frames, 2> pair{chosen, other};
+        EXPECT_EQ(fade::choose(window, total, cut, pair, r.flux, r.margin), chosen);
     }
 }
 
