@@ -555,8 +555,11 @@ TEST(EditHistory, ActiveCutsAlwaysEqualTheReplayOfTheLiveRowsUpToTheCursor) {
         }
 
         ActiveCuts replayed;
-        for (const EditRow& row : h.rows())
-            if (row.seq <= h.cursor_seq() && row.live()) ASSERT_TRUE(replay::apply(replayed, row));
+        for (const EditRow& row : h.rows()) {
+            if (row.seq <= h.cursor_seq() && row.live()) {
+                ASSERT_TRUE(replay::apply(replayed, row));
+            }
+        }
         ASSERT_EQ(h.active(), replayed) << "step " << step;
     }
     // The walk did supersede batches and leave cuts active.
