@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dravenil-core/edit_payload.h"
 #include "dravenil-core/ids.h"
 #include "dravenil-core/transcript_ref.h"
 #include "dravenil-core/units.h"
@@ -39,6 +40,7 @@ struct Draft {
     std::uint64_t order = 0;
     Frames start;
     Frames end;
+    std::optional<InsertSource> source;  // an inserted word's source; empty otherwise
     SpeakerOverride speaker_override;
 
     // The correction when there is one, else the text.

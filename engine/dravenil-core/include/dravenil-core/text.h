@@ -3,6 +3,7 @@
 // Unicode text helpers shared by the transcript's word rules and the speech
 // model's prompt clean-up.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,14 @@ std::string nfc(std::string_view text);
 // Whether the code point belongs to the Unicode general category P
 // (Pc, Pd, Ps, Pe, Pi, Pf or Po). Symbols such as "$" or "+" do not.
 bool is_unicode_punctuation(char32_t c);
+
+// The text without Unicode white space at both ends, or at its end only.
+std::string_view trim_white_space(std::string_view text);
+std::string_view trim_end_white_space(std::string_view text);
+
+// The number of UTF-16 code units the text takes (characters beyond the
+// Basic Multilingual Plane count 2; an ill-formed byte counts as one
+// replacement character).
+std::uint64_t utf16_length(std::string_view text);
 
 }  // namespace dravenil::core::text
