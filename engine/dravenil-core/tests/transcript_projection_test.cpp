@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "dravenil-core/edit_history.h"
+#include "dravenil-core/history_rows.h"
 #include "dravenil-core/range_tests.h"
 #include "dravenil-core/speaker_attribute.h"
 #include "dravenil-core/transcript_projection.h"
@@ -244,6 +246,21 @@ TEST(TranscriptProjection, ParagraphsStartAtLongGapsAndSentenceEnds) {
         EXPECT_FALSE(p.tokens[0].paragraph_break) << c.name;
         EXPECT_EQ(p.tokens[1].paragraph_break, c.breaks) << c.name;
     }
+}
+
+TEST(TranscriptProjection, ReadsTheOverlaysThatSurviveInTheHistory) {
+    History h;
+    const auto edit = [](EditPayload payload) { return History::Edit{std::nullopt, std::move(payload)}; };
+    h.append(RequestId::make(), {edit(InsertPayload{{}, track_a, F(200), F(300), "two", std::nullopt}),
+                                 edit(DismissSoundPayload{{}, F(0), F(5)})});
+    h.append(RequestId::make(), {edit(CorrectPayload{{}, track_a, F(200), F(300), "two", "2", EditId{1}})});
+    h.append(RequestId::make(), {edit(CorrectPayload{{}, track_a, F(0), F(100), "one", "1", {}})});
+    ASSERT_TRUE(h.undo());
+
+    ProjectionInput in = input_of({track(track_a, transcript_a, {{"one", 0, 100}})});
+    in.overlays = view_overlays(surviving_overlays(h));
+    ASSERT_EQ(in.overlays.size(), 2u);  // the dismissal is no overlay; the undone correction is gone
+    EXPECT_EQ(shown(project(in)), (Names{"one", "2"}));
 }
 
 TEST(MarkParagraphs, SpeakerChangeTakesInUnattributedWordsBeforeIt) {

@@ -23,6 +23,8 @@
 
 namespace dravenil::core {
 
+struct EditRow;
+
 // One stored word of a track's current transcript.
 struct StoredWord {
     std::string text;
@@ -60,6 +62,11 @@ struct Projection {
 };
 
 Projection project(const ProjectionInput& input);
+
+// The overlays of the given history rows (surviving_overlays), in row order;
+// rows of other kinds add nothing. A re-transcribed track's earlier
+// corrections and assignments are the session's to drop before projecting.
+std::vector<ViewOverlay> view_overlays(std::span<const EditRow* const> rows);
 
 // The drafts of a track's stored words: punctuation-only words are glued to
 // the word before them (dropped when there is none).

@@ -4,6 +4,7 @@
 #include <limits>
 #include <set>
 
+#include "dravenil-core/edit_row.h"
 #include "dravenil-core/range_tests.h"
 #include "dravenil-core/speaker_attribute.h"
 #include "dravenil-core/text.h"
@@ -279,6 +280,14 @@ void mark_paragraphs(std::vector<Token>& tokens, std::uint32_t rate) {
         if (p < i) tokens[p].paragraph_break = true;
         if (token.speaker.participant) last_participant = token.speaker.participant;
     }
+}
+
+std::vector<ViewOverlay> view_overlays(std::span<const EditRow* const> rows) {
+    std::vector<ViewOverlay> overlays;
+    for (const EditRow* row : rows) {
+        if (auto overlay = row->payload.view_overlay(row->seq)) overlays.push_back(std::move(*overlay));
+    }
+    return overlays;
 }
 
 Projection project(const ProjectionInput& input) {
