@@ -8,19 +8,17 @@
 #include <climits>
 
 #include "dravenil-core/text.h"
+#include "icu_utf8.h"
 
 namespace dravenil::core::text {
 
 std::string nfc(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
-    const icu::UnicodeString source =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    std::string out;
-    if (U_FAILURE(status)) return source.toUTF8String(out);  // ICU data missing: keep the text
+    const icu::UnicodeString source = from_utf8(text);
+    if (U_FAILURE(status)) return to_utf8(source);  // ICU data missing: keep the text
     const icu::UnicodeString composed = normalizer->normalize(source, status);
-    if (U_FAILURE(status)) return source.toUTF8String(out);
-    return composed.toUTF8String(out);
+    return to_utf8(U_FAILURE(status) ? source : composed);
 }
 
 bool is_unicode_punctuation(char32_t c) {

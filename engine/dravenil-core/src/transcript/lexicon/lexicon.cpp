@@ -11,9 +11,13 @@
 #include <limits>
 
 #include "dravenil-core/text.h"
+#include "../../text/icu_utf8.h"
 
 namespace dravenil::core {
 namespace {
+
+using text::from_utf8;
+using text::to_utf8;
 
 constexpr std::array<std::string_view, 12> english{"um", "umm", "uh",  "uhh", "er",  "erm",
                                                    "ah", "eh",  "mm",  "mmm", "hmm", "hm"};
@@ -25,16 +29,6 @@ constexpr std::array<std::string_view, 8> german{"\u00e4h", "\u00e4hm", "\u00f6h
                                                  "hm",      "hmm",      "mh",       "mhm"};
 
 bool is_white_space(UChar32 c) { return u_isUWhiteSpace(c) != 0; }
-
-icu::UnicodeString from_utf8(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(
-        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string to_utf8(const icu::UnicodeString& text) {
-    std::string out;
-    return text.toUTF8String(out);
-}
 
 // Unicode Alphabetic, or a number of any kind (Nd, Nl, No).
 bool is_alphanumeric(UChar32 c) {
