@@ -97,6 +97,11 @@ TEST(Lexical, NormalisesCaseCompositionEdgesAndSpaces) {
         {"\uff0b\uff11", "\uff11"},                    // fullwidth plus trimmed
         {"\u2605", "\u2605"},
         {"\u0130", "i\u0307"},                         // root-locale lower case
+        // ASCII controls: \t to \r are white space, the others are kept.
+        {"\v\fA\r", "a"},
+        {"a\x1f b\x7f", "a\x1f b\x7f"},
+        {"\x1c", "\x1c"},
+        {"x\x1c\u00e9", "x\x1c\u00e9"},
     };
     for (const Case& c : cases) EXPECT_EQ(lexical(c.text), c.form) << c.text;
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
 
 #include "dravenil-core/text.h"
 #include "../../text/icu_utf8.h"
@@ -75,7 +76,40 @@ bool Lexicon::is_pair(std::string_view first, std::string_view second) const {
     return contains(joined);
 }
 
+namespace {
+
+// ASCII text is already in NFC and its Unicode lower-case mapping is the
+// ASCII one, so the common case of plain words skips ICU entirely.
+std::optional<std::string> ascii_lexical(std::string_view text) {
+    if (!std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return std::nullopt;
+    }
+    const auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const auto is_edge = [&](char c) { return is_space(c) || is_punctuation(static_cast<char32_t>(c)); };
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && is_edge(text[begin])) ++begin;
+    while (end > begin && is_edge(text[end - 1])) --end;
+    std::string out;
+    out.reserve(end - begin);
+    bool in_space = false;
+    for (std::size_t i = begin; i < end; ++i) {
+        const char c = text[i];
+        if (is_space(c)) {
+            in_space = true;
+            continue;
+        }
+        if (in_space) out.push_back(' ');
+        in_space = false;
+        out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string lexical(std::string_view text) {
+    if (auto ascii = ascii_lexical(text)) return std::move(*ascii);
     icu::UnicodeString lowered = from_utf8(text);
     lowered.toLower(icu::Locale::getRoot());
     UErrorCode status = U_ZERO_ERROR;
