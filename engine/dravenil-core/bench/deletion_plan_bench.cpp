@@ -8,8 +8,6 @@
 #include "dravenil-core/also_removes.h"
 #include "dravenil-core/deletion_plan.h"
 
-#include "dravenil-core/heap_retention.h"
-
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -124,12 +122,4 @@ BENCHMARK(BM_PlanDeletion)->ArgName("with_table")->Arg(0)->Arg(1)->Unit(benchmar
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // As the engine runs: freed view memory stays in the heap between revisions.
-    dravenil::core::retain_heap_pages();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+#include "retained_heap_main.h"

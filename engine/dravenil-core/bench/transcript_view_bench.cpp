@@ -6,8 +6,6 @@
 #include "dravenil-core/transcript_index.h"
 #include "dravenil-core/view_order.h"
 
-#include "dravenil-core/heap_retention.h"
-
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -118,12 +116,4 @@ BENCHMARK(BM_ChangesSince)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // As the engine runs: freed view memory stays in the heap between revisions.
-    dravenil::core::retain_heap_pages();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+#include "retained_heap_main.h"
