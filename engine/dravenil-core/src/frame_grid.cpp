@@ -1,6 +1,6 @@
 #include "dravenil-core/frame_grid.h"
 
-#include "saturating.h"
+#include "dravenil-core/saturating.h"
 
 #include <algorithm>
 #include <cmath>

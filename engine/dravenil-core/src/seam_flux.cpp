@@ -2,7 +2,7 @@
 
 #include "dravenil-core/seam_flux_lists.h"
 
-#include "saturating.h"
+#include "dravenil-core/saturating.h"
 
 #include <kiss_fft.h>
 

@@ -2,7 +2,7 @@
 
 #include "dravenil-core/silence_window.h"
 
-#include "saturating.h"
+#include "dravenil-core/saturating.h"
 
 #include <algorithm>
 

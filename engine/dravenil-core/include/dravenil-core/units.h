@@ -14,6 +14,7 @@
 
 #include "dravenil-core/json.h"
 #include "dravenil-core/plain_formatter.h"
+#include "dravenil-core/saturating.h"
 
 #include <fmt/core.h>
 
@@ -29,12 +30,8 @@ struct Frames {
 
     static constexpr Frames max() { return Frames{std::numeric_limits<std::uint64_t>::max()}; }
 
-    constexpr Frames saturating_add(Frames other) const {
-        return value > max().value - other.value ? max() : Frames{value + other.value};
-    }
-    constexpr Frames saturating_sub(Frames other) const {
-        return value < other.value ? Frames{0} : Frames{value - other.value};
-    }
+    constexpr Frames saturating_add(Frames other) const { return Frames{sat_add(value, other.value)}; }
+    constexpr Frames saturating_sub(Frames other) const { return Frames{sat_sub(value, other.value)}; }
 
     friend constexpr Frames operator+(Frames a, Frames b) { return Frames{a.value + b.value}; }
     friend constexpr Frames operator-(Frames a, Frames b) { return Frames{a.value - b.value}; }

@@ -1,6 +1,6 @@
 #include "dravenil-core/voiced.h"
 
-#include "../../saturating.h"
+#include "dravenil-core/saturating.h"
 
 #include <algorithm>
 
