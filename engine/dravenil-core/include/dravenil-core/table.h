@@ -48,6 +48,29 @@ struct Table {
     std::optional<std::size_t> position(const ViewRef& ref) const;
     // The active cut that holds the token at `position` (inside the tokens).
     std::optional<CutId> cut_of(std::size_t position) const;
+
+    // The kept word ending last at or before `at` (the later position among
+    // equal ends), passing over the `cut` positions.
+    std::optional<std::size_t> previous_word(Frames at, const PositionSet& cut) const;
+    // The kept word starting first at or after `at`, passing over the `cut`
+    // positions.
+    std::optional<std::size_t> next_word(Frames at, const PositionSet& cut) const;
+    // The end of previous_word and the start of next_word.
+    std::optional<Frames> previous_word_end(Frames at, const PositionSet& cut) const;
+    std::optional<Frames> next_word_start(Frames at, const PositionSet& cut) const;
+
+    // The positions [first, last) of the only tokens that can overlap
+    // [start, end): those starting in [start − longest, end).
+    struct Candidates {
+        std::size_t first = 0;
+        std::size_t last = 0;
+    };
+    Candidates candidates(Frames start, Frames end) const;
+
+    // One flag per track of the input: some recorded token of that track
+    // (of any kind, cut or not) overlaps [start, end). Touching is not
+    // overlapping; typed-in words have no audio and never count.
+    std::vector<bool> speaking(Frames start, Frames end) const;
 };
 
 // A word or a filler that no active cut holds.
