@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-namespace dravenil::core {
+namespace dravenil::core::overlay {
 namespace {
 
-Frames length(FrameRange r) { return r.end.saturating_sub(r.start); }
+Frames length(Span r) { return r.end.saturating_sub(r.start); }
 
 // 2 × overlap > limit, with the doubling saturating at the largest value.
 bool doubled_exceeds(Frames shared, Frames limit) {
@@ -14,14 +14,14 @@ bool doubled_exceeds(Frames shared, Frames limit) {
 
 }  // namespace
 
-Frames overlap(FrameRange a, FrameRange b) {
+Frames overlap(Span a, Span b) {
     return std::min(a.end, b.end).saturating_sub(std::max(a.start, b.start));
 }
 
-bool overlaps_most_of_shorter(FrameRange a, FrameRange b) {
+bool overlaps_most_of_shorter(Span a, Span b) {
     return doubled_exceeds(overlap(a, b), std::min(length(a), length(b)));
 }
 
-bool mostly_inside(FrameRange a, FrameRange b) { return doubled_exceeds(overlap(a, b), length(a)); }
+bool mostly_inside(Span a, Span b) { return doubled_exceeds(overlap(a, b), length(a)); }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::overlay

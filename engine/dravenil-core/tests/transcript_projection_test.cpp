@@ -311,8 +311,8 @@ TEST(SpeakerAttribute, ManualThenTrackThenNotAnalysed) {
 
 TEST(RangeTests, StrictHalfOverlap) {
     struct Case {
-        FrameRange a;
-        FrameRange b;
+        overlay::Span a;
+        overlay::Span b;
         bool most_of_shorter;
         bool inside;
     };
@@ -325,8 +325,8 @@ TEST(RangeTests, StrictHalfOverlap) {
         {{Frames::max().saturating_sub(F(2)), Frames::max()}, {F(0), Frames::max()}, true, true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(overlaps_most_of_shorter(c.a, c.b), c.most_of_shorter) << c.a.start.value;
-        EXPECT_EQ(mostly_inside(c.a, c.b), c.inside) << c.a.start.value;
+        EXPECT_EQ(overlay::overlaps_most_of_shorter(c.a, c.b), c.most_of_shorter) << c.a.start.value;
+        EXPECT_EQ(overlay::mostly_inside(c.a, c.b), c.inside) << c.a.start.value;
     }
 }
 

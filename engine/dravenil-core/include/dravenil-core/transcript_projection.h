@@ -59,6 +59,10 @@ struct ProjectionInput {
 struct Projection {
     std::vector<Token> tokens;  // in view order
     std::vector<Orphan> orphans;
+
+    // The same view with each token's cut set to its entry in `cuts` (cut
+    // membership), or cleared when it has none.
+    Projection with_cuts(const std::map<ViewRef, CutId>& cuts) &&;
 };
 
 Projection project(const ProjectionInput& input);

@@ -33,7 +33,7 @@ std::pair<std::size_t, std::size_t> meeting(std::span<const Draft> drafts, Frame
             static_cast<std::size_t>(last - drafts.begin())};
 }
 
-FrameRange range_of(const Draft& d) { return {d.start, d.end}; }
+overlay::Span range_of(const Draft& d) { return {d.start, d.end}; }
 
 struct Overlaid {
     std::vector<TrackDrafts> drafts;  // one per input track
@@ -84,16 +84,16 @@ Overlaid apply_overlays(const ProjectionInput& input) {
             TrackDrafts* track = track_of(assign->track_id);
             bool placed = false;
             if (track != nullptr) {
-                const FrameRange span{assign->start, assign->end};
+                const overlay::Span span{assign->start, assign->end};
                 const SpeakerOverride given{true, assign->participant};
                 const auto [first, last] = meeting(track->engine, assign->start, assign->end);
                 for (std::size_t i = first; i < last; ++i) {
-                    if (!mostly_inside(range_of(track->engine[i]), span)) continue;
+                    if (!overlay::mostly_inside(range_of(track->engine[i]), span)) continue;
                     track->engine[i].speaker_override = given;
                     placed = true;
                 }
                 for (Draft& draft : track->inserted) {
-                    if (!mostly_inside(range_of(draft), span)) continue;
+                    if (!overlay::mostly_inside(range_of(draft), span)) continue;
                     draft.speaker_override = given;
                     placed = true;
                 }
@@ -137,7 +137,7 @@ Overlaid apply_overlays(const ProjectionInput& input) {
             const bool collides = std::any_of(
                 track.engine.begin() + static_cast<std::ptrdiff_t>(first),
                 track.engine.begin() + static_cast<std::ptrdiff_t>(last),
-                [&](const Draft& word) { return overlaps_most_of_shorter(range_of(word), range_of(draft)); });
+                [&](const Draft& word) { return overlay::overlaps_most_of_shorter(range_of(word), range_of(draft)); });
             if (!collides) continue;
             const EditId id = draft.token_ref.as_inserted()->edit_id;
             if (const auto found = inserts.find(id); found != inserts.end()) {
@@ -332,10 +332,10 @@ Projection project(const ProjectionInput& input) {
             continue;
         }
         // An inserted word over most of the sound stands in its place.
-        const FrameRange sound{start, end};
+        const overlay::Span sound{start, end};
         const bool replaced = std::ranges::any_of(overlaid.drafts, [&](const TrackDrafts& track) {
             return std::ranges::any_of(track.inserted, [&](const Draft& draft) {
-                return mostly_inside(sound, range_of(draft));
+                return overlay::mostly_inside(sound, range_of(draft));
             });
         });
         if (replaced) continue;
