@@ -76,6 +76,14 @@ struct NewEdit {
     std::pair<std::optional<CutId>, EditPayload> into_row() const;
 };
 
+// A cut or nudge row: its edit and the edges it set.
+struct EditedCut {
+    EditId edit_id;
+    Cut cut;
+
+    friend bool operator==(const EditedCut&, const EditedCut&) = default;
+};
+
 // Where undo or redo left the cursor, and the undo state there.
 struct CursorMove {
     EditId cursor;
@@ -105,6 +113,31 @@ public:
     // recorded then.
     Result<Recorded<BatchRecord>> record_batch(const RequestId& request_id,
                                                std::vector<NewEdit> edits);
+
+    // Single cut commands, each recorded as a one-row batch and safe to
+    // repeat under the same request id, which is then answered with what it
+    // recorded and writes nothing. A request id that recorded anything else
+    // fails with RequestIdReused. On every error the history is unchanged.
+    //
+    // Whether a cut command must be recorded: none when the cut id is new;
+    // the cut row to answer with when the request repeats it, or when the cut
+    // is already active (its first row, as cut, not as nudged); CutNotActive
+    // for a cut that was cut and is now restored or undone.
+    Result<std::optional<EditedCut>> check_cut(const RequestId& request_id,
+                                               const CutId& cut_id) const;
+    // Records `cut` unless check_cut answers; the value is the cut row.
+    Result<Recorded<EditedCut>> record_cut(const RequestId& request_id, const CutId& cut_id,
+                                           Cut cut, CutHint hint);
+    // Whether a nudge must be recorded: none for an active cut, the nudge row
+    // to answer with when the request repeats it; CutNotActive for a cut the
+    // history knows but is not active, UnknownCut for one it never saw.
+    Result<std::optional<EditedCut>> check_nudge(const RequestId& request_id,
+                                                 const CutId& cut_id) const;
+    // Records new edges for an active cut; the value is the nudge row.
+    Result<Recorded<EditedCut>> record_nudge(const RequestId& request_id, const CutId& cut_id,
+                                             Cut cut);
+    // Records the restore of an active cut; the value is the remove row.
+    Result<Recorded<EditId>> record_remove(const RequestId& request_id, const CutId& cut_id);
 
     // The rows recorded under `request_id`, live or superseded.
     std::optional<std::span<const EditRow>> batch(const RequestId& request_id) const;
@@ -149,6 +182,12 @@ private:
     std::size_t next_live_position() const;
     std::optional<Range> batch_range_at(std::size_t position) const;
     std::span<const EditRow> range_rows(Range range) const;
+    // The single row of `kind` for `cut_id` that `request_id` recorded, none
+    // when the id is new; RequestIdReused when it recorded anything else.
+    Result<const EditRow*> repeated_row(const RequestId& request_id, const CutId& cut_id,
+                                        EditKind kind) const;
+    // CutNotActive when the history knows `cut_id`, UnknownCut otherwise.
+    EngineError inactive(const CutId& cut_id) const;
 
     std::vector<EditRow> rows_;
     std::unordered_map<RequestId, Range> batches_;
