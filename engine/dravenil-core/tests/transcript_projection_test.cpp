@@ -263,6 +263,26 @@ TEST(TranscriptProjection, ReadsTheOverlaysThatSurviveInTheHistory) {
     EXPECT_EQ(shown(project(in)), (Names{"one", "2"}));
 }
 
+TEST(TranscriptProjection, WordsOfAnUnboundTrackFollowItsSpeakerDetection) {
+    // At 1000 Hz a 10 ms cell is 10 frames: slot 0 speaks frames 0-100,
+    // slot 1 frames 200-300.
+    TrackTranscript t = track(track_a, transcript_a, {{"one", 0, 100}, {"two", 200, 300}});
+    SpeakerDetection detection{{SlotBinding{true, alice}, SlotBinding{true, bob}},
+                               *SpeakerActivity::make(1000, 600 * 100,
+                                                      {{0, 10, SlotSet{0b01}}, {20, 10, SlotSet{0b10}}}),
+                               id_ending<SpeakerRunId>(31)};
+    t.speaker_runs = detection;
+    ProjectionInput in = input_of({t});
+    in.overlays = {insert(1, 210, 290, "too")};
+    const Projection p = project(in);
+    ASSERT_EQ(shown(p), (Names{"one", "|two", "too"}));
+    EXPECT_EQ(p.tokens[0].speaker.state, AttributionState::suggested);
+    EXPECT_EQ(p.tokens[0].speaker.participant, alice);
+    EXPECT_EQ(p.tokens[1].speaker.participant, bob);
+    EXPECT_EQ(p.tokens[1].speaker.run_id, id_ending<SpeakerRunId>(31));
+    EXPECT_EQ(p.tokens[2].speaker, SpeakerAttribution::not_analyzed()) << "inserted words stay out";
+}
+
 TEST(MarkParagraphs, SpeakerChangeTakesInUnattributedWordsBeforeIt) {
     const auto token = [](std::string text, std::optional<ParticipantId> who, AttributionState state) {
         Token t;

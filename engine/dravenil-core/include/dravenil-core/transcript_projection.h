@@ -17,6 +17,7 @@
 #include "dravenil-core/ids.h"
 #include "dravenil-core/lexicon.h"
 #include "dravenil-core/orphan.h"
+#include "dravenil-core/speaker_attribute.h"
 #include "dravenil-core/token.h"
 #include "dravenil-core/transcript_ref.h"
 #include "dravenil-core/units.h"
@@ -40,6 +41,8 @@ struct TrackTranscript {
     bool has_transcript = false;        // without one, `words` is ignored
     TranscriptId transcript;
     std::optional<ParticipantId> binding;  // the track's participant
+    // The track's current speaker detection, when it has one.
+    std::optional<SpeakerDetection> speaker_runs;
 };
 
 using FrameSpan = std::pair<Frames, Frames>;

@@ -168,7 +168,8 @@ Token word_token(const Draft& draft, const TrackTranscript& track, TokenKind kin
     token.end = draft.end;
     token.confidence = draft.confidence;
     token.speaker = attribute({draft.start, draft.end, input.retired, draft.speaker_override,
-                               track.binding, draft.inserted});
+                               track.binding, draft.inserted},
+                              track.speaker_runs ? &*track.speaker_runs : nullptr);
     if (const auto cut = input.cuts.find(token.ref); cut != input.cuts.end()) token.cut = cut->second;
     return token;
 }
