@@ -28,6 +28,27 @@
 
 namespace dravenil::core {
 
+namespace plan::detail {
+template <class P>
+struct Failure {
+    using type = EngineError;
+};
+template <class P>
+    requires requires { typename P::Failure; }
+struct Failure<P> {
+    using type = typename P::Failure;
+};
+}  // namespace plan::detail
+
+// What the planners fail with: their `Failure` type when they name one (the
+// planners over the frame level cache report the levels they lack), else
+// the engine's error.
+template <class P>
+using PlanFailure = typename plan::detail::Failure<P>::type;
+
+template <class T, class P>
+using Planned = std::expected<T, PlanFailure<P>>;
+
 template <class P>
 concept RunPlanners = requires(P& planners, const Table& table, const Part& part,
                                const Shape& shape, const Piece& piece, const PositionSet& selected,
@@ -36,17 +57,17 @@ concept RunPlanners = requires(P& planners, const Table& table, const Part& part
                                const typename P::SharedSpan& span) {
     // The filler runs of a sub-part whose spoken pieces are all fillers.
     { planners.analyse(table, part, selected) }
-        -> std::same_as<Result<std::vector<typename P::FillerRun>>>;
+        -> std::same_as<Planned<std::vector<typename P::FillerRun>, P>>;
     // The run plans of a part that has spoken pieces.
     { planners.word_runs(table, part, shape, bool{}, selected) }
-        -> std::same_as<Result<std::vector<RunPlan>>>;
+        -> std::same_as<Planned<std::vector<RunPlan>, P>>;
     // The run plan of one pause or sound piece.
     { planners.wordless_run(table, piece) } -> std::same_as<RunPlan>;
     // The spans the filler runs share with their neighbours, one per run
     // (a shorter list ends the filler walk early).
     { planners.shared_spans(table, runs, selected) }
         -> std::same_as<std::vector<typename P::SharedSpan>>;
-    { planners.filler_plan(table, run, span, selected) } -> std::same_as<Result<RunPlan>>;
+    { planners.filler_plan(table, run, span, selected) } -> std::same_as<Planned<RunPlan, P>>;
 };
 
 namespace plan {
@@ -82,9 +103,10 @@ struct Runs {
 };
 
 template <RunPlanners P>
-Result<Analysed<P>> analysed_parts(const Table& table, const std::vector<group::Sequence>& sequences,
-                                   const PositionSet& selected, const PositionSet& stale,
-                                   P& planners) {
+Planned<Analysed<P>, P> analysed_parts(const Table& table,
+                                       const std::vector<group::Sequence>& sequences,
+                                       const PositionSet& selected, const PositionSet& stale,
+                                       P& planners) {
     group::Grouped grouped = group::group(table, sequences);
     Analysed<P> out;
     out.skips = std::move(grouped.skips);
@@ -108,8 +130,8 @@ Result<Analysed<P>> analysed_parts(const Table& table, const std::vector<group::
 }
 
 template <RunPlanners P>
-Result<Runs> runs_of(const Table& table, const std::vector<group::Sequence>& sequences,
-                     const PositionSet& selected, const PositionSet& stale, P& planners) {
+Planned<Runs, P> runs_of(const Table& table, const std::vector<group::Sequence>& sequences,
+                         const PositionSet& selected, const PositionSet& stale, P& planners) {
     auto analysed = analysed_parts(table, sequences, selected, stale, planners);
     if (!analysed) return std::unexpected(std::move(analysed.error()));
 
