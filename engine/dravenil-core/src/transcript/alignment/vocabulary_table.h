@@ -1,0 +1,13 @@
+#pragma once
+
+// The aligner's character vocabulary, generated into vocabulary_table.cpp.
+
+#include "dravenil-core/alignment_spelling.h"
+
+#include <array>
+
+namespace dravenil::core::alignment::vocabulary {
+
+extern const std::array<Row, 9807> table;
+
+}  // namespace dravenil::core::alignment::vocabulary
