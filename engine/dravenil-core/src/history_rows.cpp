@@ -39,11 +39,11 @@ std::vector<const EditRow*> surviving_overlays(const History& history) {
     return rows;
 }
 
-std::vector<std::pair<Frames, Frames>> dismissed_sounds(const History& history) {
-    std::vector<std::pair<Frames, Frames>> sounds;
+std::vector<FrameSpan> dismissed_sounds(const History& history) {
+    std::vector<FrameSpan> sounds;
     for (const EditRow& row : applied(history))
         if (const auto* p = row.payload.get_if<DismissSoundPayload>(); p && row.live())
-            sounds.emplace_back(p->start, p->end);
+            sounds.push_back(FrameSpan{p->start, p->end});
     return sounds;
 }
 

@@ -37,9 +37,8 @@ TEST(HistoryRows, OnlyLiveAppliedRowsSurvive) {
     h.append(RequestId::make(), {edit(correct)});
 
     EXPECT_EQ(seqs(surviving_overlays(h)), (std::vector<EditId>{EditId{1}, EditId{4}, EditId{6}}));
-    using Span = std::pair<Frames, Frames>;
     EXPECT_EQ(dismissed_sounds(h),
-              (std::vector<Span>{{Frames{0}, Frames{10}}, {Frames{0}, Frames{10}}}));
+              (std::vector<FrameSpan>{{Frames{0}, Frames{10}}, {Frames{0}, Frames{10}}}));
     EXPECT_FALSE(surviving(h.rows()[4], EditId{6}));
 
     ASSERT_TRUE(h.undo());

@@ -5,6 +5,7 @@
 // dismissed, and the speaker-state writes that undoing or redoing a batch
 // needs.
 
+#include "dravenil-core/frame_span.h"
 #include "dravenil-core/ids.h"
 #include "dravenil-core/units.h"
 
@@ -28,7 +29,7 @@ std::vector<const EditRow*> surviving_overlays(const History& history);
 
 // The (start, end) of every surviving dismiss_sound row, in row order,
 // duplicates kept.
-std::vector<std::pair<Frames, Frames>> dismissed_sounds(const History& history);
+std::vector<FrameSpan> dismissed_sounds(const History& history);
 
 // One change of speaker state that undoing or redoing a batch writes.
 struct SpeakerStateChange {

@@ -14,6 +14,7 @@
 
 #include "dravenil-core/draft.h"
 #include "dravenil-core/edit_payload.h"
+#include "dravenil-core/frame_span.h"
 #include "dravenil-core/ids.h"
 #include "dravenil-core/lexicon.h"
 #include "dravenil-core/orphan.h"
@@ -44,8 +45,6 @@ struct TrackTranscript {
     // The track's current speaker detection, when it has one.
     std::optional<SpeakerDetection> speaker_runs;
 };
-
-using FrameSpan = std::pair<Frames, Frames>;
 
 struct ProjectionInput {
     std::vector<TrackTranscript> tracks;    // in the session's track order
