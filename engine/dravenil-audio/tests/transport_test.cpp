@@ -212,6 +212,23 @@ TEST_F(TransportTest, ALoadDuringRangePlayCarriesTheRange) {
     EXPECT_FALSE(transport.position().range.has_value());
 }
 
+TEST_F(TransportTest, RangeRestAnswersForAudioHeardBeforeAnEditLanded) {
+    load(kept({{0, 8000}}));
+    transport.engine_started();
+    ASSERT_TRUE(transport.play_range(2000, 3000, 50, RangeAt{}).has_value());
+    ASSERT_TRUE(reaches(TransportState::playing));
+    play_out(500);
+    transport.pause();
+
+    // Cutting [0, 500) lands the loop 500 frames earlier; the new state has
+    // played nothing yet, so every point asked lies before the landing.
+    load(kept({{500, 8000}}));
+    EXPECT_EQ(transport.range_rest(100), (RangeRest{1500, 2500, 50, 1900}));
+    EXPECT_EQ(transport.range_rest(500), (RangeRest{1500, 2500, 50, 1500}));
+    EXPECT_EQ(transport.range_rest(0), (RangeRest{1500, 2500, 50, 2000}))
+        << "at the landing: where the old playhead was";
+}
+
 TEST_F(TransportTest, AReadFailurePausesAndFaultsTheTrack) {
     load(kept({{0, 8000}}));
     // The cache file loses its samples after it was opened.
