@@ -75,7 +75,7 @@ CutId cut_id(std::uint8_t n) { return id_ending<CutId>(0x40 + n); }
 ActiveCut cut(std::uint8_t n, std::uint64_t start, std::uint64_t end, std::uint64_t fade = 0) {
     return ActiveCut{cut_id(n), F(start), F(end), F(fade)};
 }
-CutSource source(std::uint8_t cut, std::uint8_t run, std::vector<std::pair<Token, Range>> listed) {
+CutSource source(std::uint8_t cut, std::uint8_t run, std::vector<std::pair<Token, FrameSpan>> listed) {
     CutSource s;
     s.cut_id = cut_id(cut);
     s.run_id = cut_id(run);
@@ -86,7 +86,7 @@ CutSource source(std::uint8_t cut, std::uint8_t run, std::vector<std::pair<Token
     }
     return s;
 }
-Range span(std::uint64_t start, std::uint64_t end) { return {F(start), F(end)}; }
+FrameSpan span(std::uint64_t start, std::uint64_t end) { return {F(start), F(end)}; }
 
 std::map<ViewRef, CutId> decide(const std::vector<Token>& tokens, const std::vector<ActiveCut>& cuts,
                                 const std::vector<CutSource>& sources = {},
@@ -104,7 +104,7 @@ TEST(MeasuredParts, KeepsTheRowsLoudOnTheTokensOwnTrack) {
     struct Case {
         const char* what;
         Token token;
-        std::vector<Range> parts;
+        std::vector<FrameSpan> parts;
     };
     const Case cases[] = {
         {"loud then quiet: the loud rows only, clipped, not merged",
@@ -134,7 +134,7 @@ TEST(MeasuredParts, AsksForRowsTheCacheLacks) {
 }
 
 TEST(CoveringMost, NeedsStrictlyMoreThanHalfAndBreaksTies) {
-    const std::vector<Range> parts{span(0, 50), span(50, 100)};
+    const std::vector<FrameSpan> parts{span(0, 50), span(50, 100)};
     struct Case {
         const char* what;
         std::vector<ActiveCut> cuts;

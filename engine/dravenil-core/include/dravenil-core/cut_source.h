@@ -3,6 +3,7 @@
 // The records cut membership reads: an active cut as membership sees it, and
 // the source a committed cut keeps of the view tokens it was made from.
 
+#include "dravenil-core/frame_span.h"
 #include "dravenil-core/ids.h"
 #include "dravenil-core/stored_enums.h"
 #include "dravenil-core/transcript_ref.h"
@@ -12,14 +13,6 @@
 #include <vector>
 
 namespace dravenil::core::membership {
-
-// A half-open range of source frames [start, end).
-struct Range {
-    Frames start;
-    Frames end;
-
-    friend constexpr bool operator==(const Range&, const Range&) = default;
-};
 
 // One active cut: its source range and its fade, half of which reaches past
 // each edge. (The history's record of an active cut is core::ActiveCut.)
@@ -37,7 +30,7 @@ struct CutSource {
     std::vector<ViewRef> refs;
     // The range of each reference when the cut was made, by position. Only
     // the prefix that `refs` and `ranges` have in common is listed.
-    std::vector<Range> ranges;
+    std::vector<FrameSpan> ranges;
     std::vector<std::string> texts;  // the display text of each reference then
     CutId cut_id;
     // The run the cut belongs to: the id of the run's first cut.

@@ -15,6 +15,7 @@
 
 #include "dravenil-core/cut_source.h"
 #include "dravenil-core/frame_cache.h"
+#include "dravenil-core/frame_span.h"
 #include "dravenil-core/ids.h"
 #include "dravenil-core/kept_source.h"
 #include "dravenil-core/transcript_ref.h"
@@ -36,7 +37,7 @@ namespace membership {
 // filler meeting an active cut, in view order, then each recorded range of a
 // kept word still in the view that a cut of its run reaches (fade included).
 // Duplicates are kept.
-std::vector<Range> membership_reads_with_kept(std::span<const Token> tokens,
+std::vector<FrameSpan> membership_reads_with_kept(std::span<const Token> tokens,
                                                   std::span<const ActiveCut> cuts,
                                                   std::span<const CutSource> sources,
                                                   std::span<const KeptSource> kept);
@@ -54,7 +55,7 @@ FrameLevels<std::map<ViewRef, CutId>> membership_with_kept(std::span<const Token
 // Moves a kept record to the word that replaced its word in a new
 // transcript: the recorded range unchanged when the two words have the same
 // lexical form and their ranges overlap by most of the shorter; else none.
-std::optional<Range> carry_range(std::string_view old_text, Frames old_start, Frames old_end,
+std::optional<FrameSpan> carry_range(std::string_view old_text, Frames old_start, Frames old_end,
                                      Frames recorded_start, Frames recorded_end,
                                      std::string_view new_text, Frames new_start, Frames new_end);
 

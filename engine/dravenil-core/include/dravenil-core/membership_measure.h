@@ -9,6 +9,7 @@
 #include "dravenil-core/clean_up_branch.h"
 #include "dravenil-core/cut_source.h"
 #include "dravenil-core/frame_cache.h"
+#include "dravenil-core/frame_span.h"
 #include "dravenil-core/ids.h"
 #include "dravenil-core/stored_enums.h"
 
@@ -28,7 +29,7 @@ namespace membership {
 // one part of a pause, of a token without a track or whose track is not in
 // `tracks` (the cache's track order), and of a token with no loud row. The
 // token's rows must be cached, else the span to read first.
-FrameLevels<std::vector<Range>> measured_parts(const Token& token,
+FrameLevels<std::vector<FrameSpan>> measured_parts(const Token& token,
                                                    std::span<const TrackId> tracks,
                                                    const FrameCache& cache);
 
@@ -41,11 +42,11 @@ struct Coverage {
     Frames covered;  // the candidates' covers summed
     Frames total;    // the parts' lengths summed
 };
-Coverage coverage(std::span<const Range> parts, std::span<const ActiveCut> candidates);
+Coverage coverage(std::span<const FrameSpan> parts, std::span<const ActiveCut> candidates);
 
 // The best candidate when there are parts and the candidates together cover
 // strictly more than half of their length; else none.
-std::optional<ActiveCut> covering_most(std::span<const Range> parts,
+std::optional<ActiveCut> covering_most(std::span<const FrameSpan> parts,
                                        std::span<const ActiveCut> candidates);
 
 // The kind of the source record of one committed cut planned by `branch`

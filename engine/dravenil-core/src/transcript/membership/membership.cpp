@@ -64,7 +64,7 @@ std::unordered_map<ViewRef, std::vector<KeptRecord>> kept_index(std::span<const 
 std::optional<CutId> sound_run(const Token& token, std::span<const ActiveCut> candidates,
                                const Runs& runs) {
     if (candidates.empty()) return std::nullopt;
-    const Range whole{token.start, token.end};
+    const FrameSpan whole{token.start, token.end};
     const Coverage cover = coverage(std::span(&whole, 1), candidates);
     if (cover.covered < cover.total || !cover.best) return std::nullopt;
     return runs.run(cover.best->id);
@@ -72,16 +72,16 @@ std::optional<CutId> sound_run(const Token& token, std::span<const ActiveCut> ca
 
 }  // namespace
 
-std::vector<Range> membership_reads_with_kept(std::span<const Token> tokens,
+std::vector<FrameSpan> membership_reads_with_kept(std::span<const Token> tokens,
                                                   std::span<const ActiveCut> cuts,
                                                   std::span<const CutSource> sources,
                                                   std::span<const KeptSource> kept) {
-    std::vector<Range> reads;
+    std::vector<FrameSpan> reads;
     if (cuts.empty()) return reads;
     const Runs runs = Runs::make(cuts, sources);
     for (const Token& token : tokens)
         if (spoken(token) && !runs.meeting(token.start, token.end).empty())
-            reads.emplace_back(token.start, token.end);
+            reads.push_back(FrameSpan{token.start, token.end});
 
     const RunCuts by_run = run_cuts(runs);
     std::unordered_set<ViewRef> in_view;
@@ -92,7 +92,7 @@ std::vector<Range> membership_reads_with_kept(std::span<const Token> tokens,
         if (run.empty()) continue;
         for (const RecordedToken& token : source.tokens)
             if (in_view.contains(token.ref) && reached_by(run, token.start, token.end))
-                reads.emplace_back(token.start, token.end);
+                reads.push_back(FrameSpan{token.start, token.end});
     }
     return reads;
 }
@@ -160,13 +160,13 @@ FrameLevels<std::map<ViewRef, CutId>> membership_with_kept(std::span<const Token
     return members;
 }
 
-std::optional<Range> carry_range(std::string_view old_text, Frames old_start, Frames old_end,
+std::optional<FrameSpan> carry_range(std::string_view old_text, Frames old_start, Frames old_end,
                                      Frames recorded_start, Frames recorded_end,
                                      std::string_view new_text, Frames new_start, Frames new_end) {
     if (!overlay::overlaps_most_of_shorter({old_start, old_end}, {new_start, new_end}))
         return std::nullopt;
     if (lexical(old_text) != lexical(new_text)) return std::nullopt;
-    return Range{recorded_start, recorded_end};
+    return FrameSpan{recorded_start, recorded_end};
 }
 
 }  // namespace dravenil::core::membership

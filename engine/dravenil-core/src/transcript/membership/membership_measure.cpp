@@ -10,7 +10,7 @@
 namespace dravenil::core::membership {
 namespace {
 
-Frames length(const Range& span) { return span.end.saturating_sub(span.start); }
+Frames length(const FrameSpan& span) { return span.to.saturating_sub(span.from); }
 
 // The level of `column` in row `frame`: a row past the audio, or a column
 // past the row, reads as 0.
@@ -23,10 +23,10 @@ FrameLevels<float> level_at(const FrameCache& cache, std::uint64_t frame, std::s
 
 }  // namespace
 
-FrameLevels<std::vector<Range>> measured_parts(const Token& token,
+FrameLevels<std::vector<FrameSpan>> measured_parts(const Token& token,
                                                    std::span<const TrackId> tracks,
                                                    const FrameCache& cache) {
-    const std::vector<Range> whole{{token.start, token.end}};
+    const std::vector<FrameSpan> whole{{token.start, token.end}};
     if (!token.track || token.kind == TokenKind::pause) return whole;
     const auto found = std::ranges::find(tracks, *token.track);
     if (found == tracks.end()) return whole;
@@ -55,30 +55,27 @@ FrameLevels<std::vector<Range>> measured_parts(const Token& token,
     }
     const float threshold = silence_threshold(peak);
 
-    std::vector<Range> parts;
+    std::vector<FrameSpan> parts;
     for (std::uint64_t k = first; k < end; ++k) {
         auto level = level_at(cache, k, column);
         if (!level) return std::unexpected(level.error());
         if (*level < threshold) continue;  // a not-a-number level counts as loud
         const std::uint64_t from = std::min(std::max(s, sat_mul(k, r)), total);
         const std::uint64_t to = std::min(std::min(e, sat_mul(sat_add(k, 1), r)), total);
-        parts.emplace_back(Frames{from}, Frames{to});
+        parts.push_back(FrameSpan{Frames{from}, Frames{to}});
     }
     if (parts.empty()) return whole;
     return parts;
 }
 
-Coverage coverage(std::span<const Range> parts, std::span<const ActiveCut> candidates) {
+Coverage coverage(std::span<const FrameSpan> parts, std::span<const ActiveCut> candidates) {
     Coverage out;
-    for (const Range& part : parts) out.total = out.total.saturating_add(length(part));
+    for (const FrameSpan& part : parts) out.total = out.total.saturating_add(length(part));
     Frames best_cover;
     for (const ActiveCut& cut : candidates) {
         Frames cover;
-        for (const Range& part : parts) {
-            const Frames from = std::max(part.start, cut.start);
-            const Frames to = std::min(part.end, cut.end);
-            cover = cover.saturating_add(to.saturating_sub(from));
-        }
+        for (const FrameSpan& part : parts)
+            cover = cover.saturating_add(shared_frames(part, FrameSpan{cut.start, cut.end}));
         out.covered = out.covered.saturating_add(cover);
         // Equal covers go to the earlier start, equal starts to the later cut.
         if (!out.best || cover > best_cover || (cover == best_cover && cut.start <= out.best->start)) {
@@ -89,7 +86,7 @@ Coverage coverage(std::span<const Range> parts, std::span<const ActiveCut> candi
     return out;
 }
 
-std::optional<ActiveCut> covering_most(std::span<const Range> parts,
+std::optional<ActiveCut> covering_most(std::span<const FrameSpan> parts,
                                        std::span<const ActiveCut> candidates) {
     if (parts.empty()) return std::nullopt;
     Coverage cover = coverage(parts, candidates);

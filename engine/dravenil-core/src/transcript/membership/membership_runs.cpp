@@ -22,7 +22,7 @@ Runs Runs::make(std::span<const ActiveCut> cuts, std::span<const CutSource> sour
         const std::size_t listed = std::min(source.refs.size(), source.ranges.size());
         for (std::size_t i = 0; i < listed; ++i)
             runs.listings[source.refs[i]].push_back(
-                ListedRange{source.cut_id, source.ranges[i].start, source.ranges[i].end});
+                ListedRange{source.cut_id, source.ranges[i].from, source.ranges[i].to});
     }
     for (const ActiveCut& cut : cuts) runs.by_id.insert_or_assign(cut.id, cut);
     return runs;
