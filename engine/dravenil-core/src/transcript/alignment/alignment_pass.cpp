@@ -1,0 +1,9 @@
+#include "dravenil-core/alignment_pass.h"
+
+namespace dravenil::core {
+
+AlignmentRow AlignmentRow::of(const ValidityBasis& basis, const ConvertedWord& word) {
+    return {basis.own.key, basis.own.count, basis.prev, basis.next, word.placed, word.kept};
+}
+
+}  // namespace dravenil::core
