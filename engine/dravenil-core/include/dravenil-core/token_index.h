@@ -5,6 +5,7 @@
 // through.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "dravenil-core/units.h"
 
 namespace dravenil::core {
+
+class AlignmentIndex;
 
 // The tokens of one window and the revision they were read from.
 struct TranscriptPage {
@@ -32,6 +35,13 @@ public:
 
     // `tokens` in view order (ascending start: paging searches on it).
     static TokenIndex make(Revision revision, std::vector<Token> tokens);
+
+    // The same index carrying the revision's alignment, once it is known;
+    // the alignment it carried before is released.
+    TokenIndex with_alignment_index(std::shared_ptr<const AlignmentIndex> alignment) &&;
+    TokenIndex with_alignment_index(std::shared_ptr<const AlignmentIndex> alignment) const&;
+    // The revision's alignment; empty until it is known.
+    const std::shared_ptr<const AlignmentIndex>& alignment() const { return alignment_; }
 
     const std::vector<Token>& tokens() const { return tokens_; }
     Revision revision() const { return revision_; }
@@ -52,6 +62,7 @@ public:
 private:
     std::vector<Token> tokens_;
     std::unordered_map<ViewRef, std::size_t> positions_;
+    std::shared_ptr<const AlignmentIndex> alignment_;
     Revision revision_;
     Frames longest_;
 };

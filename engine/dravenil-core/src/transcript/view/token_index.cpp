@@ -16,6 +16,17 @@ TokenIndex TokenIndex::make(Revision revision, std::vector<Token> tokens) {
     return index;
 }
 
+TokenIndex TokenIndex::with_alignment_index(std::shared_ptr<const AlignmentIndex> alignment) && {
+    alignment_ = std::move(alignment);
+    return std::move(*this);
+}
+
+TokenIndex TokenIndex::with_alignment_index(
+    std::shared_ptr<const AlignmentIndex> alignment) const& {
+    TokenIndex copy = *this;
+    return std::move(copy).with_alignment_index(std::move(alignment));
+}
+
 std::optional<std::size_t> TokenIndex::position(const ViewRef& ref) const {
     const auto found = positions_.find(ref);
     if (found == positions_.end()) return std::nullopt;
