@@ -5,6 +5,7 @@
 
 #include "dravenil-core/boxed.h"
 #include "dravenil-core/clean_up_branch.h"
+#include "dravenil-core/placement_facts.h"
 #include "dravenil-core/planned_cut.h"
 #include "dravenil-core/review_reason.h"
 #include "dravenil-core/transcript_ref.h"
@@ -27,6 +28,8 @@ struct RunPlan {
     std::vector<PlannedCut> cuts;
     // Kept words and fillers (of any track) that the cuts would also remove.
     std::vector<TokenRef> also_removes;
+    // What the cut rested on, for runs placed from word alignment.
+    std::optional<PlacementFacts> facts;
     // The same run placed another way; copied with the plan.
     Boxed<RunPlan> alternative;
     std::optional<ReviewReason> review;
