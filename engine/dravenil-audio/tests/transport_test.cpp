@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "transport_fixture.h"
@@ -40,6 +43,36 @@ TEST_F(TransportTest, AFreshTransportIsStoppedAndCountsNothing) {
     // Fill calls before anything is published play silence.
     transport.engine_started();
     EXPECT_EQ(fill(64), std::vector<float>(64, 0.0f));
+}
+
+// The names of this process's threads, as the system keeps them.
+std::vector<std::string> thread_names() {
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name)) names.push_back(name);
+    }
+    return names;
+}
+
+TEST_F(TransportTest, ItsPrefetchThreadIsNamedAndEndsWithIt) {
+    const auto count = [] {
+        const auto names = thread_names();
+        return std::count(names.begin(), names.end(), "dravenil-prefet");
+    };
+    // Threads name themselves as they start, and leave the task list shortly
+    // after they are joined.
+    const auto settles_at = [&](long want) {
+        for (int i = 0; i < 1000 && count() != want; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return count() == want;
+    };
+    auto second = Transport::make();
+    ASSERT_TRUE(second.has_value());
+    EXPECT_TRUE(settles_at(2)) << "this fixture's transport and the second one";
+    second->end();
+    EXPECT_TRUE(settles_at(1));
 }
 
 TEST_F(TransportTest, PlaysTheEditedProgrammeThroughTheFillEntry) {
