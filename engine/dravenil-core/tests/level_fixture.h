@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -55,5 +56,26 @@ inline FrameCache empty_cache(const std::vector<std::vector<float>>& tracks) {
     return FrameCache(FrameGrid::make(SampleRate{level_rate}, total),
                       std::vector<std::optional<float>>(tracks.size()));
 }
+
+// Reads the tracks as the session reads its track caches, counting reads.
+struct TrackReader final : SampleReader {
+    const std::vector<std::vector<float>>& tracks;
+    std::size_t reads = 0;
+
+    explicit TrackReader(const std::vector<std::vector<float>>& t) : tracks(t) {}
+
+    Result<std::vector<std::vector<float>>> read(std::uint64_t start,
+                                                 std::uint64_t length) override {
+        ++reads;
+        std::vector<std::vector<float>> out;
+        for (const auto& track : tracks) {
+            const auto from = std::min<std::uint64_t>(start, track.size());
+            const auto to = std::min<std::uint64_t>(start + length, track.size());
+            out.emplace_back(track.begin() + static_cast<std::ptrdiff_t>(from),
+                             track.begin() + static_cast<std::ptrdiff_t>(to));
+        }
+        return out;
+    }
+};
 
 }  // namespace dravenil::core::testing

@@ -223,25 +223,6 @@ TEST(RunPlanners, AFillerRunIsCutFromItsMeasuredSilenceLeavingTheNaturalGap) {
     EXPECT_FALSE(plan->review);
 }
 
-// Reads the fixture's audio as the session reads its track caches.
-struct Reader final : SampleReader {
-    const std::vector<std::vector<float>>& tracks;
-    std::size_t reads = 0;
-    explicit Reader(const std::vector<std::vector<float>>& t) : tracks(t) {}
-    Result<std::vector<std::vector<float>>> read(std::uint64_t start,
-                                                 std::uint64_t length) override {
-        ++reads;
-        std::vector<std::vector<float>> out;
-        for (const auto& track : tracks) {
-            const auto from = std::min<std::uint64_t>(start, track.size());
-            const auto to = std::min<std::uint64_t>(start + length, track.size());
-            out.emplace_back(track.begin() + static_cast<std::ptrdiff_t>(from),
-                             track.begin() + static_cast<std::ptrdiff_t>(to));
-        }
-        return out;
-    }
-};
-
 TEST(RunPlanners, PlanningReadsWhatItLacksAndAnswersAsOverAFullCache) {
     Conversation c;
     c.input.natural_gap = Fr(at(0.2));
@@ -260,7 +241,7 @@ TEST(RunPlanners, PlanningReadsWhatItLacksAndAnswersAsOverAFullCache) {
     ASSERT_TRUE(expected);
 
     FrameCache cache = empty_cache(c.audio);
-    Reader reader(c.audio);
+    TrackReader reader(c.audio);
     auto filled = fill(cache, plan, reader);
     ASSERT_TRUE(filled);
     EXPECT_GT(reader.reads, 0U);
