@@ -51,6 +51,13 @@ FrameLevels<RunPlan> legacy_filler_plan(const Table& table, const FrameCache& ca
                                         const FillerRun& run, const SharedSpan& shared,
                                         const PositionSet& cut);
 
+// A plan whose aligned placement found no room is planned from the
+// measured gaps instead, keeping the aligned facts; any other plan comes
+// back unchanged.
+FrameLevels<RunPlan> no_room_fallback(const Table& table, const FrameCache& cache,
+                                      const FillerRun& run, const SharedSpan& shared,
+                                      const PositionSet& cut, RunPlan plan);
+
 }  // namespace runs
 
 // The planners of a deletion over one frame level cache, for plan::runs_of.

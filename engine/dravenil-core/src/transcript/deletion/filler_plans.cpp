@@ -1,5 +1,6 @@
 #include "dravenil-core/run_planners.h"
 
+#include "dravenil-core/aligned_edges.h"
 #include "dravenil-core/also_removes.h"
 #include "dravenil-core/filler_arithmetic.h"
 #include "dravenil-core/filler_walk.h"
@@ -41,10 +42,37 @@ FrameLevels<RunPlan> legacy_filler_plan(const Table& table, const FrameCache& ca
     return plan;
 }
 
+FrameLevels<RunPlan> no_room_fallback(const Table& table, const FrameCache& cache,
+                                      const FillerRun& run, const SharedSpan& shared,
+                                      const PositionSet& cut, RunPlan plan) {
+    if (!plan.facts || !plan.facts->no_room) return plan;
+    auto measured = legacy_filler_plan(table, cache, run, shared, cut);
+    if (!measured) return std::unexpected(measured.error());
+    // The aligned facts stay, so the plan still tells why alignment gave way.
+    measured->facts = std::move(plan.facts);
+    return measured;
+}
+
 FrameLevels<RunPlan> filler_plan(const Table& table, const FrameCache& cache,
                                  const FillerRun& run, const SharedSpan& shared,
                                  const PositionSet& cut) {
-    return legacy_filler_plan(table, cache, run, shared, cut);
+    const Shape run_shape = shape(table, run.pieces);
+    if (!uses_alignment(table, run_shape, cut))
+        return legacy_filler_plan(table, cache, run, shared, cut);
+
+    const Frames lower = std::max(run.lower, shared.lower.value_or(Frames{0}));
+    const Frames upper = std::min(run.upper, shared.upper.value_or(table.input->length));
+    auto plans = word_runs(table, cache, run.pieces, run_shape, true, cut, lower, upper);
+    if (!plans) return std::unexpected(plans.error());
+    if (plans->empty()) return legacy_filler_plan(table, cache, run, shared, cut);
+    RunPlan plan = std::move(plans->back());
+    if (plan.alternative) {
+        auto alternative =
+            no_room_fallback(table, cache, run, shared, cut, std::move(*plan.alternative));
+        if (!alternative) return std::unexpected(alternative.error());
+        plan.alternative = std::move(*alternative);
+    }
+    return no_room_fallback(table, cache, run, shared, cut, std::move(plan));
 }
 
 }  // namespace runs

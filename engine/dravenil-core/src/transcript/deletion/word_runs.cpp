@@ -1,11 +1,14 @@
 #include "dravenil-core/run_planners.h"
 
+#include "dravenil-core/aligned_edges.h"
+#include "dravenil-core/aligned_placement.h"
 #include "dravenil-core/also_removes.h"
 #include "dravenil-core/deletion_window.h"
 #include "dravenil-core/plan_input.h"
 
 #include <algorithm>
 #include <utility>
+#include <variant>
 
 namespace dravenil::core::runs {
 namespace {
@@ -18,14 +21,52 @@ std::size_t segments_within(const std::vector<Segment>& segments, FrameSpan span
         }));
 }
 
+// Places the plan by alignment. When the aligned edges move a word from
+// where its pass alone puts it, the part is placed again by the current
+// edges; a differing second placement becomes the plan's alternative.
+FrameLevels<std::monostate> place_aligned(RunPlan& plan, const Table& table,
+                                          const FrameCache& cache, const Shape& shape,
+                                          const Edges& edges, bool all_fillers, Frames lower,
+                                          Frames upper) {
+    if (all_fillers && table.input->aligned_fillers) plan.branch = CleanUpBranch::filler;
+    PositionSet lexical;
+    for (const Piece& piece : shape.lexical) lexical.insert(piece.position);
+    const std::vector<ViewRef> context = plan.refs;
+    const auto put = [&](Placed placed, const Edges& by, RunPlan& into) {
+        std::move(placed).with_kept_words(table, by, lexical).apply(into);
+    };
+
+    auto aligned = place(table, cache, shape, edges, all_fillers, lower, upper, context);
+    if (!aligned) return std::unexpected(aligned.error());
+    if (!edges.departs()) {
+        put(std::move(*aligned), edges, plan);
+        return std::monostate{};
+    }
+    const Edges current = edges.today();
+    auto today = place(table, cache, shape, current, all_fillers, lower, upper, context);
+    if (!today) return std::unexpected(today.error());
+    if (!aligned->request) {
+        put(std::move(*today), current, plan);
+    } else if (today->request && *aligned == *today) {
+        put(std::move(*aligned), edges, plan);
+    } else {
+        RunPlan alternative = plan;
+        put(std::move(*today), current, alternative);
+        put(std::move(*aligned), edges, plan);
+        plan.alternative = std::move(alternative);
+    }
+    return std::monostate{};
+}
+
 }  // namespace
 
 FrameLevels<std::vector<RunPlan>> word_runs(const Table& table, const FrameCache& cache,
                                             const Part& part, const Shape& shape,
                                             bool all_fillers, const PositionSet& cut,
-                                            Frames /*lower*/, Frames /*upper*/) {
+                                            Frames lower, Frames upper) {
     const PlanInput& input = *table.input;
-    const bool aligned = false;
+    const bool aligned =
+        all_fillers && input.aligned_fillers && uses_alignment(table, shape, cut);
     const EdgePauses pieces = split_edge_pauses(part, shape, aligned);
     const FrameSpan span = lexical_extent(shape);
     const auto previous_end = table.previous_word_end(span.from, cut);
@@ -48,6 +89,12 @@ FrameLevels<std::vector<RunPlan>> word_runs(const Table& table, const FrameCache
     else if (segments > 1)
         plan.review = ReviewReason::multi_segment;
     plan.branch = CleanUpBranch::word;
+
+    if (const auto edges = Edges::make(table, shape, cut)) {
+        auto placed =
+            place_aligned(plan, table, cache, shape, *edges, all_fillers, lower, upper);
+        if (!placed) return std::unexpected(placed.error());
+    }
 
     std::vector<RunPlan> out;
     for (const Piece& pause : pieces.apart) out.push_back(wordless_run(table, pause));
