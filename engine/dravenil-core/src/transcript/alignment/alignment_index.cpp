@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <utility>
 
 namespace dravenil::core {
 namespace {
@@ -14,13 +16,15 @@ std::optional<TokenRef> engine_key(const Token& token) {
     return TokenRef{*word};
 }
 
-// At least one current token is an engine word of the pass's track and
-// transcript: the pass was made against the transcript the view shows.
-bool transcript_current(std::span<const Token> tokens, const AlignmentPass& pass) {
-    return std::any_of(tokens.begin(), tokens.end(), [&](const Token& token) {
+// The (track, transcript) pairs of the current engine words: a pass made
+// against any other transcript of its track is stale.
+std::set<std::pair<TrackId, TranscriptId>> current_transcripts(std::span<const Token> tokens) {
+    std::set<std::pair<TrackId, TranscriptId>> out;
+    for (const Token& token : tokens) {
         const TokenRef::Engine* word = engine_word(token);
-        return word && token.track == pass.track_id && word->transcript_id == pass.transcript_id;
-    });
+        if (word && token.track) out.emplace(*token.track, word->transcript_id);
+    }
+    return out;
 }
 
 }  // namespace
@@ -51,8 +55,10 @@ AlignmentIndex AlignmentIndex::make(std::span<const Token> tokens, std::vector<A
             track_of.insert_or_assign(*key, *token.track);
     }
 
+    const auto transcripts = current_transcripts(tokens);
     for (AlignmentPass& pass : passes) {
-        if (!alignment::profile::is_trusted(pass.profile) || !transcript_current(tokens, pass))
+        if (!alignment::profile::is_trusted(pass.profile) ||
+            !transcripts.contains({pass.track_id, pass.transcript_id}))
             continue;
         if (pass.kind == PassKind::whole) index.whole_tracks_.insert(pass.track_id);
 

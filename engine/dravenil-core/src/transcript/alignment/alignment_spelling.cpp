@@ -34,9 +34,12 @@ bool is_decimal_digit(char32_t c) {
     return c <= 0x10FFFF && u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
 }
 
-// Spells characters already composed and lower-cased, one at a time.
+// Spells characters already composed and lower-cased, one at a time; a
+// speller that only tests spellability keeps no ids.
 class Speller {
 public:
+    explicit Speller(bool keep_ids) : keep_ids_(keep_ids) {}
+
     // False once the word cannot be spelled.
     bool add(char32_t c) {
         const char32_t folded = fold(c);
@@ -45,7 +48,7 @@ public:
         const auto found = vocabulary::id(folded);
         if (!found) return false;
         if (folded != apostrophe) has_letter_ = true;
-        ids_.push_back(*found);
+        if (keep_ids_) ids_.push_back(*found);
         return true;
     }
 
@@ -56,6 +59,7 @@ public:
 
 private:
     Spelling ids_;
+    bool keep_ids_;
     bool has_letter_ = false;
 };
 
@@ -65,13 +69,53 @@ bool is_ascii(std::string_view text) {
 }
 
 // ASCII is already composed and its full lower-case mapping is the ASCII one.
-std::optional<Spelling> spell_ascii(std::string_view word) {
-    Speller speller;
+std::optional<Spelling> spell_ascii(std::string_view word, bool keep_ids) {
+    Speller speller(keep_ids);
     for (char c : word) {
         const char lowered = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
         if (!speller.add(static_cast<char32_t>(lowered))) return std::nullopt;
     }
     return speller.finish();
+}
+
+std::optional<Spelling> spell_word(std::string_view word, bool keep_ids) {
+    if (is_ascii(word)) return spell_ascii(word, keep_ids);
+
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return std::nullopt;
+    icu::UnicodeString composed = nfc->normalize(text::from_utf8(word), status);
+    if (U_FAILURE(status)) return std::nullopt;
+    composed.toLower(icu::Locale::getRoot());
+
+    Speller speller(keep_ids);
+    for (int32_t i = 0; i < composed.length(); i = composed.moveIndex32(i, 1)) {
+        if (!speller.add(static_cast<char32_t>(composed.char32At(i)))) return std::nullopt;
+    }
+    return speller.finish();
+}
+
+// Calls `piece` with each white-space separated piece of the text, in order,
+// until it returns false; false when it did.
+template <class F>
+bool for_each_piece(std::string_view text, F&& piece) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+    int32_t begin = -1;  // where the current piece began
+    int32_t i = 0;
+    while (i < length) {
+        const int32_t at = i;
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        const bool space = c >= 0 && u_isUWhiteSpace(c);
+        if (space && begin >= 0) {
+            if (!piece(text.substr(begin, at - begin))) return false;
+            begin = -1;
+        } else if (!space && begin < 0) {
+            begin = at;
+        }
+    }
+    return begin < 0 || piece(text.substr(begin, length - begin));
 }
 
 }  // namespace
@@ -89,49 +133,24 @@ bool keeps(char32_t folded) {
     return folded != 0x0640;
 }
 
-std::optional<Spelling> spell(std::string_view word) {
-    if (is_ascii(word)) return spell_ascii(word);
-
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status)) return std::nullopt;
-    icu::UnicodeString composed = nfc->normalize(text::from_utf8(word), status);
-    if (U_FAILURE(status)) return std::nullopt;
-    composed.toLower(icu::Locale::getRoot());
-
-    Speller speller;
-    for (int32_t i = 0; i < composed.length(); i = composed.moveIndex32(i, 1)) {
-        if (!speller.add(static_cast<char32_t>(composed.char32At(i)))) return std::nullopt;
-    }
-    return speller.finish();
-}
+std::optional<Spelling> spell(std::string_view word) { return spell_word(word, true); }
 
 std::vector<std::optional<Spelling>> words(std::string_view text) {
     std::vector<std::optional<Spelling>> out;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
-    int32_t piece = -1;  // where the current piece began
-    int32_t i = 0;
-    while (i < length) {
-        const int32_t at = i;
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, length, c);
-        const bool space = c >= 0 && u_isUWhiteSpace(c);
-        if (space && piece >= 0) {
-            out.push_back(spell(text.substr(piece, at - piece)));
-            piece = -1;
-        } else if (!space && piece < 0) {
-            piece = at;
-        }
-    }
-    if (piece >= 0) out.push_back(spell(text.substr(piece, length - piece)));
+    for_each_piece(text, [&](std::string_view piece) {
+        out.push_back(spell(piece));
+        return true;
+    });
     return out;
 }
 
 bool spellable(std::string_view text) {
-    const auto pieces = words(text);
-    return !pieces.empty() &&
-           std::all_of(pieces.begin(), pieces.end(), [](const auto& p) { return p.has_value(); });
+    bool any = false;
+    const bool all = for_each_piece(text, [&](std::string_view piece) {
+        any = true;
+        return spell_word(piece, false).has_value();
+    });
+    return any && all;
 }
 
 }  // namespace dravenil::core::alignment::spelling
