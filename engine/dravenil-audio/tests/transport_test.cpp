@@ -301,6 +301,22 @@ TEST_F(TransportTest, WithTheOutputStoppedNothingIsRead) {
     EXPECT_EQ(transport.position().frames, 0u);
 }
 
+TEST_F(TransportTest, ReplacedStatesWaitForTheOutputThenGo) {
+    load(kept({{0, 8000}}));
+    transport.engine_started();
+    for (std::uint64_t f : {10, 20, 30}) transport.seek(f);
+    // No fill has begun since: every replaced state may still be read.
+    EXPECT_EQ(transport.position().retire_len, 3u);
+    fill(16);
+    EXPECT_EQ(transport.position().retire_len, 3u) << "one fill may still be reading";
+    fill(16);
+    EXPECT_EQ(transport.position().retire_len, 0u) << "two fills later none can";
+    transport.seek(40);
+    transport.engine_stopped();
+    EXPECT_EQ(transport.position().retire_len, 0u) << "a stopped output reads nothing";
+    EXPECT_EQ(transport.retire_overflows(), 0u);
+}
+
 TEST_F(TransportTest, MixChangesAreRememberedAndReported) {
     load(kept({{0, 8000}}));
     EXPECT_FALSE(transport.monitor_adjusted());
