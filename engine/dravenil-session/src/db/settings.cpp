@@ -27,6 +27,17 @@ StoredSettings StoredSettings::keeping_durations(const StoredSettings& stored,
   return kept;
 }
 
+core::SessionSettings StoredSettings::resolve(std::optional<core::SampleRate> rate) const {
+  const core::SampleRate known = rate.value_or(core::SampleRate{0});
+  return core::SessionSettings{natural_gap.value_or(core::SessionSettings::default_natural_gap(known)),
+                               long_pause.value_or(core::SessionSettings::default_long_pause(known)),
+                               collapse_pauses,
+                               discourse_fillers,
+                               default_engine,
+                               default_locale,
+                               detect_speakers};
+}
+
 namespace settings {
 
 core::Result<StoredSettings> load_settings(Connection& conn) {

@@ -38,6 +38,10 @@ struct StoredSettings {
   static StoredSettings keeping_durations(const StoredSettings& stored,
                                           const core::SessionSettings& resolved);
 
+  // The settings in effect: an unset gap or pause takes its default length at
+  // the rate (0 while the project has no rate).
+  core::SessionSettings resolve(std::optional<core::SampleRate> rate) const;
+
   friend bool operator==(const StoredSettings&, const StoredSettings&) = default;
 };
 

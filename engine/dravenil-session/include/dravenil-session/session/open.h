@@ -1,0 +1,56 @@
+#pragma once
+
+// The state of an open project that sits behind the core lock. Every command
+// reads and changes it only while holding that lock (see core.h).
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dravenil-core/companion_records.h"
+#include "dravenil-core/edit_history.h"
+#include "dravenil-core/recording_summary.h"
+#include "dravenil-core/units.h"
+#include "dravenil-core/uuid.h"
+#include "dravenil-session/db/database.h"
+#include "dravenil-session/db/settings.h"
+#include "dravenil-session/session/session_lock.h"
+#include "dravenil-session/session/tracks.h"
+
+namespace dravenil::session {
+
+// A 32-byte lane partition id.
+using LanesKey = std::array<std::uint8_t, 32>;
+
+// Every field has a default, so the state can be assembled by naming only
+// what differs from a new project.
+struct Open {
+  // The transcript settings as stored; unset durations resolve at the rate.
+  db::StoredSettings settings{};
+  // The writable connection to session.sqlite.
+  db::Database db;
+  // The held package lock.
+  SessionLock lock;
+  std::string title{};
+  core::History history{};
+  Tracks tracks{};
+  std::vector<core::RecordingSummary> recordings{};
+  // The records of the last companion files written with an export.
+  core::CompanionRecords companions{};
+  // Unset until the first track fixes it.
+  std::optional<core::SampleRate> rate{};
+  // The workspace the project belongs to.
+  std::optional<core::Uuid> workspace{};
+  // Set at the start of close; from then on every command fails.
+  bool offline = false;
+  // The lane key last loaded into the transport.
+  std::optional<LanesKey> lanes_key{};
+
+  // Further state joins as its services land (participants, import bookkeeping,
+  // transcript and speaker stores, companion and export settings, studio store,
+  // render plans, the transport): each is a field here, set at open and create.
+};
+
+}  // namespace dravenil::session

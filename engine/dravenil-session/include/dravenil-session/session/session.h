@@ -1,0 +1,85 @@
+#pragma once
+
+// One open project. The engine interface holds Session handles and calls one
+// method per session command; behind the handle lies the Core, shared with the
+// project's job threads. Dropping the last handle closes the project (the
+// result is ignored); the Core lives on until the last job lets go of it.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "dravenil-core/engine_error.h"
+#include "dravenil-core/ids.h"
+#include "dravenil-core/session_snapshot.h"
+#include "dravenil-core/uuid.h"
+
+namespace dravenil::session {
+
+class Core;
+class Session;
+
+// What the application tells the engine about a package's volume at open.
+struct OpenFacts {
+  // "<maker>/<engine>": two non-blank parts joined by a slash.
+  std::optional<std::string> studio_engine_identity;
+  // Files of the package whose data is not on this machine (cloud placeholders).
+  std::set<std::filesystem::path> dataless;
+  // Free space of the volume in bytes.
+  std::optional<std::uint64_t> available_capacity;
+  bool volume_is_local = true;
+  bool ubiquitous = false;
+};
+
+struct OpenedSession {
+  std::shared_ptr<Session> session;
+  core::SessionSnapshot snapshot;
+};
+
+struct CloseReport {
+  // The final checkpoint could not empty the write-ahead log (it was busy).
+  bool wal_kept = false;
+  // Close had begun before this call; nothing was done.
+  bool already_closed = false;
+  friend bool operator==(const CloseReport&, const CloseReport&) = default;
+};
+
+class Session {
+ public:
+  static std::shared_ptr<Session> make(std::shared_ptr<Core> core);
+
+  // Opens the project package at `package`, or hands back the instance of it
+  // already open in this process.
+  static core::Result<OpenedSession> open(const std::filesystem::path& package, const OpenFacts& facts);
+
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  ~Session();
+
+  // True until close begins.
+  bool is_open() const;
+  // The latest snapshot, without waiting for a command in progress;
+  // UnknownSession once close has begun.
+  core::Result<core::SessionSnapshot> snapshot() const;
+  // Blocks until no job of the project runs.
+  void wait_for_jobs();
+  // Closes the project: later commands answer UnknownSession, jobs are cancelled
+  // and joined, the database is closed, the package lock and registry entry go.
+  core::Result<CloseReport> close();
+
+  // True once the instance is on its way out (closing, studio retirement, or its
+  // clean-up listing stopped): a new open of the package waits for its release.
+  bool going_away() const;
+
+  Core& core() const { return *core_; }
+  const std::shared_ptr<Core>& shared_core() const { return core_; }
+
+ private:
+  explicit Session(std::shared_ptr<Core> core) : core_(std::move(core)) {}
+  std::shared_ptr<Core> core_;
+};
+
+}  // namespace dravenil::session

@@ -1,0 +1,63 @@
+#include <optional>
+#include <utility>
+
+#include "dravenil-session/session/core.h"
+#include "dravenil-session/session/registry.h"
+#include "dravenil-session/session/session.h"
+
+namespace dravenil::session {
+
+namespace {
+
+// Lets go of what an open project holds, in an order that leaves the package
+// consistent: cache readers, then a truncating checkpoint and the database, and
+// only then the package lock.
+core::Result<CloseReport> finish(Open open) {
+  open.tracks = Tracks{};
+  auto checkpointed = open.db.checkpoint();
+  auto closed = db::Database::close(std::move(open.db));
+  open.lock.release();
+  if (!checkpointed) return std::unexpected(std::move(checkpointed.error()));
+  if (!closed) return std::unexpected(std::move(closed.error()));
+  return CloseReport{.wal_kept = *checkpointed, .already_closed = false};
+}
+
+}  // namespace
+
+core::Result<CloseReport> Session::close() {
+  Core& core = *core_;
+  if (core.closing.exchange(true)) return CloseReport{.wal_kept = false, .already_closed = true};
+
+  std::optional<core::EngineError> policy_failure;
+  {
+    auto lock = core.command();
+    if (auto& open = core.state(lock)) {
+      open->offline = true;
+      // Automatic checkpoints go back to normal whether or not a take was running.
+      if (auto restored = open->db.recording_checkpoint_policy(false); !restored) {
+        policy_failure = std::move(restored.error());
+      }
+    }
+  }
+
+  core.jobs().cancel_all();
+  core.jobs().join_all();
+  core.peaks().clear();
+
+  std::optional<Open> taken;
+  {
+    auto lock = core.command();
+    taken.swap(core.state(lock));
+  }
+  core::Result<CloseReport> finished = CloseReport{};
+  if (taken) finished = finish(std::move(*taken));
+
+  // The lock is already free when a waiting open wakes.
+  registry::remove(core.canonical(), core.release());
+  core.release()->release();
+
+  if (policy_failure) return std::unexpected(std::move(*policy_failure));
+  return finished;
+}
+
+}  // namespace dravenil::session

@@ -1,0 +1,137 @@
+#include "dravenil-session/session/core.h"
+
+#include <system_error>
+#include <utility>
+
+#include "dravenil-audio/build_control.h"
+#include "dravenil-core/heap_retention.h"
+#include "dravenil-session/snapshot/project.h"
+
+namespace dravenil::session {
+
+namespace {
+
+std::filesystem::path canonical_or_given(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto canonical = std::filesystem::canonical(path, ec);
+  return ec ? path : canonical;
+}
+
+}  // namespace
+
+void Frame::unlock() { lock_.unlock(); }
+
+core::Result<void> Frame::relock() {
+  lock_.lock();
+  auto& slot = core_->state(lock_);
+  if (!slot || slot->offline) {
+    lock_.unlock();
+    return std::unexpected(core::EngineError::UnknownSession{});
+  }
+  open_ = &*slot;
+  return {};
+}
+
+core::Result<std::shared_ptr<Core>> Core::make(std::filesystem::path bundle, bool volume_is_local,
+                                               bool ubiquitous, core::Uuid session_id, Open open) {
+  // The engine's heap set-up, made once by the first project the process opens
+  // or creates: every session builds its transcript views as large vectors that
+  // should stay in the heap between revisions.
+  static std::once_flag heap_set_up;
+  std::call_once(heap_set_up, core::retain_heap_pages);
+  // The playback transport joins here once it exists: made first, and a failure
+  // to make it fails the open or create with its error.
+  core::SessionSnapshot first = snapshot::project(session_id, open, ubiquitous, nullptr);
+  std::shared_ptr<Core> made(
+      new Core(std::move(bundle), volume_is_local, ubiquitous, session_id, std::move(first), std::move(open)));
+  made->peaks_.publish(made->open_->tracks, std::nullopt);
+  return made;
+}
+
+Core::Core(std::filesystem::path bundle, bool volume_is_local, bool ubiquitous, core::Uuid session_id,
+           core::SessionSnapshot first, Open open)
+    : bundle_(std::move(bundle)),
+      canonical_(canonical_or_given(bundle_)),
+      session_id_(session_id),
+      volume_is_local_(volume_is_local),
+      ubiquitous_(ubiquitous),
+      snapshots_(std::move(first)),
+      open_(std::move(open)) {}
+
+std::optional<Open>& Core::state(const std::unique_lock<std::mutex>&) { return open_; }
+
+core::Result<Frame> Core::enter() {
+  auto lock = command();
+  if (!open_ || open_->offline) return std::unexpected(core::EngineError::UnknownSession{});
+  absorb_faults(*open_);
+  return Frame(*this, std::move(lock), *open_);
+}
+
+core::Result<void> Core::require_open() const {
+  if (closing.load()) return std::unexpected(core::EngineError::UnknownSession{});
+  return {};
+}
+
+core::SessionSnapshot Core::snapshot_now() const {
+  core::SessionSnapshot now = snapshots_.load();
+  // The live transcription, speaker-detection and alignment job tables and the
+  // studio runtime's job state are merged here as they join the session.
+  now.studio.preview.monitor_original = monitor_original.load();
+  return now;
+}
+
+core::SessionSnapshot Core::reflect_with(Open& open, bool force, bool refresh) {
+  (void)force;
+  (void)refresh;
+  const core::EditProjection projection = open.history.project(open.tracks.session_len());
+  // Without a transport no change is forced through playback: peaks are
+  // republished with the gain already published.
+  peaks_.publish(open.tracks, peaks_.master());
+  snapshots_.store(snapshot::project(session_id_, open, ubiquitous_, &projection));
+  return snapshot_now();
+}
+
+void Core::publish(Open& open) {
+  auto projected = snapshot::project(session_id_, open, ubiquitous_, nullptr);
+  peaks_.publish(open.tracks, peaks_.master());
+  snapshots_.store(std::move(projected));
+}
+
+void Core::absorb_faults(Open& open) {
+  // The transport reports the tracks whose cache failed during playback; until
+  // it exists there are none to fold in.
+  (void)open;
+}
+
+void Core::take_offline(Open& open, const core::TrackId& track_id) {
+  Track* track = open.tracks.find(track_id);
+  if (track && track->is_ready()) {
+    track->take_offline(core::EngineError(core::EngineError::CacheUnreadable{track_id}).message());
+  }
+}
+
+core::Result<Checkpoint> Core::checkpoint(Open& open, transcript::RequestKind kind, const core::RequestId& id) {
+  absorb_faults(open);
+  auto stored = db::requests::find_request(open.db.conn(), id);
+  if (!stored) return std::unexpected(std::move(stored.error()));
+  if (*stored) {
+    if ((*stored)->kind != core::to_name(kind)) return std::unexpected(core::EngineError::RequestIdReused{id});
+    return Checkpoint{std::move(**stored)};
+  }
+  for (const auto& track : open.tracks) {
+    if (!track.is_ready()) return std::unexpected(core::EngineError::TrackNotReady{track.id()});
+  }
+  return Checkpoint{Proceed{}};
+}
+
+core::Result<void> Core::schedule_transcript_rebuild() {
+  auto control = std::make_shared<audio::BuildControl>();
+  jobs_.register_control(control);
+  return jobs_.spawn("dravenil-transcript-rebuild", [core = shared_from_this(), control]() {
+    // The membership phase, then (only when it completed) the pause phase of the
+    // derived transcript state run here; each honours the control.
+    if (control->is_cancelled()) return;
+  });
+}
+
+}  // namespace dravenil::session
