@@ -166,6 +166,18 @@ TEST(AlignmentConvert, OverlappingNeighboursOfOnePassMeetHalfway) {
     EXPECT_EQ((*converted)[3].placed, at(4.0, 5.0));
 }
 
+TEST(AlignmentConvert, TheLastIndexHasNoNextNeighbour) {
+    // An index that would wrap to the next word's 0 must not pair them.
+    constexpr std::uint32_t last = std::numeric_limits<std::uint32_t>::max();
+    const std::vector<Anchor> anchors{anchor(last, 1, 2), anchor(0, 2, 3)};
+    const std::vector<RawWord> answer{raw(last, 1.0, 2.04), raw(0, 2.0, 3.0)};
+    const auto converted =
+        conversion::convert(apple, no_shift, anchors, answer, rate, Frames{160000}, false);
+    ASSERT_TRUE(converted);
+    EXPECT_EQ((*converted)[0].placed, at(1.0, 2.04));
+    EXPECT_EQ((*converted)[1].placed, at(2.0, 3.0));
+}
+
 TEST(AlignmentConvert, KeptPlacementsOfRefusedWords) {
     const struct {
         const char* what;
