@@ -16,6 +16,7 @@
 #include "dravenil-core/ids.h"
 #include "dravenil-core/session_snapshot.h"
 #include "dravenil-core/uuid.h"
+#include "dravenil-session/media/media_progress.h"
 
 namespace dravenil::session {
 
@@ -69,6 +70,24 @@ class Session {
   // Closes the project: later commands answer UnknownSession, jobs are cancelled
   // and joined, the database is closed, the package lock and registry entry go.
   core::Result<CloseReport> close();
+
+  // Imports a media file as a new track (or finds the track holding the same
+  // content): copies it into media/, records it, and answers once the track
+  // exists; its cache is built afterwards, followed with progress(). A repeated
+  // request id answers with the same track. `available` is the free space of
+  // the package's volume in bytes.
+  core::Result<core::TrackId> import(const core::RequestId& request, const std::filesystem::path& source,
+                                     std::uint64_t available);
+  // The same for a file of an add-files transcription operation.
+  core::Result<core::TrackId> import_for_operation(const core::RequestId& request,
+                                                   const std::filesystem::path& source,
+                                                   std::uint64_t available,
+                                                   std::optional<core::Uuid> operation);
+  // Where the track's import or cache rebuild stands.
+  core::Result<media::MediaProgress> progress(const core::TrackId& track) const;
+  // Ask the import of the track (once claimed), or of the request, to stop.
+  core::Result<void> cancel_import(const core::TrackId& track);
+  core::Result<void> cancel_import_request(const core::RequestId& request);
 
   // True once the instance is on its way out (closing, studio retirement, or its
   // clean-up listing stopped): a new open of the package waits for its release.

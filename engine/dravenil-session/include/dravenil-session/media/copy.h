@@ -1,0 +1,32 @@
+#pragma once
+
+// The copy of an imported file into the package: the source is streamed into
+// its temporary copy in `media` while every byte feeds the content hash, so the
+// file is read once.
+
+#include <cstdint>
+#include <filesystem>
+
+#include "dravenil-audio/build_control.h"
+#include "dravenil-core/content_hash.h"
+#include "dravenil-core/engine_error.h"
+
+namespace dravenil::session::media {
+
+// Chunk of one read and one write.
+inline constexpr std::size_t copy_chunk_bytes = 1 << 20;
+
+// Copies `source` to `temp` (which must not exist: a stale copy fails the call
+// and is removed, so the next attempt can succeed) and gives the content hash.
+// The copy is synced before the call returns and stays for the caller.
+//
+// The control's cancel flag is read after each chunk: an empty source always
+// completes. Failures: IoError for the source or the temporary path,
+// InsufficientDiskSpace (`needed`, 0) when the volume is full, Cancelled.
+// After any failure no temporary copy remains.
+core::Result<core::ContentHash> copy_hashing(const std::filesystem::path& temp,
+                                             const std::filesystem::path& source,
+                                             const audio::BuildControl& control,
+                                             std::uint64_t needed);
+
+}  // namespace dravenil::session::media

@@ -1,0 +1,96 @@
+#include "import_job.h"
+
+#include <utility>
+
+#include "dravenil-audio/cache_build.h"
+#include "dravenil-audio/cache_dir.h"
+#include "dravenil-core/text.h"
+#include "dravenil-session/bundle/files.h"
+#include "dravenil-session/media/claim.h"
+#include "dravenil-session/media/contain.h"
+#include "dravenil-session/media/copy.h"
+#include "dravenil-session/media/settle.h"
+#include "dravenil-session/session/bundle.h"
+#include "dravenil-session/session/core.h"
+
+namespace dravenil::session::media {
+
+namespace {
+
+// The track's name: the source's file stem, or "Untitled track" without one.
+// Ill-formed UTF-8 in the stem is replaced.
+std::string track_name(const std::filesystem::path& source) {
+  std::string name = core::text::nfc(source.stem().native());
+  return name.empty() ? std::string("Untitled track") : name;
+}
+
+}  // namespace
+
+ImportJob::~ImportJob() {
+  if (ticket) ticket->settle(std::unexpected(core::EngineError::Cancelled{}));
+}
+
+void ImportJob::run() {
+  const Bundle bundle = Bundle::at(core->bundle());
+  const auto temp = bundle.media_temp(request.uuid());
+
+  auto hash = contain("copy", source, [&] { return copy_hashing(temp, source, *control, reserved); });
+  if (!hash) {
+    (void)bundle::remove_file(temp);
+    ticket->settle(std::unexpected(std::move(hash.error())));
+    auto held = core->command();
+    if (auto& open = core->state(held)) open->imports.finish(request);
+    return;
+  }
+
+  // The claim, under the core lock.
+  std::optional<claim::Claimed> claimed;
+  {
+    auto held = core->command();
+    auto& open = core->state(held);
+    if (!open || open->offline || core->closing.load() || control->is_cancelled()) {
+      (void)bundle::remove_file(temp);
+      ticket->settle(std::unexpected(core::EngineError::Cancelled{}));
+      if (open) open->imports.finish(request);
+      return;
+    }
+    const claim::ClaimInput input{request,        source,    temp, track_name(source), *hash,
+                                  source_rate,    reserved,  operation};
+    auto outcome = claim::claim(*core, *open, input);
+    if (!outcome) {
+      ticket->settle(std::unexpected(std::move(outcome.error())));
+      open->imports.finish(request);
+      return;
+    }
+    if (auto* duplicate = std::get_if<claim::Duplicate>(&*outcome)) {
+      ticket->settle(duplicate->track);
+      open->imports.finish(request);
+      return;
+    }
+    claimed = std::get<claim::Claimed>(*outcome);
+    ticket->settle(claimed->track);
+  }
+
+  // The cache, without the lock.
+  const audio::BuildRequest build{claimed->media, claimed->track, *hash, claimed->rate};
+  auto built = contain("decoder", source, [&] {
+    return audio::build_entry(audio::CacheDir::in_bundle(bundle.path()), build, *control);
+  });
+
+  auto held = core->command();
+  auto& open = core->state(held);
+  if (!open) return;
+  if (built && (open->offline || core->closing.load() || control->is_cancelled())) {
+    built = std::unexpected(core::EngineError::Cancelled{});
+  }
+  if (built) {
+    if (auto settled = settle::settle_built(*core, *open, claimed->track, *built); !settled) {
+      built = std::unexpected(std::move(settled.error()));
+    }
+  }
+  if (!built) claim::abandon(*core, *open, claimed->track, built.error());
+  open->imports.finish(request);
+  core->reflect_with(*open, true, false);
+}
+
+}  // namespace dravenil::session::media

@@ -1,0 +1,55 @@
+#include "dravenil-session/recording/duplicate_source.h"
+
+#include <cstdint>
+
+#include "dravenil-session/db/errors.h"
+#include "dravenil-session/db/statement.h"
+#include "dravenil-session/recording/validated_media.h"
+#include "dravenil-session/session/core.h"
+
+namespace dravenil::session::recording {
+
+namespace {
+
+bool is_caf(const std::filesystem::path& path) {
+  const std::string extension = path.extension().native();
+  if (extension.size() != 4) return false;
+  std::string lowered;
+  for (const char c : extension) lowered += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return lowered == ".caf";
+}
+
+}  // namespace
+
+core::Result<std::optional<audio::MediaShape>> duplicate_source_info(Core& core,
+                                                                     const std::filesystem::path& path) {
+  if (!is_caf(path)) return std::nullopt;
+  auto hash = source::hash(path);
+  if (!hash) return std::unexpected(std::move(hash.error()));
+
+  auto held = core.command();
+  auto& open = core.state(held);
+  if (!open || open->offline || core.closing.load()) {
+    return std::unexpected(core::EngineError::UnknownSession{});
+  }
+  auto query = db::Statement::prepare(
+      open->db.conn(),
+      "SELECT source_rate,usable_frames FROM tracks WHERE content_hash=?1 AND recording_id IS NOT NULL "
+      "ORDER BY track_order LIMIT 1");
+  if (!query) return std::unexpected(db::corrupt(query.error().message));
+  query->bind(1, hash->to_string());
+  auto row = query->step();
+  if (!row) return std::unexpected(db::corrupt(row.error().message));
+  if (!*row) return std::nullopt;
+  auto rate = query->read_int64(0);
+  if (!rate) return std::unexpected(db::corrupt(rate.error().message));
+  auto usable = query->read_int64(1);
+  if (!usable) return std::unexpected(db::corrupt(usable.error().message));
+  if (*rate < 1 || *rate > INT64_C(4294967295)) {
+    return std::unexpected(db::corrupt("recorded duplicate has invalid rate"));
+  }
+  if (*usable < 1) return std::unexpected(db::corrupt("recorded duplicate has invalid usable extent"));
+  return audio::MediaShape{1, static_cast<std::uint64_t>(*usable), static_cast<std::uint32_t>(*rate)};
+}
+
+}  // namespace dravenil::session::recording
