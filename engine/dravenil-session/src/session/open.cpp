@@ -1,0 +1,180 @@
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "dravenil-audio/cache_dir.h"
+#include "dravenil-core/edit_history.h"
+#include "dravenil-session/bundle/io_error.h"
+#include "dravenil-session/db/database.h"
+#include "dravenil-session/db/edits.h"
+#include "dravenil-session/db/session_row.h"
+#include "dravenil-session/db/settings.h"
+#include "dravenil-session/db/track_row.h"
+#include "dravenil-session/media/rebuild.h"
+#include "dravenil-session/session/bundle.h"
+#include "dravenil-session/session/classify.h"
+#include "dravenil-session/session/core.h"
+#include "dravenil-session/session/registry.h"
+#include "dravenil-session/session/session.h"
+#include "dravenil-session/session/session_lock.h"
+
+namespace dravenil::session {
+
+namespace {
+
+// What the project holds on disk, read before anything is written to it.
+struct Stored {
+  db::SessionRow row;
+  core::History history;
+  std::vector<db::TrackRow> tracks;
+  db::StoredSettings settings;
+};
+
+bool blank(std::string_view text) {
+  return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos;
+}
+
+// "<maker>/<engine>": two parts, each with more than white space, around the first slash.
+bool valid_engine_identity(const std::optional<std::string>& identity) {
+  if (!identity) return false;
+  const auto slash = identity->find('/');
+  if (slash == std::string::npos) return false;
+  const std::string_view text(*identity);
+  return !blank(text.substr(0, slash)) && !blank(text.substr(slash + 1));
+}
+
+core::Result<void> require_database(const std::filesystem::path& path) {
+  struct stat facts {};
+  if (::stat(path.c_str(), &facts) != 0) {
+    return std::unexpected(bundle::io_error(path, {errno, std::generic_category()}));
+  }
+  return {};
+}
+
+core::Result<db::SessionRow> read_row_and_tracks(db::Connection& conn, std::vector<db::TrackRow>& tracks) {
+  auto row = db::SessionRow::read(conn);
+  if (!row) return row;
+  auto loaded = db::TrackRow::load_all(conn);
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  if (!loaded->empty() && !row->session_rate) {
+    return std::unexpected(core::EngineError::SessionCorrupt{"tracks exist but the session rate is unset"});
+  }
+  tracks = std::move(*loaded);
+  return row;
+}
+
+// Every stored part of the project, through the read-only connection.
+core::Result<Stored> read_stored(db::Database& db) {
+  Stored stored;
+  auto row = read_row_and_tracks(db.conn(), stored.tracks);
+  if (!row) return std::unexpected(std::move(row.error()));
+  stored.row = std::move(*row);
+
+  auto rows = db::edits::load_edits(db.conn());
+  if (!rows) return std::unexpected(std::move(rows.error()));
+  auto history = core::History::from_rows(std::move(*rows), core::EditId{stored.row.cursor});
+  if (!history) return std::unexpected(std::move(history.error()));
+  stored.history = std::move(*history);
+
+  auto settings = db::settings::load_settings(db.conn());
+  if (!settings) return std::unexpected(std::move(settings.error()));
+  stored.settings = std::move(*settings);
+  // Participants, the transcript and speaker stores, export and companion
+  // settings and the studio's stored parts are read here as they join Open.
+  return stored;
+}
+
+// The open proper, run while the opening lock is held.
+core::Result<OpenedSession> open_bundle(const std::filesystem::path& package, const OpenFacts& facts) {
+  const Bundle bundle = Bundle::at(package);
+  if (auto present = require_database(bundle.database()); !present) return std::unexpected(std::move(present.error()));
+  auto lock = SessionLock::acquire(bundle.lock_file());
+  if (!lock) return std::unexpected(std::move(lock.error()));
+
+  auto reader = db::Database::read_only(bundle.database());
+  if (!reader) return std::unexpected(std::move(reader.error()));
+  auto stored = read_stored(*reader);
+  if (!stored) return std::unexpected(std::move(stored.error()));
+
+  // The first write to the project: everything was read successfully.
+  auto db = db::Database::into_writable(std::move(*reader));
+  if (!db) return std::unexpected(std::move(db.error()));
+  if (auto made = bundle.ensure_dirs(); !made) return std::unexpected(std::move(made.error()));
+
+  // Recovery of interrupted recordings and their attachment as tracks come here;
+  // what they may change is read again through the writable connection.
+  auto row = read_row_and_tracks(db->conn(), stored->tracks);
+  if (!row) return std::unexpected(std::move(row.error()));
+  auto settings = db::settings::load_settings(db->conn());
+  if (!settings) return std::unexpected(std::move(settings.error()));
+
+  if (auto recovered = classify::recover_media(bundle, stored->tracks); !recovered) {
+    return std::unexpected(std::move(recovered.error()));
+  }
+  if (auto removed = bundle.remove_media_temps(); !removed) return std::unexpected(std::move(removed.error()));
+  if (auto removed = audio::CacheDir::in_bundle(package).remove_temp_files(); !removed) {
+    return std::unexpected(std::move(removed.error()));
+  }
+  if (auto removed = classify::remove_orphan_caches(bundle, stored->tracks); !removed) {
+    return std::unexpected(std::move(removed.error()));
+  }
+  auto classified = classify::classify(bundle, facts.dataless, *db, std::move(stored->tracks), row->session_rate);
+  if (!classified) return std::unexpected(std::move(classified.error()));
+
+  Open open{.settings = std::move(*settings),
+            .db = std::move(*db),
+            .lock = std::move(*lock),
+            .title = row->title,
+            .history = std::move(stored->history),
+            .tracks = Tracks(std::move(classified->tracks)),
+            .rate = row->session_rate};
+  auto core = Core::make(package, facts.volume_is_local, facts.ubiquitous, row->id, std::move(open));
+  if (!core) return std::unexpected(std::move(core.error()));
+  // From here a failure drops the session, which closes it completely.
+  auto session = Session::make(std::move(*core));
+  Core& shared = session->core();
+
+  core::SessionSnapshot first;
+  {
+    auto held = shared.command();
+    auto& state = shared.state(held);
+    if (!state || state->offline) return std::unexpected(core::EngineError::UnknownSession{});
+    // The studio store is loaded for the opened state here.
+    first = shared.reflect_with(*state, true, false);
+  }
+  registry::insert(shared.canonical(), session, shared.release());
+
+  if (auto scheduled = media::rebuild::schedule_rebuilds(shared, std::move(classified->rebuilds), {}); !scheduled) {
+    return std::unexpected(std::move(scheduled.error()));
+  }
+  // The transcript rebuild (once a stored transcript exists), the studio badge
+  // and the studio resume start here; the kept snapshot then takes the live
+  // studio state.
+  first.studio.preview.monitor_original = shared.monitor_original.load();
+  return OpenedSession{std::move(session), std::move(first)};
+}
+
+}  // namespace
+
+core::Result<OpenedSession> Session::open(const std::filesystem::path& package, const OpenFacts& facts) {
+  if (!facts.volume_is_local) return std::unexpected(core::EngineError::SessionOnNetworkVolume{package.string()});
+  if (!valid_engine_identity(facts.studio_engine_identity)) {
+    return std::unexpected(core::EngineError::EngineUnavailable{
+        core::Engine::apple, core::EngineUnavailableCode::missing_engine_identity});
+  }
+  auto settled = registry::settle(package);
+  if (!settled) return std::unexpected(std::move(settled.error()));
+  if (settled->live) {
+    auto live = std::move(settled->live);
+    if (live->core().closing.load()) return std::unexpected(core::EngineError::UnknownSession{});
+    auto snapshot = live->core().snapshot_now();
+    return OpenedSession{std::move(live), std::move(snapshot)};
+  }
+  return open_bundle(package, facts);
+}
+
+}  // namespace dravenil::session
