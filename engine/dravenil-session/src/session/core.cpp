@@ -76,6 +76,7 @@ core::SessionSnapshot Core::snapshot_now() const {
   core::SessionSnapshot now = snapshots_.load();
   // The live transcription, speaker-detection and alignment job tables and the
   // studio runtime's job state are merged here as they join the session.
+  studio_.fill(now.studio);
   now.studio.preview.monitor_original = monitor_original.load();
   return now;
 }

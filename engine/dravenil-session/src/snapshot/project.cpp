@@ -1,6 +1,7 @@
 #include "dravenil-session/snapshot/project.h"
 
 #include "dravenil-session/session/open.h"
+#include "dravenil-session/studio/commands.h"
 
 namespace dravenil::session::snapshot {
 
@@ -42,6 +43,7 @@ core::SessionSnapshot project(const core::Uuid& session_id, const Open& open, bo
   add_track_warnings(open, shown.warnings);
   shown.settings = open.settings.resolve(open.rate);
   shown.last_companions = open.companions;
+  shown.studio = studio::project(open);
   projection->fill(shown);
   return shown;
 }

@@ -26,6 +26,7 @@
 #include "dravenil-session/session/open.h"
 #include "dravenil-session/session/release_signal.h"
 #include "dravenil-session/snapshot/snapshot_store.h"
+#include "dravenil-session/studio/runtime.h"
 #include "dravenil-session/transcript/request_kind.h"
 
 namespace dravenil::session {
@@ -80,6 +81,9 @@ class Core : public std::enable_shared_from_this<Core> {
   const std::shared_ptr<ReleaseSignal>& release() const { return release_; }
   snapshot::SnapshotStore& snapshots() { return snapshots_; }
   peaks::PublishedPeaks& peaks() { return peaks_; }
+  // The studio's jobs, apply lock and badge (its own locks, after the core lock).
+  studio::Runtime& studio() { return studio_; }
+  const studio::Runtime& studio() const { return studio_; }
 
   // Step 1 of a command: the core lock. std::mutex is never poisoned: a command
   // that throws lets go of the lock on its way out and the state stays usable.
@@ -136,6 +140,7 @@ class Core : public std::enable_shared_from_this<Core> {
 
   std::filesystem::path bundle_;
   std::filesystem::path canonical_;
+  studio::Runtime studio_{bundle_};
   jobs::Jobs jobs_;
   std::shared_ptr<ReleaseSignal> release_ = std::make_shared<ReleaseSignal>();
   core::Uuid session_id_;

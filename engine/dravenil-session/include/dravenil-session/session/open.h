@@ -16,9 +16,9 @@
 #include "dravenil-core/uuid.h"
 #include "dravenil-session/db/database.h"
 #include "dravenil-session/db/settings.h"
-#include "dravenil-session/media/imports.h"
 #include "dravenil-session/session/session_lock.h"
 #include "dravenil-session/session/tracks.h"
+#include "dravenil-session/studio/store.h"
 
 namespace dravenil::session {
 
@@ -37,8 +37,6 @@ struct Open {
   std::string title{};
   core::History history{};
   Tracks tracks{};
-  // Imports in flight, their failures, and the cache rebuild queue.
-  media::Imports imports{};
   std::vector<core::RecordingSummary> recordings{};
   // The records of the last companion files written with an export.
   core::CompanionRecords companions{};
@@ -50,6 +48,8 @@ struct Open {
   bool offline = false;
   // The lane key last loaded into the transport.
   std::optional<LanesKey> lanes_key{};
+  // The studio switches and processed-cache records.
+  studio::store::Store studio_store{};
 
   // Further state joins as its services land (participants, import bookkeeping,
   // transcript and speaker stores, companion and export settings, studio store,
