@@ -16,6 +16,7 @@
 #include "dravenil-core/uuid.h"
 #include "dravenil-session/db/database.h"
 #include "dravenil-session/db/settings.h"
+#include "dravenil-session/media/imports.h"
 #include "dravenil-session/session/session_lock.h"
 #include "dravenil-session/session/tracks.h"
 #include "dravenil-session/studio/store.h"
@@ -37,6 +38,8 @@ struct Open {
   std::string title{};
   core::History history{};
   Tracks tracks{};
+  // Imports in flight, their failures, and the cache rebuild queue.
+  media::Imports imports{};
   std::vector<core::RecordingSummary> recordings{};
   // The records of the last companion files written with an export.
   core::CompanionRecords companions{};
