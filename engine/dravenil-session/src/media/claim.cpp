@@ -22,6 +22,19 @@ namespace dravenil::session::media::claim {
 
 namespace {
 
+// A new imported track's row: not decoded yet, no recording, no speaker.
+db::TrackRow new_row(const ClaimInput& input, const core::TrackId& id, const std::string& media_file) {
+  return db::TrackRow{.id = id,
+                      .content_hash = input.content_hash,
+                      .name = input.name,
+                      .media_file = media_file,
+                      .import_request_id = input.request,
+                      .source_rate = core::SampleRate{input.source_rate},
+                      .decoded = std::nullopt,
+                      .participant = std::nullopt,
+                      .origin = std::nullopt};
+}
+
 // The rows of a claim, in one transaction: the duplicate's request, or the new
 // track with its membership, the session rate and its request.
 core::Result<ClaimOutcome> write_rows(Open& open, const ClaimInput& input, const core::TrackId& id,
@@ -46,16 +59,7 @@ core::Result<ClaimOutcome> write_rows(Open& open, const ClaimInput& input, const
     return Duplicate{duplicate};
   }
 
-  db::TrackRow row{.id = id,
-                   .content_hash = input.content_hash,
-                   .name = input.name,
-                   .media_file = media_file,
-                   .import_request_id = input.request,
-                   .source_rate = core::SampleRate{input.source_rate},
-                   .decoded = std::nullopt,
-                   .participant = std::nullopt,
-                   .origin = std::nullopt};
-  if (auto done = row.insert(tx->conn()); !done) return failed(done.error());
+  if (auto done = new_row(input, id, media_file).insert(tx->conn()); !done) return failed(done.error());
   if (input.operation) {
     if (auto done = db::transcription_operations::claim(tx->conn(), *input.operation, id); !done) {
       return failed(done.error());
@@ -74,15 +78,7 @@ core::Result<ClaimOutcome> write_rows(Open& open, const ClaimInput& input, const
 
 Track new_track(const ClaimInput& input, const core::TrackId& id, const std::string& media_file,
                 core::TrackState state) {
-  return Track{.row = db::TrackRow{.id = id,
-                                   .content_hash = input.content_hash,
-                                   .name = input.name,
-                                   .media_file = media_file,
-                                   .import_request_id = input.request,
-                                   .source_rate = core::SampleRate{input.source_rate},
-                                   .decoded = std::nullopt,
-                                   .participant = std::nullopt,
-                                   .origin = std::nullopt},
+  return Track{.row = new_row(input, id, media_file),
                .state = std::move(state),
                .cache = nullptr,
                .rebuild = core::CacheRebuild::not_rebuilding};

@@ -46,38 +46,32 @@ core::Result<core::TrackId> Session::import_for_operation(const core::RequestId&
                                                           std::uint64_t available,
                                                           std::optional<core::Uuid> operation) {
   Core& core = *core_;
-  std::shared_ptr<media::Ticket> ticket;
-  {
-    auto held = core.command();
-    auto& open = core.state(held);
-    if (!open || open->offline) return std::unexpected(unknown_session());
-    auto earlier = media::known(*open, request);
-    if (!earlier) return std::unexpected(std::move(earlier.error()));
-    if (auto* imported = std::get_if<media::KnownImport::Imported>(&earlier->value)) return imported->track;
-    if (auto* running = std::get_if<media::KnownImport::InProgress>(&earlier->value)) ticket = running->ticket;
-  }
-
-  if (!ticket) {
-    // Probing reads the file: no lock is held meanwhile.
-    auto probe = probe_source(core, source);
-    if (!probe) return std::unexpected(std::move(probe.error()));
-
-    auto held = core.command();
-    auto& open = core.state(held);
-    if (!open || open->offline) return std::unexpected(unknown_session());
-    // Another call may have started or finished the same request meanwhile.
-    auto earlier = media::known(*open, request);
-    if (!earlier) return std::unexpected(std::move(earlier.error()));
-    if (auto* imported = std::get_if<media::KnownImport::Imported>(&earlier->value)) return imported->track;
-    if (auto* running = std::get_if<media::KnownImport::InProgress>(&earlier->value)) {
-      ticket = running->ticket;
-    } else {
-      auto started = media::start(core, *open, request, source, *probe, available, operation);
-      if (!started) return std::unexpected(std::move(started.error()));
-      ticket = std::move(*started);
+  std::optional<media::ImportProbe> probe;
+  for (;;) {
+    std::shared_ptr<media::Ticket> ticket;
+    {
+      auto held = core.command();
+      auto& open = core.state(held);
+      if (!open || open->offline) return std::unexpected(unknown_session());
+      // Asked again after the probe: another call may have started or finished
+      // the same request meanwhile.
+      auto earlier = media::known(*open, request);
+      if (!earlier) return std::unexpected(std::move(earlier.error()));
+      if (auto* imported = std::get_if<media::KnownImport::Imported>(&earlier->value)) return imported->track;
+      if (auto* running = std::get_if<media::KnownImport::InProgress>(&earlier->value)) {
+        ticket = running->ticket;
+      } else if (probe) {
+        auto started = media::start(core, *open, request, source, *probe, available, operation);
+        if (!started) return std::unexpected(std::move(started.error()));
+        ticket = std::move(*started);
+      }
     }
+    if (ticket) return ticket->wait();
+    // Probing reads the file: no lock is held meanwhile.
+    auto probed = probe_source(core, source);
+    if (!probed) return std::unexpected(std::move(probed.error()));
+    probe = *probed;
   }
-  return ticket->wait();
 }
 
 core::Result<media::MediaProgress> Session::progress(const core::TrackId& track) const {
