@@ -1,0 +1,500 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "db_fixture.h"
+#include "dravenil-audio/track_cache.h"
+#include "dravenil-core/edit_history.h"
+#include "dravenil-session/db/edit_append.h"
+#include "dravenil-session/db/edits.h"
+#include "dravenil-session/db/requests.h"
+#include "dravenil-session/db/statement.h"
+#include "dravenil-session/edits/audio.h"
+#include "dravenil-session/edits/commands.h"
+#include "dravenil-session/session/core.h"
+#include "dravenil-session/session/session.h"
+#include "session_fixture.h"
+#include "temp_dir.h"
+#include "track_rows.h"
+
+namespace dravenil::session {
+namespace {
+
+using core::CutHint;
+using core::EngineError;
+using core::Frames;
+using edits::CutCommand;
+using edits::NudgeCommand;
+using edits::NudgeFade;
+using testing::kSessionId;
+
+constexpr std::uint32_t kRate = 16000;
+constexpr std::uint64_t kTrackFrames = 20 * kRate;
+
+core::RequestId request(int n) {
+  return *core::RequestId::parse(fmt::format("10000000-0000-4000-8000-{:012}", n));
+}
+core::CutId cut_id(int n) { return *core::CutId::parse(fmt::format("20000000-0000-4000-8000-{:012}", n)); }
+
+// Speech-like audio: one second of tone, half a second of silence, repeated.
+std::vector<float> bursts(std::uint64_t frames, double hz) {
+  std::vector<float> samples(frames, 0.0F);
+  for (std::uint64_t i = 0; i < frames; ++i) {
+    if (i % (3 * kRate / 2) < kRate) samples[i] = static_cast<float>(0.4 * std::sin(2 * M_PI * hz * i / kRate));
+  }
+  return samples;
+}
+
+void write_samples(const std::filesystem::path& path, const std::vector<float>& samples) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 4));
+}
+
+struct TrackSpec {
+  std::string content;
+  std::uint64_t frames = kTrackFrames;
+  bool ready = true;
+};
+
+class EditCommands : public ::testing::Test {
+ protected:
+  void SetUp() override { start({TrackSpec{"host"}, TrackSpec{"guest"}}); }
+
+  void start(const std::vector<TrackSpec>& specs, bool with_rate = true) {
+    session.reset();
+    package = dir / ("p" + std::to_string(++made) + ".dravenil");
+    testing::make_package(package);
+    auto open = testing::open_state(package);
+    ASSERT_TRUE(open.has_value());
+    double hz = 220.0;
+    for (const auto& spec : specs) {
+      Track track{testing::imported_row(spec.content, spec.frames), core::TrackState{}, nullptr};
+      if (spec.ready) {
+        const auto file = dir / (spec.content + std::to_string(made) + ".f32");
+        write_samples(file, bursts(spec.frames, hz));
+        auto cache = audio::TrackCache::open_at(file, track.id(), spec.frames);
+        ASSERT_TRUE(cache.has_value()) << cache.error().message();
+        track.cache = std::make_shared<const audio::TrackCache>(std::move(*cache));
+        track.state = core::TrackState{core::TrackState::Ready{}};
+        files.push_back(file);
+      }
+      open->tracks.push_back(std::move(track));
+      hz *= 1.5;
+    }
+    if (with_rate) open->rate = core::SampleRate{kRate};
+    auto core = Core::make(package, true, false, kSessionId, std::move(*open));
+    ASSERT_TRUE(core.has_value()) << core.error().message();
+    session = Session::make(std::move(*core));
+  }
+
+  Core& core() { return session->core(); }
+
+  template <class Body>
+  auto with_open(Body&& body) {
+    auto held = core().command();
+    return body(*core().state(held));
+  }
+
+  std::int64_t count(std::string_view sql) {
+    return with_open([&](Open& open) { return testing::scalar(open.db.conn(), sql); });
+  }
+  std::int64_t edit_rows() { return count("SELECT count(*) FROM edits"); }
+
+  core::Result<edits::EditOutcome> cut(int req, int id, std::uint64_t start, std::uint64_t end,
+                                       CutHint hint = CutHint::exact,
+                                       std::optional<core::ProtectBounds> bounds = std::nullopt) {
+    return edits::cut(core(), CutCommand{request(req), cut_id(id), Frames{start}, Frames{end}, hint, bounds});
+  }
+
+  void store_request(const core::RequestId& id, std::string_view kind) {
+    with_open([&](Open& open) {
+      auto tx = open.db.transaction();
+      ASSERT_TRUE(tx.has_value());
+      ASSERT_TRUE(db::requests::insert_request_json(*tx, id, kind, "{}").has_value());
+      ASSERT_TRUE(tx->commit().has_value());
+    });
+  }
+
+  testing::TempDir dir;
+  std::filesystem::path package;
+  std::vector<std::filesystem::path> files;
+  std::shared_ptr<Session> session;
+  int made = 0;
+};
+
+TEST_F(EditCommands, CutIsPlacedStoredAndPublished) {
+  auto done = cut(1, 1, 3 * kRate, 4 * kRate);
+  ASSERT_TRUE(done.has_value()) << done.error().message();
+  EXPECT_EQ(done->edit_id, core::EditId{1});
+  EXPECT_EQ(done->cut.start, Frames{3 * kRate});
+  EXPECT_EQ(done->cut.end, Frames{4 * kRate});
+  EXPECT_LE(done->cut.fade, Frames{kRate});
+
+  ASSERT_EQ(done->snapshot.cuts.size(), 1u);
+  EXPECT_EQ(done->snapshot.cuts[0].cut_id, cut_id(1));
+  EXPECT_EQ(done->snapshot.out_len, Frames{kTrackFrames - kRate});
+  EXPECT_EQ(core().snapshot_now().cuts, done->snapshot.cuts);
+
+  EXPECT_EQ(edit_rows(), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM edits WHERE kind = 'cut' AND seq = 1 AND superseded_by_seq IS NULL"), 1);
+  EXPECT_EQ(count("SELECT cursor FROM session"), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM requests"), 0);
+
+  // What was written reads back as the history in memory.
+  with_open([&](Open& open) {
+    auto rows = db::edits::load_edits(open.db.conn());
+    ASSERT_TRUE(rows.has_value()) << rows.error().message();
+    auto loaded = core::History::from_rows(std::move(*rows), core::EditId{1});
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().message();
+    EXPECT_EQ(loaded->active_cuts(), open.history.active_cuts());
+  });
+}
+
+TEST_F(EditCommands, AsrCutMovesItsEdgesIntoTheQuiet) {
+  // Tone from 0 to 1 s and from 1.5 to 2.5 s; the cut is asked inside the gap's edges.
+  auto done = cut(1, 1, kRate - kRate / 20, 3 * kRate / 2 + kRate / 20, CutHint::asr);
+  ASSERT_TRUE(done.has_value()) << done.error().message();
+  EXPECT_GE(done->cut.start, Frames{kRate - kRate / 10});
+  EXPECT_LE(done->cut.end, Frames{3 * kRate / 2 + kRate / 10});
+}
+
+TEST_F(EditCommands, RepeatedCutsAnswerWithWhatWasRecorded) {
+  auto first = cut(1, 1, 3 * kRate, 4 * kRate);
+  ASSERT_TRUE(first.has_value()) << first.error().message();
+
+  // Same request and cut, another range: the recorded cut, nothing written.
+  auto again = cut(1, 1, 6 * kRate, 7 * kRate);
+  ASSERT_TRUE(again.has_value()) << again.error().message();
+  EXPECT_EQ(again->edit_id, first->edit_id);
+  EXPECT_EQ(again->cut, first->cut);
+
+  // A fresh request for a cut id that is already active: that cut, unchanged.
+  auto active = cut(2, 1, 8 * kRate, 9 * kRate);
+  ASSERT_TRUE(active.has_value()) << active.error().message();
+  EXPECT_EQ(active->edit_id, first->edit_id);
+  EXPECT_EQ(active->cut, first->cut);
+  EXPECT_EQ(edit_rows(), 1);
+
+  // The request id of the cut cannot name another cut.
+  auto other = cut(1, 2, 8 * kRate, 9 * kRate);
+  ASSERT_FALSE(other.has_value());
+  EXPECT_EQ(other.error(), EngineError(EngineError::RequestIdReused{request(1)}));
+
+  // Once removed, the cut id cannot be cut again.
+  ASSERT_TRUE(edits::remove(core(), request(3), cut_id(1)).has_value());
+  auto removed = cut(4, 1, 3 * kRate, 4 * kRate);
+  ASSERT_FALSE(removed.has_value());
+  EXPECT_EQ(removed.error(), EngineError(EngineError::CutNotActive{cut_id(1)}));
+  EXPECT_EQ(edit_rows(), 2);
+}
+
+TEST_F(EditCommands, RequestIdStoredByAnotherCommandIsRefused) {
+  store_request(request(9), "cut_tokens");
+  auto refused_cut = cut(9, 1, 3 * kRate, 4 * kRate);
+  auto refused_nudge = edits::nudge(core(), NudgeCommand{request(9), cut_id(1), Frames{0}, Frames{2},
+                                                         NudgeFade{NudgeFade::Auto{}}});
+  auto refused_remove = edits::remove(core(), request(9), cut_id(1));
+  const EngineError reused = EngineError::RequestIdReused{request(9)};
+  for (const EngineError* error : {refused_cut ? nullptr : &refused_cut.error(),
+                                   refused_nudge ? nullptr : &refused_nudge.error(),
+                                   refused_remove ? nullptr : &refused_remove.error()}) {
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(*error, reused);
+  }
+  EXPECT_EQ(edit_rows(), 0);
+}
+
+TEST_F(EditCommands, CutChecksRunInOrderAndWriteNothing) {
+  ASSERT_TRUE(cut(1, 1, 10 * kRate, 11 * kRate).has_value());
+  const core::ProtectBounds bounds{Frames{2 * kRate}, Frames{5 * kRate}};
+  struct Case {
+    const char* name;
+    std::uint64_t start, end;
+    CutHint hint;
+    std::optional<core::ProtectBounds> bounds;
+    EngineError expected;
+  };
+  const Case cases[] = {
+      {"empty range", 4 * kRate, 4 * kRate, CutHint::exact, std::nullopt, EngineError::InvalidRange{}},
+      {"past the session", 19 * kRate, 21 * kRate, CutHint::exact, std::nullopt, EngineError::InvalidRange{}},
+      {"meets an active cut", 9 * kRate, 10 * kRate + 1, CutHint::exact, std::nullopt,
+       EngineError::CutOutOfRange{}},
+      {"leaves its bounds", kRate, 3 * kRate, CutHint::protect, bounds, EngineError::CutOutOfRange{}},
+      {"protect without bounds", 3 * kRate, 4 * kRate, CutHint::protect, std::nullopt,
+       EngineError::InvalidRange{}},
+  };
+  for (const auto& c : cases) {
+    auto refused = cut(2, 2, c.start, c.end, c.hint, c.bounds);
+    ASSERT_FALSE(refused.has_value()) << c.name;
+    EXPECT_EQ(refused.error(), c.expected) << c.name;
+  }
+  EXPECT_EQ(edit_rows(), 1);
+
+  auto fitted = cut(3, 3, 3 * kRate, 4 * kRate, CutHint::protect, bounds);
+  ASSERT_TRUE(fitted.has_value()) << fitted.error().message();
+  EXPECT_GE(fitted->cut.start, bounds.lo);
+  EXPECT_LE(fitted->cut.end, bounds.hi);
+}
+
+TEST_F(EditCommands, CutNeedsEveryTrackReadyBeforeAnyRangeCheck) {
+  start({TrackSpec{"host"}, TrackSpec{"guest", kTrackFrames, false}});
+  const core::TrackId guest = testing::imported_row("guest", kTrackFrames).id;
+  auto refused = cut(1, 1, 5 * kRate, 2 * kRate);  // a reversed range, too
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), EngineError(EngineError::TrackNotReady{guest}));
+}
+
+TEST_F(EditCommands, CutWithoutSessionRateIsInvalidRange) {
+  start({TrackSpec{"host"}}, /*with_rate=*/false);
+  auto refused = cut(1, 1, 3 * kRate, 4 * kRate);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), EngineError(EngineError::InvalidRange{}));
+}
+
+TEST_F(EditCommands, UnreadableCacheTakesTheTrackOffline) {
+  // The guest's cache loses its samples after it was opened.
+  std::filesystem::resize_file(files[1], 0);
+  auto refused = cut(1, 1, 3 * kRate, 4 * kRate);
+  ASSERT_FALSE(refused.has_value());
+  const core::TrackId guest = testing::imported_row("guest", kTrackFrames).id;
+  EXPECT_EQ(refused.error(), EngineError(EngineError::CacheUnreadable{guest}));
+  EXPECT_EQ(edit_rows(), 0);
+
+  const auto shown = core().snapshot_now();
+  ASSERT_EQ(shown.tracks.size(), 2u);
+  EXPECT_EQ(shown.tracks[0].state, core::TrackState{core::TrackState::Ready{}});
+  EXPECT_EQ(shown.tracks[1].state, (core::TrackState{core::TrackState::Offline{
+                                       fmt::format("cache of track {} is unreadable", guest.to_string())}}));
+  with_open([&](Open& open) { EXPECT_EQ(open.tracks[1].cache, nullptr); });
+
+  // With the track offline every later cut waits for it.
+  auto waiting = cut(2, 2, 3 * kRate, 4 * kRate);
+  ASSERT_FALSE(waiting.has_value());
+  EXPECT_EQ(waiting.error(), EngineError(EngineError::TrackNotReady{guest}));
+}
+
+TEST_F(EditCommands, NudgeMovesAnActiveCut) {
+  ASSERT_TRUE(cut(1, 1, 3 * kRate, 4 * kRate).has_value());
+  const NudgeCommand fixed{request(2), cut_id(1), Frames{3 * kRate - 800}, Frames{4 * kRate + 800},
+                           NudgeFade{NudgeFade::Fixed{Frames{320}}}};
+  auto nudged = edits::nudge(core(), fixed);
+  ASSERT_TRUE(nudged.has_value()) << nudged.error().message();
+  EXPECT_EQ(nudged->edit_id, core::EditId{2});
+  EXPECT_EQ(nudged->cut, (core::Cut{Frames{3 * kRate - 800}, Frames{4 * kRate + 800}, Frames{320}}));
+  ASSERT_EQ(nudged->snapshot.cuts.size(), 1u);
+  EXPECT_EQ(nudged->snapshot.cuts[0].start, Frames{3 * kRate - 800});
+  EXPECT_EQ(count("SELECT count(*) FROM edits WHERE kind = 'nudge'"), 1);
+  EXPECT_EQ(count("SELECT cursor FROM session"), 2);
+
+  // The same request again answers with the nudge and writes nothing.
+  auto again = edits::nudge(core(), fixed);
+  ASSERT_TRUE(again.has_value()) << again.error().message();
+  EXPECT_EQ(again->edit_id, nudged->edit_id);
+  EXPECT_EQ(again->cut, nudged->cut);
+
+  auto chosen = edits::nudge(core(), NudgeCommand{request(3), cut_id(1), Frames{3 * kRate}, Frames{4 * kRate},
+                                                  NudgeFade{NudgeFade::Auto{}}});
+  ASSERT_TRUE(chosen.has_value()) << chosen.error().message();
+  EXPECT_EQ(chosen->cut.start, Frames{3 * kRate});
+  EXPECT_EQ(chosen->cut.fade.value % 2, 0u);
+  EXPECT_EQ(edit_rows(), 3);
+}
+
+TEST_F(EditCommands, NudgeRefusals) {
+  ASSERT_TRUE(cut(1, 1, 3 * kRate, 4 * kRate).has_value());
+  ASSERT_TRUE(cut(2, 2, 8 * kRate, 9 * kRate).has_value());
+  ASSERT_TRUE(edits::remove(core(), request(3), cut_id(2)).has_value());
+  ASSERT_TRUE(cut(4, 3, 12 * kRate, 13 * kRate).has_value());
+  const auto fixed = [](std::uint64_t fade) { return NudgeFade{NudgeFade::Fixed{Frames{fade}}}; };
+  struct Case {
+    const char* name;
+    NudgeCommand command;
+    EngineError expected;
+  };
+  const Case cases[] = {
+      {"reversed range", {request(10), cut_id(1), Frames{4 * kRate}, Frames{3 * kRate}, fixed(0)},
+       EngineError::InvalidRange{}},
+      {"past the session", {request(10), cut_id(1), Frames{3 * kRate}, Frames{kTrackFrames + 1}, fixed(0)},
+       EngineError::InvalidRange{}},
+      {"fade longer than the range", {request(10), cut_id(1), Frames{3 * kRate}, Frames{3 * kRate + 10}, fixed(12)},
+       EngineError::InvalidFade{}},
+      {"odd fade", {request(10), cut_id(1), Frames{3 * kRate}, Frames{4 * kRate}, fixed(11)},
+       EngineError::InvalidFade{}},
+      {"meets another cut", {request(10), cut_id(1), Frames{3 * kRate}, Frames{12 * kRate + 1}, fixed(0)},
+       EngineError::CutOutOfRange{}},
+      {"removed cut", {request(10), cut_id(2), Frames{8 * kRate}, Frames{9 * kRate}, fixed(0)},
+       EngineError::CutNotActive{cut_id(2)}},
+      {"unknown cut", {request(10), cut_id(7), Frames{8 * kRate}, Frames{9 * kRate}, fixed(0)},
+       EngineError::UnknownCut{}},
+      {"request of a cut", {request(1), cut_id(1), Frames{3 * kRate}, Frames{4 * kRate}, fixed(0)},
+       EngineError::RequestIdReused{request(1)}},
+  };
+  for (const auto& c : cases) {
+    auto refused = edits::nudge(core(), c.command);
+    ASSERT_FALSE(refused.has_value()) << c.name;
+    EXPECT_EQ(refused.error(), c.expected) << c.name;
+  }
+  EXPECT_EQ(edit_rows(), 4);
+}
+
+TEST_F(EditCommands, FixedNudgeNeedsNoReadyTrackButAutoDoes) {
+  ASSERT_TRUE(cut(1, 1, 3 * kRate, 4 * kRate).has_value());
+  // The guest's cache goes away as during a rebuild.
+  with_open([&](Open& open) {
+    open.tracks[1].state = core::TrackState{core::TrackState::Decoding{}};
+    open.tracks[1].cache.reset();
+  });
+  const core::TrackId guest = testing::imported_row("guest", kTrackFrames).id;
+  auto automatic = edits::nudge(core(), NudgeCommand{request(2), cut_id(1), Frames{3 * kRate}, Frames{4 * kRate},
+                                                     NudgeFade{NudgeFade::Auto{}}});
+  ASSERT_FALSE(automatic.has_value());
+  EXPECT_EQ(automatic.error(), EngineError(EngineError::TrackNotReady{guest}));
+
+  auto fixed = edits::nudge(core(), NudgeCommand{request(3), cut_id(1), Frames{3 * kRate}, Frames{4 * kRate},
+                                                 NudgeFade{NudgeFade::Fixed{Frames{64}}}});
+  ASSERT_TRUE(fixed.has_value()) << fixed.error().message();
+  EXPECT_EQ(fixed->cut.fade, Frames{64});
+}
+
+TEST_F(EditCommands, RemoveTakesACutAway) {
+  ASSERT_TRUE(cut(1, 1, 3 * kRate, 4 * kRate).has_value());
+  // No track needs to be ready.
+  with_open([&](Open& open) { open.tracks[0].take_offline("gone"); });
+
+  auto removed = edits::remove(core(), request(2), cut_id(1));
+  ASSERT_TRUE(removed.has_value()) << removed.error().message();
+  EXPECT_EQ(removed->edit_id, core::EditId{2});
+  EXPECT_TRUE(removed->snapshot.cuts.empty());
+  EXPECT_EQ(count("SELECT count(*) FROM edits WHERE kind = 'remove'"), 1);
+
+  auto again = edits::remove(core(), request(2), cut_id(1));
+  ASSERT_TRUE(again.has_value()) << again.error().message();
+  EXPECT_EQ(again->edit_id, removed->edit_id);
+
+  auto twice = edits::remove(core(), request(3), cut_id(1));
+  ASSERT_FALSE(twice.has_value());
+  EXPECT_EQ(twice.error(), EngineError(EngineError::CutNotActive{cut_id(1)}));
+  auto unknown = edits::remove(core(), request(3), cut_id(5));
+  ASSERT_FALSE(unknown.has_value());
+  EXPECT_EQ(unknown.error(), EngineError(EngineError::UnknownCut{}));
+  EXPECT_EQ(edit_rows(), 2);
+}
+
+TEST_F(EditCommands, DiskFullCommitLeavesEverythingAsItWas) {
+  ASSERT_TRUE(cut(1, 1, 3 * kRate, 4 * kRate).has_value());
+  const auto before = core().snapshot_now();
+  // Every new edit row drags a large request row in with it, and the database
+  // may not grow.
+  with_open([&](Open& open) {
+    testing::exec(open.db.conn(),
+                              "CREATE TRIGGER bloat AFTER INSERT ON edits BEGIN "
+                              "INSERT INTO requests (request_id, kind, result) "
+                              "VALUES ('bloat', 'x', printf('%.*c', 200000, 'x')); END;");
+    const auto pages = testing::scalar(open.db.conn(), "PRAGMA page_count");
+    testing::exec(open.db.conn(), fmt::format("PRAGMA max_page_count = {}", pages));
+  });
+
+  auto full = cut(2, 2, 8 * kRate, 9 * kRate);
+  ASSERT_FALSE(full.has_value());
+  EXPECT_EQ(full.error(), EngineError(EngineError::InsufficientDiskSpace{4096, 0}));
+  auto full_remove = edits::remove(core(), request(3), cut_id(1));
+  ASSERT_FALSE(full_remove.has_value());
+  EXPECT_EQ(full_remove.error(), EngineError(EngineError::InsufficientDiskSpace{4096, 0}));
+
+  EXPECT_EQ(edit_rows(), 1);
+  EXPECT_EQ(count("SELECT cursor FROM session"), 1);
+  EXPECT_EQ(core().snapshot_now().cuts, before.cuts);
+  with_open([&](Open& open) { EXPECT_EQ(open.history.rows().size(), 1u); });
+}
+
+TEST_F(EditCommands, ClosedSessionRefusesEveryCommand) {
+  ASSERT_TRUE(session->close().has_value());
+  auto refused = cut(1, 1, 3 * kRate, 4 * kRate);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), EngineError(EngineError::UnknownSession{}));
+  auto removed = edits::remove(core(), request(2), cut_id(1));
+  ASSERT_FALSE(removed.has_value());
+  EXPECT_EQ(removed.error(), EngineError(EngineError::UnknownSession{}));
+}
+
+TEST_F(EditCommands, WindowMixesEveryTrackAndPadsWithZeros) {
+  start({TrackSpec{"host", 4 * kRate}, TrackSpec{"guest", 2 * kRate}});
+  with_open([&](Open& open) {
+    auto window = edits::audio::read_window(core(), open, Frames{2 * kRate - 2}, Frames{2 * kRate + 2});
+    ASSERT_TRUE(window.has_value()) << window.error().message();
+    EXPECT_EQ(window->start, Frames{2 * kRate - 2});
+    ASSERT_EQ(window->sum.size(), 4u);
+    const auto host = bursts(4 * kRate, 220.0);
+    const auto guest = bursts(2 * kRate, 330.0);
+    EXPECT_FLOAT_EQ(window->sum[0], host[2 * kRate - 2] + guest[2 * kRate - 2]);
+    EXPECT_FLOAT_EQ(window->sum[3], host[2 * kRate + 1]);  // past the guest's end
+    EXPECT_FLOAT_EQ(window->mean[3], host[2 * kRate + 1] / 2);
+
+    auto reversed = edits::audio::read_window(core(), open, Frames{10}, Frames{5});
+    ASSERT_TRUE(reversed.has_value());
+    EXPECT_TRUE(reversed->sum.empty());
+  });
+  start({});
+  with_open([&](Open& open) {
+    auto empty = edits::audio::read_window(core(), open, Frames{7}, Frames{70});
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_TRUE(empty->sum.empty());
+    EXPECT_EQ(empty->start, Frames{7});
+  });
+}
+
+// The writer of appends, against the history's own rules for superseding.
+TEST(EditAppend, SupersededRowsAreMarkedAndTheCursorMoves) {
+  testing::TempDir dir;
+  auto db = db::Database::create_with(dir / "session.sqlite", kSessionId, "t", db::migrate::steps());
+  ASSERT_TRUE(db.has_value()) << db.error().message();
+  core::History history;
+  const auto write = [&](const std::optional<core::Append>& append) {
+    ASSERT_TRUE(append.has_value());
+    auto tx = db->transaction();
+    ASSERT_TRUE(tx.has_value());
+    ASSERT_TRUE(db::edits::write_append(*tx, *append).has_value());
+    ASSERT_TRUE(tx->commit().has_value());
+  };
+  const core::Cut a{Frames{100}, Frames{200}, Frames{0}};
+  const core::Cut b{Frames{300}, Frames{400}, Frames{0}};
+  auto first = history.record_cut(request(1), cut_id(1), a, CutHint::exact);
+  ASSERT_TRUE(first.has_value());
+  write(first->append);
+  auto second = history.record_cut(request(2), cut_id(2), b, CutHint::exact);
+  ASSERT_TRUE(second.has_value());
+  write(second->append);
+  ASSERT_TRUE(history.undo().has_value());
+  // A cursor move is written by its own command; here only the rows matter.
+  auto third = history.record_cut(request(3), cut_id(3), b, CutHint::asr);
+  ASSERT_TRUE(third.has_value());
+  ASSERT_EQ(third->append->superseded, std::vector<core::EditId>{core::EditId{2}});
+  write(third->append);
+
+  EXPECT_EQ(testing::scalar(db->conn(), "SELECT superseded_by_seq FROM edits WHERE seq = 2"), 3);
+  EXPECT_EQ(testing::scalar(db->conn(), "SELECT count(*) FROM edits WHERE superseded_by_seq IS NULL"), 2);
+  EXPECT_EQ(testing::scalar(db->conn(), "SELECT cursor FROM session"), 3);
+  auto rows = db::edits::load_edits(db->conn());
+  ASSERT_TRUE(rows.has_value()) << rows.error().message();
+  EXPECT_TRUE(std::equal(rows->begin(), rows->end(), history.rows().begin(), history.rows().end()));
+
+  // An empty append writes nothing.
+  auto tx = db->transaction();
+  ASSERT_TRUE(tx.has_value());
+  ASSERT_TRUE(db::edits::write_append(*tx, core::Append{}).has_value());
+  ASSERT_TRUE(tx->commit().has_value());
+  EXPECT_EQ(testing::scalar(db->conn(), "SELECT cursor FROM session"), 3);
+}
+
+}  // namespace
+}  // namespace dravenil::session
