@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace dravenil::core::fade {
@@ -55,17 +56,36 @@ Frames choose(const MixWindow& source, Frames total, const Cut& cut,
 
     const std::vector<float> buffer = source.mean_between(w0, w1);
     const Frames n = w1 - w0;
-    std::optional<Frames> best;
-    float best_ratio = 0.0F;
+    // The candidates join the same kept ranges at the same point, so their
+    // renders differ only under the crossfades and are measured together
+    // (grouped by seam in case a truncated fade moved one).
+    std::vector<Frames> tried;
+    std::vector<std::vector<float>> renders;
+    std::vector<std::uint64_t> seams;
     for (Frames candidate : candidates) {
         const Playlist playlist =
             Edl::make({Cut{cut.start.saturating_sub(w0), cut.end - w0, candidate}}, n).compile();
         if (playlist.joins.empty()) continue;
         const Join& join = playlist.joins.front();
-        const float ratio = flux.ratio(render(buffer, playlist), join.at.value + join.length.value / 2);
-        if (!best || ratio < best_ratio) {
-            best = candidate;
-            best_ratio = ratio;
+        tried.push_back(candidate);
+        seams.push_back(join.at.value + join.length.value / 2);
+        renders.push_back(render(buffer, playlist));
+    }
+    const std::vector<std::span<const float>> views(renders.begin(), renders.end());
+    std::vector<float> ratios;
+    ratios.reserve(tried.size());
+    for (std::size_t i = 0; i < tried.size();) {
+        std::size_t j = i + 1;
+        while (j < tried.size() && seams[j] == seams[i]) ++j;
+        for (float ratio : flux.ratios(std::span(views).subspan(i, j - i), seams[i])) ratios.push_back(ratio);
+        i = j;
+    }
+    std::optional<Frames> best;
+    float best_ratio = 0.0F;
+    for (std::size_t i = 0; i < ratios.size(); ++i) {
+        if (!best || ratios[i] < best_ratio) {
+            best = tried[i];
+            best_ratio = ratios[i];
         }
     }
     return best.value_or(cut.fade);

@@ -4,12 +4,12 @@
 
 #include "dravenil-core/saturating.h"
 
-#include <kiss_fft.h>
+#include <kiss_fftr.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <complex>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -21,6 +21,38 @@ namespace {
 constexpr float flat_median = 1.1920929e-7F;
 // Fewer flux values than this are too little to judge a seam.
 constexpr std::size_t min_flux_values = 8;
+
+// The buffers of one call, made once and reused for every analysis frame.
+struct Workspace {
+    explicit Workspace(std::uint64_t n) : in(n), out(n / 2 + 1), previous(n / 2), current(n / 2) {}
+    std::vector<float> in;
+    std::vector<kiss_fft_cpx> out;
+    std::vector<float> previous;
+    std::vector<float> current;
+};
+
+float rise(const std::vector<float>& previous, const std::vector<float>& current) {
+    // Summed in bin order in 32-bit floats, as the measure is defined.
+    float sum = 0.0F;
+    for (std::size_t b = 0; b < current.size(); ++b) sum += std::max(0.0F, current[b] - previous[b]);
+    return sum;
+}
+
+float judge(const std::vector<float>& flux, std::uint64_t seam, std::uint64_t first,
+            std::uint64_t n, std::uint64_t hop) {
+    if (flux.size() < min_flux_values) return 0.0F;
+    const std::size_t s = std::min<std::uint64_t>(sat_sub(seam - first, n / 2) / hop, flux.size() - 1);
+    float peak = 0.0F;
+    for (std::size_t j = s == 0 ? 0 : s - 1; j <= std::min(s + 1, flux.size() - 1); ++j) {
+        if (flux[j] > peak) peak = flux[j];
+    }
+    const std::vector<float> baseline = flux_baseline(flux, s);
+    if (!baseline.empty()) {
+        const float median = baseline[baseline.size() / 2];
+        if (median > flat_median) return peak / median;
+    }
+    return peak > 0.0F ? std::numeric_limits<float>::infinity() : 0.0F;
+}
 
 }  // namespace
 
@@ -37,51 +69,74 @@ SeamFlux SeamFlux::make(SampleRate rate) {
         flux.window_[i] = 0.5F - 0.5F * std::cos(6.2831855F * static_cast<float>(i) / n);
     }
 
-    kiss_fft_cfg plan = kiss_fft_alloc(static_cast<int>(flux.fft_length_), 0, nullptr, nullptr);
+    kiss_fftr_cfg plan = kiss_fftr_alloc(static_cast<int>(flux.fft_length_), 0, nullptr, nullptr);
     if (plan == nullptr) throw std::bad_alloc();
-    flux.fft_ = std::shared_ptr<kiss_fft_state>(plan, kiss_fft_free);
+    flux.fft_ = std::shared_ptr<kiss_fftr_state>(plan, kiss_fftr_free);
     return flux;
 }
 
 float SeamFlux::ratio(std::span<const float> samples, std::uint64_t seam) const {
+    const std::span<const float> one[] = {samples};
+    return ratios(one, seam).front();
+}
+
+std::vector<float> SeamFlux::ratios(std::span<const std::span<const float>> renders,
+                                    std::uint64_t seam) const {
     const std::uint64_t n = fft_length_;
     const std::uint64_t first = sat_sub(sat_sub(seam, span_), n / 2);
-    const std::uint64_t limit = std::min<std::uint64_t>(samples.size(), sat_add(sat_add(seam, span_), n));
-    if (sat_add(first, n) > limit) return 0.0F;
+    Workspace work(n);
 
-    std::vector<kiss_fft_cpx> in(n);
-    std::vector<kiss_fft_cpx> out(n);
-    std::vector<std::complex<float>> spectrum(n);
-    std::vector<float> previous;
-    std::vector<float> flux;
-    for (std::uint64_t at = first; at + n <= limit; at += hop_) {
-        for (std::uint64_t i = 0; i < n; ++i) in[i] = {samples[at + i] * window_[i], 0.0F};
-        kiss_fft(fft_.get(), in.data(), out.data());
-        for (std::uint64_t i = 0; i < n; ++i) spectrum[i] = {out[i].r, out[i].i};
-        std::vector<float> magnitudes = spectrum_magnitudes(spectrum, n);
-        if (!previous.empty()) {
-            float rise = 0.0F;
-            for (std::size_t b = 0; b < magnitudes.size(); ++b) {
-                rise += std::max(0.0F, magnitudes[b] - previous[b]);
-            }
-            flux.push_back(rise);
+    // The magnitudes of the frame at `at` of `samples` into `work.current`.
+    auto transform = [&](std::span<const float> samples, std::uint64_t at) {
+        for (std::uint64_t i = 0; i < n; ++i) work.in[i] = samples[at + i] * window_[i];
+        kiss_fftr(fft_.get(), work.in.data(), work.out.data());
+        for (std::size_t b = 0; b < work.current.size(); ++b)
+            work.current[b] = bin_magnitude(work.out[b].r, work.out[b].i);
+    };
+    auto frame_count = [&](std::span<const float> samples) -> std::uint64_t {
+        const std::uint64_t limit =
+            std::min<std::uint64_t>(samples.size(), sat_add(sat_add(seam, span_), n));
+        return sat_add(first, n) > limit ? 0 : (limit - first - n) / hop_ + 1;
+    };
+
+    std::vector<float> results;
+    results.reserve(renders.size());
+    std::vector<float> base_flux;
+    std::uint64_t base_frames = 0;
+    std::vector<char> same;
+    for (std::size_t r = 0; r < renders.size(); ++r) {
+        const std::span<const float> samples = renders[r];
+        const std::uint64_t frames = frame_count(samples);
+        if (frames == 0) {
+            results.push_back(0.0F);
+            if (r == 0) base_frames = 0;
+            continue;
         }
-        previous = std::move(magnitudes);
+        // Which frames this render shares with the first one; a flux value
+        // between two shared frames is the first render's value.
+        const bool reuse = r > 0 && frames == base_frames;
+        same.assign(frames, 0);
+        if (reuse) {
+            for (std::uint64_t k = 0; k < frames; ++k) {
+                const std::uint64_t at = first + k * hop_;
+                same[k] = std::memcmp(samples.data() + at, renders[0].data() + at, n * sizeof(float)) == 0;
+            }
+        }
+        std::vector<float> flux;
+        flux.reserve(frames - 1);
+        for (std::uint64_t k = 0; k < frames; ++k) {
+            const bool needed = !same[k] || (k > 0 && !same[k - 1]) || (k + 1 < frames && !same[k + 1]);
+            if (needed) transform(samples, first + k * hop_);
+            if (k > 0) flux.push_back(same[k - 1] && same[k] ? base_flux[k - 1] : rise(work.previous, work.current));
+            if (needed) std::swap(work.previous, work.current);
+        }
+        results.push_back(judge(flux, seam, first, n, hop_));
+        if (r == 0) {
+            base_flux = std::move(flux);
+            base_frames = frames;
+        }
     }
-    if (flux.size() < min_flux_values) return 0.0F;
-
-    const std::size_t s =
-        std::min<std::uint64_t>(sat_sub(seam - first, n / 2) / hop_, flux.size() - 1);
-    float peak = 0.0F;
-    for (std::size_t j = s == 0 ? 0 : s - 1; j <= std::min(s + 1, flux.size() - 1); ++j) {
-        if (flux[j] > peak) peak = flux[j];
-    }
-    const std::vector<float> baseline = flux_baseline(flux, s);
-    if (!baseline.empty()) {
-        const float median = baseline[baseline.size() / 2];
-        if (median > flat_median) return peak / median;
-    }
-    return peak > 0.0F ? std::numeric_limits<float>::infinity() : 0.0F;
+    return results;
 }
 
 }  // namespace dravenil::core

@@ -89,5 +89,29 @@ TEST(SeamFlux, HardSpliceStandsOutMoreThanContinuousSpeechLikeSound) {
     EXPECT_TRUE(std::isfinite(smooth));
 }
 
+TEST(SeamFlux, RendersMeasuredTogetherGiveEachOnesOwnRatio) {
+    // Three renders sharing everything but a stretch around the seam, and one
+    // of another length: measuring them together reuses the shared frames
+    // but must give exactly what measuring each alone gives.
+    const std::uint32_t rate = 48000;
+    SeamFlux flux = SeamFlux::make(SampleRate{rate});
+    std::mt19937 gen(11);
+    std::normal_distribution<float> noise(0.0F, 0.05F);
+    std::vector<float> base(2 * rate);
+    for (float& x : base) x = noise(gen);
+    std::vector<std::vector<float>> renders(4, base);
+    for (std::size_t i = rate - 300; i < rate + 300; ++i) renders[1][i] *= 0.2F;
+    for (std::size_t i = rate - 1200; i < rate + 1200; ++i) renders[2][i] = 0.0F;
+    renders[3].resize(rate + 20000);
+    const std::vector<std::span<const float>> views(renders.begin(), renders.end());
+
+    const std::vector<float> together = flux.ratios(views, rate);
+    ASSERT_EQ(together.size(), renders.size());
+    for (std::size_t r = 0; r < renders.size(); ++r) {
+        EXPECT_EQ(together[r], flux.ratio(renders[r], rate)) << r;
+    }
+    EXPECT_NE(together[0], together[2]);
+}
+
 }  // namespace
 }  // namespace dravenil::core

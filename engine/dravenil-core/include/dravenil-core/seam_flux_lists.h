@@ -5,9 +5,11 @@
 // The measure itself (window, FFT, flux per hop, peak and ratio) builds on
 // these.
 
+#include <cmath>
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -18,6 +20,17 @@ namespace dravenil::core {
 // bin's real and imaginary parts, so large components cannot overflow.
 std::vector<float> spectrum_magnitudes(std::span<const std::complex<float>> spectrum,
                                        std::size_t fft_length);
+
+// The hypotenuse of one bin, as the C library's hypotf gives it: finite parts
+// are squared and summed in double, where neither step can overflow or round
+// before the one square root; an infinite part makes it infinite. Inline, so
+// a loop over a spectrum vectorises instead of calling out per bin.
+inline float bin_magnitude(float re, float im) {
+    if (std::isinf(re) || std::isinf(im)) return std::numeric_limits<float>::infinity();
+    const auto r = static_cast<double>(re);
+    const auto i = static_cast<double>(im);
+    return static_cast<float>(std::sqrt(r * r + i * i));
+}
 
 // The flux values at least 3 places away from the seam's index (the seam's
 // own value and its two neighbours on each side are left out), sorted

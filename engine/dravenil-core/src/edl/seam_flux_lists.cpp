@@ -12,7 +12,7 @@ std::vector<float> spectrum_magnitudes(std::span<const std::complex<float>> spec
     std::vector<float> magnitudes;
     magnitudes.reserve(bins);
     for (std::size_t i = 0; i < bins; ++i)
-        magnitudes.push_back(std::hypot(spectrum[i].real(), spectrum[i].imag()));
+        magnitudes.push_back(bin_magnitude(spectrum[i].real(), spectrum[i].imag()));
     return magnitudes;
 }
 
