@@ -16,6 +16,7 @@
 #include "dravenil-session/db/transcription_operations.h"
 #include "dravenil-session/session/bundle.h"
 #include "dravenil-session/session/core.h"
+#include "dravenil-session/studio/commands.h"
 #include "store_failure.h"
 
 namespace dravenil::session::media::claim {
@@ -118,8 +119,12 @@ core::Result<ClaimOutcome> claim(Core& core, Open& open, const ClaimInput& input
 
   if (!open.rate) open.rate = core::SampleRate{input.source_rate};
   open.tracks.push_back(new_track(input, id, media_file, {core::TrackState::Decoding{}}));
-  open.imports.identified(input.request, id);
+  // A studio that cannot follow fails the claim; the track stays as it is,
+  // decoding, and no cache is built for it.
+  auto followed = studio::tracks_changed(core, open);
+  if (followed) open.imports.identified(input.request, id);
   core.reflect_with(open, true, false);
+  if (!followed) return std::unexpected(std::move(followed.error()));
   return Claimed{id, media, open.rate->value};
 }
 
@@ -149,7 +154,8 @@ void abandon(Core& core, Open& open, const core::TrackId& track_id, const core::
                             [&](const Track& t) { return t.id() == track_id; }),
              list.end());
   if (open.tracks.empty()) open.rate.reset();
-  open.imports.failures.insert_or_assign(track_id, failure);
+  auto followed = studio::tracks_changed(core, open);
+  open.imports.failures.insert_or_assign(track_id, followed ? failure : followed.error());
 }
 
 core::Result<void> delete_row(db::Database& db, const core::TrackId& track) {

@@ -11,6 +11,7 @@
 #include "dravenil-session/db/statement.h"
 #include "dravenil-session/db/transcription_operations.h"
 #include "dravenil-session/session/core.h"
+#include "dravenil-session/studio/commands.h"
 #include "store_failure.h"
 
 namespace dravenil::session::media::settle {
@@ -65,7 +66,7 @@ core::Result<void> settle_built(Core& core, Open& open, const core::TrackId& tra
   track->cache = std::make_shared<const audio::TrackCache>(std::move(*cache));
   track->state = {core::TrackState::Ready{}};
   if (track->rebuild == core::CacheRebuild::failed) track->rebuild = core::CacheRebuild::not_rebuilding;
-  return {};
+  return studio::tracks_changed(core, open);
 }
 
 }  // namespace dravenil::session::media::settle
