@@ -102,6 +102,18 @@ TEST_F(StudioStore, FailedCommitLeavesMemoryAndTableAsTheyWere) {
   EXPECT_EQ(*db::studio::settings(conn()), kLevels);
 }
 
+TEST_F(StudioStore, FullDatabaseIsReportedAsMissingSpace) {
+  const Store before = store;
+  const std::int64_t pages = scalar(conn(), "PRAGMA page_count");
+  exec(conn(), "PRAGMA max_page_count = " + std::to_string(pages));
+  std::vector<core::StudioRecord> records{effective_processed(1, 3)};
+  records.front().engine_identity = std::string(64 * 1024, 'x');
+  auto refused = studio::store::commit(store, *db, records, kLevels);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), core::EngineError(core::EngineError::InsufficientDiskSpace{4096, 0}));
+  EXPECT_EQ(store, before);
+}
+
 TEST_F(StudioStore, DropEffectiveRetiresOnlyEffectiveProcessedRecords) {
   const auto effective = effective_processed(1, 3);
   const auto pending = studio_record(1, StudioStage::processed, StudioCacheState::pending, 4);

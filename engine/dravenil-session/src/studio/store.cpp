@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include <sqlite3.h>
-
 #include "dravenil-session/db/database.h"
 #include "dravenil-session/db/errors.h"
 #include "dravenil-session/db/studio.h"
@@ -13,13 +11,6 @@
 namespace dravenil::session::studio::store {
 
 namespace {
-
-// A failed write of a session command: a full disk is reported as such (4096
-// bytes needed, none available), anything else as a failure at the database path.
-core::EngineError database_failure(const db::Database& db, const db::SqlError& error) {
-  if (error.primary() == SQLITE_FULL) return core::EngineError::InsufficientDiskSpace{4096, 0};
-  return db::io(db.path(), error);
-}
 
 std::optional<bool> room_noise_found(core::RoomNoise noise) {
   switch (noise) {
@@ -37,10 +28,10 @@ core::Result<void> commit(Store& store, db::Database& db, std::vector<core::Stud
   auto tx = db.transaction();
   if (!tx) return std::unexpected(std::move(tx.error()));
   if (auto written = db::studio::write_settings(tx->conn(), switches); !written)
-    return std::unexpected(database_failure(db, written.error()));
+    return std::unexpected(db::failure(db.path(), written.error()));
   if (auto written = db::studio::write_records(tx->conn(), records); !written)
-    return std::unexpected(database_failure(db, written.error()));
-  if (auto done = tx->commit(); !done) return std::unexpected(database_failure(db, done.error()));
+    return std::unexpected(db::failure(db.path(), written.error()));
+  if (auto done = tx->commit(); !done) return std::unexpected(db::failure(db.path(), done.error()));
   store.records = std::move(records);
   store.switches = switches;
   return {};
