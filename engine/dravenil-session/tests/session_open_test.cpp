@@ -9,6 +9,7 @@
 
 #include "db_fixture.h"
 #include "dravenil-session/db/database.h"
+#include "dravenil-session/db/studio.h"
 #include "dravenil-session/session/bundle.h"
 #include "dravenil-session/session/core.h"
 #include "dravenil-session/session/registry.h"
@@ -87,6 +88,24 @@ TEST_F(SessionOpen, OpensOnceAndHandsBackTheLiveInstance) {
   auto fresh = Session::open(package, local_facts());
   ASSERT_TRUE(fresh.has_value()) << fresh.error().message();
   EXPECT_NE(fresh->session, first->session);
+}
+
+TEST_F(SessionOpen, TheStoredStudioSwitchesAreTheOpenedSessions) {
+  const auto package = new_package("Studio.dravenil");
+  {
+    auto conn = db::Connection::open(Bundle::at(package).database().string(), db::OpenMode::read_write);
+    ASSERT_TRUE(conn.has_value());
+    core::StudioSettings stored;
+    stored.cleanup_amount = core::CleanupAmount::light;
+    ASSERT_TRUE(db::studio::write_settings(*conn, stored).has_value());
+  }
+  auto opened = Session::open(package, local_facts());
+  ASSERT_TRUE(opened.has_value()) << opened.error().message();
+  EXPECT_FALSE(opened->snapshot.studio.cleanup_on);
+  EXPECT_FALSE(opened->snapshot.studio.levels_on);
+  EXPECT_EQ(opened->snapshot.studio.cleanup_amount, "light");
+  EXPECT_FALSE(opened->snapshot.studio.running);
+  ASSERT_TRUE(opened->session->close().has_value());
 }
 
 TEST_F(SessionOpen, WaitsForAnEarlierInstanceToFinishClosing) {

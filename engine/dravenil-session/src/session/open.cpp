@@ -13,6 +13,7 @@
 #include "dravenil-session/db/edits.h"
 #include "dravenil-session/db/session_row.h"
 #include "dravenil-session/db/settings.h"
+#include "dravenil-session/db/studio.h"
 #include "dravenil-session/db/track_row.h"
 #include "dravenil-session/media/rebuild.h"
 #include "dravenil-session/session/bundle.h"
@@ -21,6 +22,7 @@
 #include "dravenil-session/session/registry.h"
 #include "dravenil-session/session/session.h"
 #include "dravenil-session/session/session_lock.h"
+#include "dravenil-session/studio/commands.h"
 
 namespace dravenil::session {
 
@@ -32,6 +34,8 @@ struct Stored {
   core::History history;
   std::vector<db::TrackRow> tracks;
   db::StoredSettings settings;
+  core::StudioSettings studio_settings;
+  std::vector<core::StudioRecord> studio_records;
 };
 
 bool blank(std::string_view text) {
@@ -83,8 +87,15 @@ core::Result<Stored> read_stored(db::Database& db) {
   auto settings = db::settings::load_settings(db.conn());
   if (!settings) return std::unexpected(std::move(settings.error()));
   stored.settings = std::move(*settings);
+
+  auto studio_settings = db::studio::settings(db.conn());
+  if (!studio_settings) return std::unexpected(std::move(studio_settings.error()));
+  stored.studio_settings = std::move(*studio_settings);
+  auto studio_records = db::studio::records(db.conn());
+  if (!studio_records) return std::unexpected(std::move(studio_records.error()));
+  stored.studio_records = std::move(*studio_records);
   // Participants, the transcript and speaker stores, export and companion
-  // settings and the studio's stored parts are read here as they join Open.
+  // settings are read here as they join Open.
   return stored;
 }
 
@@ -143,7 +154,13 @@ core::Result<OpenedSession> open_bundle(const std::filesystem::path& package, co
     auto held = shared.command();
     auto& state = shared.state(held);
     if (!state || state->offline) return std::unexpected(core::EngineError::UnknownSession{});
-    // The studio store is loaded for the opened state here.
+    // The stored switches and records as they were read; checking the records
+    // against the cache folder and the lane partition joins here with the
+    // studio recovery.
+    state->studio_store.switches = std::move(stored->studio_settings);
+    state->studio_store.records = std::move(stored->studio_records);
+    state->studio_store.engine_identity = facts.studio_engine_identity;
+    state->studio_store.available_capacity = facts.available_capacity.value_or(0);
     first = shared.reflect_with(*state, true, false);
   }
   registry::insert(shared.canonical(), session, shared.release());
@@ -151,9 +168,10 @@ core::Result<OpenedSession> open_bundle(const std::filesystem::path& package, co
   if (auto scheduled = media::rebuild::schedule_rebuilds(shared, std::move(classified->rebuilds), {}); !scheduled) {
     return std::unexpected(std::move(scheduled.error()));
   }
-  // The transcript rebuild (once a stored transcript exists), the studio badge
-  // and the studio resume start here; the kept snapshot then takes the live
-  // studio state.
+  // The transcript rebuild starts here once a stored transcript exists.
+  if (auto badge = studio::start_badge(shared); !badge) return std::unexpected(std::move(badge.error()));
+  if (auto resumed = studio::resume(shared); !resumed) return std::unexpected(std::move(resumed.error()));
+  shared.studio().fill(first.studio);
   first.studio.preview.monitor_original = shared.monitor_original.load();
   return OpenedSession{std::move(session), std::move(first)};
 }
