@@ -16,6 +16,7 @@
 #include "dravenil-core/ids.h"
 #include "dravenil-core/session_snapshot.h"
 #include "dravenil-core/uuid.h"
+#include "dravenil-session/edits/commands.h"
 #include "dravenil-session/media/media_progress.h"
 
 namespace dravenil::session {
@@ -88,6 +89,12 @@ class Session {
   // Ask the import of the track (once claimed), or of the request, to stop.
   core::Result<void> cancel_import(const core::TrackId& track);
   core::Result<void> cancel_import_request(const core::RequestId& request);
+
+  // Places a new cut, moves an active cut's edges or fade, or takes an active
+  // cut away (see edits/commands.h for the checks and their errors).
+  core::Result<edits::EditOutcome> cut(const edits::CutCommand& command);
+  core::Result<edits::EditOutcome> nudge(const edits::NudgeCommand& command);
+  core::Result<edits::RemoveOutcome> remove(const core::RequestId& request_id, const core::CutId& cut_id);
 
   // True once the instance is on its way out (closing, studio retirement, or its
   // clean-up listing stopped): a new open of the package waits for its release.
