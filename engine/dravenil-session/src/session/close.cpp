@@ -1,6 +1,7 @@
 #include <optional>
 #include <utility>
 
+#include "dravenil-audio/transport.h"
 #include "dravenil-session/session/core.h"
 #include "dravenil-session/session/registry.h"
 #include "dravenil-session/session/session.h"
@@ -29,15 +30,27 @@ core::Result<CloseReport> Session::close() {
   if (core.closing.exchange(true)) return CloseReport{.wal_kept = false, .already_closed = true};
 
   std::optional<core::EngineError> policy_failure;
+  std::optional<audio::Transport> transport;
   {
     auto lock = core.command();
     if (auto& open = core.state(lock)) {
       open->offline = true;
+      if (open->transport) {
+        transport.emplace(std::move(*open->transport));
+        open->transport.reset();
+      }
       // Automatic checkpoints go back to normal whether or not a take was running.
       if (auto restored = open->db.recording_checkpoint_policy(false); !restored) {
         policy_failure = std::move(restored.error());
       }
     }
+  }
+
+  // Outside the core lock: ending the transport joins its prefetch thread. The
+  // render handle stays with the core for fills that still arrive.
+  if (transport) {
+    transport->pause();
+    (void)std::move(*transport).shutdown();
   }
 
   core.jobs().cancel_all();
@@ -47,7 +60,10 @@ core::Result<CloseReport> Session::close() {
   std::optional<Open> taken;
   {
     auto lock = core.command();
-    taken.swap(core.state(lock));
+    if (auto& open = core.state(lock)) {
+      taken.emplace(std::move(*open));
+      open.reset();
+    }
   }
   core::Result<CloseReport> finished = CloseReport{};
   if (taken) finished = finish(std::move(*taken));

@@ -4,6 +4,10 @@
 #include <utility>
 
 #include "dravenil-audio/build_control.h"
+#include "dravenil-audio/render_handle.h"
+#include "dravenil-audio/transport.h"
+#include "dravenil-audio/transport_track.h"
+#include "dravenil-core/lane.h"
 #include "dravenil-core/heap_retention.h"
 #include "dravenil-session/snapshot/project.h"
 
@@ -15,6 +19,27 @@ std::filesystem::path canonical_or_given(const std::filesystem::path& path) {
   std::error_code ec;
   auto canonical = std::filesystem::canonical(path, ec);
   return ec ? path : canonical;
+}
+
+// What the transport plays of each track: its cache while it is ready, else a
+// feed that makes play refuse. Each track is one lane over its whole length
+// until the speaker lanes of the transcript reach playback.
+std::vector<audio::TransportTrack> transport_tracks(const Tracks& tracks) {
+  std::vector<audio::TransportTrack> made;
+  made.reserve(tracks.size());
+  for (const Track& track : tracks) {
+    audio::TransportTrack entry;
+    entry.track = track.id();
+    entry.lanes.push_back(core::Lane{core::LaneId::whole_track(track.id()),
+                                     {core::LaneSpan{core::Frames{0}, track.length(), core::Frames{0}, core::Frames{0}}}});
+    if (track.is_ready() && track.cache) {
+      entry.feed = audio::CacheFeed{track.cache};
+    } else {
+      entry.feed = audio::UnreadyFeed{};
+    }
+    made.push_back(std::move(entry));
+  }
+  return made;
 }
 
 }  // namespace
@@ -39,11 +64,15 @@ core::Result<std::shared_ptr<Core>> Core::make(std::filesystem::path bundle, boo
   // should stay in the heap between revisions.
   static std::once_flag heap_set_up;
   std::call_once(heap_set_up, core::retain_heap_pages);
-  // The playback transport joins here once it exists: made first, and a failure
-  // to make it fails the open or create with its error.
+  // The transport is made first: a failure to make it fails the open or create.
+  auto transport = audio::Transport::make();
+  if (!transport) return std::unexpected(std::move(transport.error()));
+  std::shared_ptr<audio::RenderHandle> render = transport->handle();
+  open.transport.emplace(std::move(*transport));
   core::SessionSnapshot first = snapshot::project(session_id, open, ubiquitous, nullptr);
   std::shared_ptr<Core> made(
       new Core(std::move(bundle), volume_is_local, ubiquitous, session_id, std::move(first), std::move(open)));
+  made->render_ = std::move(render);
   made->peaks_.publish(made->open_->tracks, std::nullopt);
   return made;
 }
@@ -82,11 +111,18 @@ core::SessionSnapshot Core::snapshot_now() const {
 }
 
 core::SessionSnapshot Core::reflect_with(Open& open, bool force, bool refresh) {
-  (void)force;
   (void)refresh;
+  // A track the transport could not read goes offline here, and playback must
+  // then be reloaded without it.
+  if (open.transport && open.tracks.absorb_faults(open.transport->faulted_tracks())) force = true;
   const core::EditProjection projection = open.history.project(open.tracks.session_len());
-  // Without a transport no change is forced through playback: peaks are
-  // republished with the gain already published.
+  // Playback is reloaded only for a forced change: ordinary commands leave the
+  // programme as it plays. Nothing plays before the first track fixes the rate.
+  if (force && open.transport && open.rate) {
+    open.transport->load(projection.playlist, open.rate->value, transport_tracks(open.tracks),
+                         monitor_original.load());
+    transport_loads.fetch_add(1);
+  }
   peaks_.publish(open.tracks, peaks_.master());
   snapshots_.store(snapshot::project(session_id_, open, ubiquitous_, &projection));
   return snapshot_now();
@@ -99,9 +135,9 @@ void Core::publish(Open& open) {
 }
 
 void Core::absorb_faults(Open& open) {
-  // The transport reports the tracks whose cache failed during playback; until
-  // it exists there are none to fold in.
-  (void)open;
+  // The transport reports the tracks whose cache failed during playback.
+  if (!open.transport) return;
+  if (open.tracks.absorb_faults(open.transport->faulted_tracks())) (void)reflect_with(open, true, false);
 }
 
 void Core::take_offline(Open& open, const core::TrackId& track_id) {
@@ -109,6 +145,8 @@ void Core::take_offline(Open& open, const core::TrackId& track_id) {
   if (track && track->is_ready()) {
     track->take_offline(core::EngineError(core::EngineError::CacheUnreadable{track_id}).message());
   }
+  // Playback stops whenever a cache fails, whether or not the track was ready.
+  if (open.transport) open.transport->pause();
 }
 
 core::Result<Checkpoint> Core::checkpoint(Open& open, transcript::RequestKind kind, const core::RequestId& id) {

@@ -29,6 +29,10 @@
 #include "dravenil-session/studio/runtime.h"
 #include "dravenil-session/transcript/request_kind.h"
 
+namespace dravenil::audio {
+struct RenderHandle;
+}
+
 namespace dravenil::session {
 
 class Core;
@@ -83,6 +87,9 @@ class Core : public std::enable_shared_from_this<Core> {
   peaks::PublishedPeaks& peaks() { return peaks_; }
   // The studio's jobs, apply lock and badge (its own locks, after the core lock).
   studio::Runtime& studio() { return studio_; }
+  // The transport's realtime render handle, kept for the session's whole life:
+  // a fill that arrives after the transport ended finds nothing and plays silence.
+  const std::shared_ptr<audio::RenderHandle>& render() const { return render_; }
   const studio::Runtime& studio() const { return studio_; }
 
   // Step 1 of a command: the core lock. std::mutex is never poisoned: a command
@@ -143,6 +150,7 @@ class Core : public std::enable_shared_from_this<Core> {
   studio::Runtime studio_{bundle_};
   jobs::Jobs jobs_;
   std::shared_ptr<ReleaseSignal> release_ = std::make_shared<ReleaseSignal>();
+  std::shared_ptr<audio::RenderHandle> render_;
   core::Uuid session_id_;
   bool volume_is_local_;
   bool ubiquitous_;

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "dravenil-audio/transport.h"
 #include "dravenil-core/companion_records.h"
+#include "dravenil-core/engine_error.h"
 #include "dravenil-core/edit_history.h"
 #include "dravenil-core/recording_summary.h"
 #include "dravenil-core/units.h"
@@ -53,10 +55,19 @@ struct Open {
   std::optional<LanesKey> lanes_key{};
   // The studio switches and processed-cache records.
   studio::store::Store studio_store{};
+  // The playback transport; taken out when close begins. It cannot be
+  // move-assigned, so neither can Open: an optional<Open> is emplaced and reset.
+  std::optional<audio::Transport> transport{};
+
+  // The transport, or UnknownSession once close has taken it out.
+  core::Result<audio::Transport*> require_transport() {
+    if (!transport) return std::unexpected(core::EngineError::UnknownSession{});
+    return &*transport;
+  }
 
   // Further state joins as its services land (participants, import bookkeeping,
-  // transcript and speaker stores, companion and export settings, studio store,
-  // render plans, the transport): each is a field here, set at open and create.
+  // transcript and speaker stores, companion and export settings, render
+  // plans): each is a field here, set at open and create.
 };
 
 }  // namespace dravenil::session
