@@ -22,6 +22,7 @@
 #include "dravenil-session/session/session_lock.h"
 #include "dravenil-session/session/tracks.h"
 #include "dravenil-session/studio/store.h"
+#include "dravenil-session/transcript/transcript_store.h"
 
 namespace dravenil::session {
 
@@ -55,6 +56,8 @@ struct Open {
   std::optional<LanesKey> lanes_key{};
   // The studio switches and processed-cache records.
   studio::store::Store studio_store{};
+  // Stored transcripts, cut and kept sources, and the derived transcript state.
+  transcript::TranscriptStore transcripts{};
   // The playback transport; taken out when close begins. It cannot be
   // move-assigned, so neither can Open: an optional<Open> is emplaced and reset.
   std::optional<audio::Transport> transport{};

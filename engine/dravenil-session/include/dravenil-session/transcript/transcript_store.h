@@ -1,0 +1,76 @@
+#pragma once
+
+// The transcript state of an open project, held in the open state behind the
+// core lock: each track's stored transcript, what every committed cut was made
+// from and kept beside it, the jobs whose results were stored, the dismissed
+// orphans, and the derived state the refresh publishes from (the revisioned
+// transcript view, the reference ring, the rebuild marker).
+//
+// TranscriptStore::load reads the stored parts when a project opens; everything
+// derived starts empty and is rebuilt from them.
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <unordered_set>
+#include <vector>
+
+#include "dravenil-core/cut_source.h"
+#include "dravenil-core/engine_error.h"
+#include "dravenil-core/ids.h"
+#include "dravenil-core/kept_source.h"
+#include "dravenil-core/orphan.h"
+#include "dravenil-core/transcript_index.h"
+#include "dravenil-session/transcript/ref_ring.h"
+
+namespace dravenil::session::transcript {
+
+// Which derived parts still wait for the background transcript rebuild.
+enum class RebuildState : std::uint8_t {
+  // Refresh keeps membership and pauses current by itself.
+  current = 0,
+  // A project opened with a stored transcript: both wait.
+  all_pending = 1,
+  // The rebuild installed the membership; pauses wait.
+  pauses_pending = 2,
+  // The stored pause set was installed at open; membership waits.
+  membership_pending = 3,
+};
+
+struct TranscriptStore {
+  // What each committed cut was made from, in commit order.
+  std::vector<core::membership::CutSource> cut_sources;
+  // The words each run kept beside its cuts, in commit order.
+  std::vector<core::membership::KeptSource> kept_sources;
+  // The transcription jobs whose results were stored (the committed-job set):
+  // a track's overlays made before its job's transcript was stored are cleared
+  // by it, and a repeated begin answers from it.
+  std::unordered_set<core::JobId> stored_jobs;
+  // Orphaned edits the user dismissed from the orphan list.
+  std::set<core::EditId> dismissed;
+  // Raised each time a track's stored transcript is replaced.
+  core::Revision revision;
+
+  // Derived, rebuilt after every change (never stored).
+  // The revisioned transcript view.
+  core::TranscriptIndex index;
+  // The token index of the last publication.
+  std::shared_ptr<const core::TokenIndex> published = std::make_shared<const core::TokenIndex>();
+  // What the last revisions changed, to judge references read at them.
+  refs::RefRing refs;
+  // Overlay edits the view could not place, in edit order.
+  std::vector<core::Orphan> orphans;
+  RebuildState rebuild_state = RebuildState::current;
+
+  // Batch commands answer SessionBusy while derived state awaits the rebuild.
+  bool busy() const { return rebuild_state != RebuildState::current; }
+
+  // The orphans whose edit is not dismissed, in their order.
+  std::vector<core::Orphan> undismissed() const;
+
+  // Further parts join with their services: the stored transcript of each
+  // track, the alignment store, the lane partition, the pause set and the
+  // frame-level cache with their keys.
+};
+
+}  // namespace dravenil::session::transcript

@@ -1,0 +1,58 @@
+#include "dravenil-session/transcript/ref_ring.h"
+
+#include <utility>
+#include <vector>
+
+#include "dravenil-core/token_index.h"
+
+namespace dravenil::session::transcript::refs {
+
+namespace {
+
+// The fields of a token that a command relies on when it names the token.
+bool same_token(const core::Token& a, const core::Token& b) {
+  return a.kind == b.kind && a.start == b.start && a.end == b.end && a.cut == b.cut && a.text == b.text &&
+         a.display_text == b.display_text;
+}
+
+}  // namespace
+
+void RefRing::record(const core::TokenIndex& previous, const core::Changes& changes) {
+  std::unordered_set<core::ViewRef> changed;
+  for (const auto& token : changes.changed) {
+    const core::Token* before = previous.get(token.ref);
+    if (before && same_token(*before, token)) continue;
+    changed.insert(token.ref);
+  }
+  changed.insert(changes.removed.begin(), changes.removed.end());
+  push(Step{changes.revision, std::move(changed)});
+}
+
+void RefRing::record_replacement(core::Revision revision) { push(Step{revision, std::nullopt}); }
+
+void RefRing::push(Step step) {
+  steps_.push_back(std::move(step));
+  while (steps_.size() > capacity) steps_.pop_front();
+}
+
+core::Result<bool> RefRing::resolve(const core::TokenIndex& current, core::Revision read,
+                                    const core::ViewRef& ref) const {
+  const core::Revision now = current.revision();
+  if (read > now) return std::unexpected(core::EngineError::InvalidRange{});
+  if (read < now) {
+    std::vector<const Step*> after;
+    for (const auto& step : steps_) {
+      if (step.revision > read) after.push_back(&step);
+    }
+    // Fewer steps than revisions since `read`: the ring has forgotten some of
+    // them, so nothing can vouch for the reference.
+    if (after.size() != now.value - read.value) return true;
+    for (const Step* step : after) {
+      if (!step->changed || step->changed->contains(ref)) return true;
+    }
+  }
+  if (!current.get(ref)) return std::unexpected(core::EngineError::UnknownToken{});
+  return false;
+}
+
+}  // namespace dravenil::session::transcript::refs

@@ -1,0 +1,13 @@
+#include "dravenil-session/transcript/transcript_store.h"
+
+namespace dravenil::session::transcript {
+
+std::vector<core::Orphan> TranscriptStore::undismissed() const {
+  std::vector<core::Orphan> kept;
+  for (const auto& orphan : orphans) {
+    if (!dismissed.contains(orphan.edit_id)) kept.push_back(orphan);
+  }
+  return kept;
+}
+
+}  // namespace dravenil::session::transcript
