@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -19,9 +20,15 @@
 #include "dravenil-core/engine_error.h"
 #include "dravenil-core/ids.h"
 #include "dravenil-core/kept_source.h"
+#include "dravenil-core/lane_partition.h"
 #include "dravenil-core/orphan.h"
+#include "dravenil-core/stored_transcript.h"
 #include "dravenil-core/transcript_index.h"
 #include "dravenil-session/transcript/ref_ring.h"
+
+namespace dravenil::session::db {
+class Connection;
+}
 
 namespace dravenil::session::transcript {
 
@@ -38,6 +45,8 @@ enum class RebuildState : std::uint8_t {
 };
 
 struct TranscriptStore {
+  // The current transcript of each track that has one.
+  std::unordered_map<core::TrackId, core::StoredTranscript> transcripts;
   // What each committed cut was made from, in commit order.
   std::vector<core::membership::CutSource> cut_sources;
   // The words each run kept beside its cuts, in commit order.
@@ -60,7 +69,15 @@ struct TranscriptStore {
   refs::RefRing refs;
   // Overlay edits the view could not place, in edit order.
   std::vector<core::Orphan> orphans;
+  // The speaker lanes of every track, as last published.
+  std::shared_ptr<const core::Partition> lanes = std::make_shared<const core::Partition>();
   RebuildState rebuild_state = RebuildState::current;
+
+  // Reads the stored parts, in this order: transcripts (a later one of the same
+  // track replaces an earlier), stored jobs, cut sources, kept sources,
+  // dismissed orphans. The first failure ends the load. With a transcript
+  // loaded, the derived state waits for the background rebuild.
+  static core::Result<TranscriptStore> load(db::Connection& conn);
 
   // Batch commands answer SessionBusy while derived state awaits the rebuild.
   bool busy() const { return rebuild_state != RebuildState::current; }
@@ -68,9 +85,8 @@ struct TranscriptStore {
   // The orphans whose edit is not dismissed, in their order.
   std::vector<core::Orphan> undismissed() const;
 
-  // Further parts join with their services: the stored transcript of each
-  // track, the alignment store, the lane partition, the pause set and the
-  // frame-level cache with their keys.
+  // Further parts join with their services: the alignment store, the pause
+  // set and the frame-level cache with their keys.
 };
 
 }  // namespace dravenil::session::transcript
