@@ -13,7 +13,7 @@ Warning Warning::synced_folder() {
 Warning Warning::resampled_on_import(const TrackId& track, std::string_view name,
                                      std::uint32_t media_rate, std::uint32_t session_rate) {
     return {WarningCode::ResampledOnImport, track,
-            fmt::format("{} was recorded at {} and was resampled to the session rate of {} on "
+            fmt::format("{} was recorded at {} Hz and was resampled to the session rate of {} Hz on "
                         "import",
                         name, media_rate, session_rate)};
 }

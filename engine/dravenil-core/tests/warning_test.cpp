@@ -24,7 +24,8 @@ TEST(Warning, EachCodeCarriesItsTrackAndSentence) {
          "recordings and transcripts copied into this session will be uploaded by iCloud or your "
          "sync service"},
         {Warning::resampled_on_import(track, "Host", 44100, 48000), WarningCode::ResampledOnImport,
-         track, "Host was recorded at 44100 and was resampled to the session rate of 48000 on import"},
+         track, "Host was recorded at 44100 Hz and was resampled to the session rate of 48000 Hz on "
+         "import"},
         {Warning::downmixed_on_import(track, "Host"), WarningCode::DownmixedOnImport, track,
          "Host had more than one channel and was mixed down to mono on import"},
         {Warning::retire_list_overflow(3), WarningCode::RetireListOverflow, std::nullopt,

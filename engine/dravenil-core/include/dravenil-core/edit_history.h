@@ -31,6 +31,8 @@
 namespace dravenil::core {
 
 struct EditProjection;
+struct ChapterRecord;
+struct ChapterReplay;
 
 // What one recording wrote. The caller stores it in one transaction: each
 // superseded row gets `superseded_by_seq` = the first new row's seq, the new
@@ -171,6 +173,14 @@ public:
     // The cut snapshots, the undo state and the playlist of the active cuts
     // over a session of `session_len` frames (edit_projection.h).
     EditProjection project(Frames session_len) const;
+
+    // Chapters (chapter_list.h): the chapter rows applied up to the cursor,
+    // replayed in row order; the live chapters by ascending id; and the live
+    // chapter `chapter`, UnknownChapter when no chapter of that id was added
+    // up to the cursor, ChapterRemoved when it was added and then removed.
+    ChapterReplay chapter_replay() const;
+    std::vector<ChapterRecord> chapters() const;
+    Result<ChapterRecord> live_chapter(EditId chapter) const;
 
 private:
     using Range = std::pair<std::size_t, std::size_t>;

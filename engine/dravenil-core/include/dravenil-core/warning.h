@@ -42,7 +42,7 @@ struct Warning {
     // The sentence shown to the user.
     std::string text;
 
-    // The warnings with their sentences. Rates are written as plain numbers.
+    // The warnings with their sentences. A rate is written as its number and " Hz".
     static Warning synced_folder();
     static Warning resampled_on_import(const TrackId& track, std::string_view name,
                                        std::uint32_t media_rate, std::uint32_t session_rate);
