@@ -1,0 +1,37 @@
+#include "dravenil-session/speakers/store.h"
+
+#include "dravenil-core/speaker_lists.h"
+#include "dravenil-session/db/speakers.h"
+
+namespace dravenil::session::speakers::store {
+
+core::Result<SpeakerStore> SpeakerStore::load(db::Connection& conn) {
+  auto loaded = db::speakers::load_speakers(conn);
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  SpeakerStore store;
+  store.bindings = std::move(loaded->bindings);
+  store.current = std::move(loaded->current);
+  store.runs.reserve(loaded->runs.size());
+  for (auto& record : loaded->runs) {
+    const core::SpeakerRunId id = record.run.id;
+    store.runs.insert_or_assign(id, std::move(record));
+  }
+  return store;
+}
+
+std::optional<core::SpeakerRunId> SpeakerStore::reusable(const core::TrackId& track,
+                                                        const core::SpeakerRunKey& key) const {
+  if (const auto* record = current_run(track); record != nullptr && record->run.answers(track, key)) {
+    return record->run.id;
+  }
+  return core::newest_matching_run(runs, track, key);
+}
+
+const core::RunRecord* SpeakerStore::current_run(const core::TrackId& track) const {
+  const auto named = current.find(track);
+  if (named == current.end()) return nullptr;
+  const auto found = runs.find(named->second);
+  return found == runs.end() ? nullptr : &found->second;
+}
+
+}  // namespace dravenil::session::speakers::store
