@@ -49,7 +49,8 @@ bool in_use(const std::unordered_map<CacheId, std::size_t>& counts, const CacheI
 
 CacheUsers CacheUsers::for_cache(const std::filesystem::path& folder) {
   std::error_code error;
-  std::filesystem::path canonical = std::filesystem::canonical(folder, error);
+  // Resolving only the part that exists keeps one registry for a folder made later.
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(folder, error);
   if (error) canonical = folder;
 
   std::lock_guard lock(registries_mutex);
