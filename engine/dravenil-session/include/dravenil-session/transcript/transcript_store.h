@@ -24,6 +24,7 @@
 #include "dravenil-core/orphan.h"
 #include "dravenil-core/stored_transcript.h"
 #include "dravenil-core/transcript_index.h"
+#include "dravenil-session/transcript/alignment_store.h"
 #include "dravenil-session/transcript/ref_ring.h"
 
 namespace dravenil::session::db {
@@ -59,6 +60,8 @@ struct TranscriptStore {
   std::set<core::EditId> dismissed;
   // Raised each time a track's stored transcript is replaced.
   core::Revision revision;
+  // The stored alignment passes.
+  alignment::state::AlignmentStore alignment;
 
   // Derived, rebuilt after every change (never stored).
   // The revisioned transcript view.
@@ -85,8 +88,8 @@ struct TranscriptStore {
   // The orphans whose edit is not dismissed, in their order.
   std::vector<core::Orphan> undismissed() const;
 
-  // Further parts join with their services: the alignment store, the pause
-  // set and the frame-level cache with their keys.
+  // Further parts join with their services: the pause set and the
+  // frame-level cache with their keys.
 };
 
 }  // namespace dravenil::session::transcript
