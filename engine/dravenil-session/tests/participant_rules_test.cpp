@@ -129,6 +129,28 @@ TEST_F(SpeakerStateWrites, AdoptDropsRowsOfUnknownParticipants) {
   EXPECT_EQ(tracks[0].row.participant, kB);
 }
 
+TEST(MergeRows, RebindEveryBoundSlotThenRetireThenReassignTheTracks) {
+  const auto run = *core::SpeakerRunId::parse("60000000-0000-4000-8000-000000000001");
+  const std::vector<core::BindingRow> stored{{run, *core::SpeakerSlot::make(2), kA},
+                                             {run, *core::SpeakerSlot::make(0), kA},
+                                             {run, *core::SpeakerSlot::make(1), kB}};
+  const auto bindings = core::Bindings::effective(stored, core::History{});
+  const std::vector<core::TrackId> tracks{imported_row("one", 1).id};
+  std::vector<core::EditPayload> payloads;
+  for (const auto& edit : speakers::state::merge_rows(bindings, kA, kC, tracks)) {
+    payloads.push_back(std::get<core::EditPayload>(edit.value));
+  }
+  EXPECT_EQ(payloads, (std::vector<core::EditPayload>{
+                          core::RebindPayload{{}, run, *core::SpeakerSlot::make(0), kA, kC},
+                          core::RebindPayload{{}, run, *core::SpeakerSlot::make(2), kA, kC},
+                          core::RetirePayload{{}, kA, kC},
+                          core::ReassignTrackPayload{{}, tracks[0], kA, kC}}));
+  // Deleting: no target, and no tracks to move.
+  const auto deleted = speakers::state::merge_rows(bindings, kB, std::nullopt, {});
+  ASSERT_EQ(deleted.size(), 2U);
+  EXPECT_EQ(std::get<core::EditPayload>(deleted[1].value), core::EditPayload(core::RetirePayload{{}, kB, std::nullopt}));
+}
+
 TEST(ChapterAnchor, MustFallInsideADecodedTrack) {
   const db::TrackRow decoded = imported_row("decoded", 480000);
   const db::TrackRow undecoded = imported_row("undecoded", std::nullopt);

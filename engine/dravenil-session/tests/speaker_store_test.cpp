@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db_fixture.h"
+#include "dravenil-core/edit_history.h"
 #include "dravenil-core/speaker_activity.h"
 #include "dravenil-session/db/speaker_writes.h"
 #include "dravenil-session/speakers/store.h"
@@ -117,6 +118,23 @@ TEST_F(SpeakerStoreRows, ACurrentRunThatIsNotStoredIsPassedOver) {
   store.current.insert_or_assign(kTrack.id, run_id(9));
   EXPECT_EQ(store.current_run(kTrack.id), nullptr);
   EXPECT_EQ(store.reusable(kTrack.id, key_of(kTrack)), run_id(1));
+}
+
+TEST_F(SpeakerStoreRows, ATracksRunIsReadWithTheGivenBindings) {
+  add_run(1, kTrack, key_of(kTrack), 10);
+  make_current(kTrack, 1);
+  const SpeakerStore store = load();
+  const auto ann = *core::ParticipantId::parse("10000000-0000-4000-8000-000000000001");
+  const std::vector<core::BindingRow> rows{{run_id(1), *core::SpeakerSlot::make(4), ann}};
+  const auto bindings = core::Bindings::effective(rows, core::History{});
+
+  const auto detection = store.track_run(kTrack.id, bindings);
+  ASSERT_TRUE(detection.has_value());
+  EXPECT_EQ(detection->run_id, run_id(1));
+  EXPECT_EQ(detection->bindings, bindings.of_run(run_id(1)));
+  EXPECT_EQ(detection->bindings[4], (core::SlotBinding{true, ann}));
+  EXPECT_EQ(detection->activity, store.runs.at(run_id(1)).activity);
+  EXPECT_EQ(store.track_run(kOther.id, bindings), std::nullopt);
 }
 
 }  // namespace

@@ -73,4 +73,18 @@ void StateWrites::adopt(std::vector<core::ParticipantRow>& participants, Tracks&
   }
 }
 
+std::vector<core::NewEdit> merge_rows(const core::Bindings& effective, const core::ParticipantId& participant,
+                                      const std::optional<core::ParticipantId>& target,
+                                      std::span<const core::TrackId> tracks) {
+  std::vector<core::NewEdit> edits;
+  for (const auto& [run, slot] : effective.bound_to(participant)) {
+    edits.push_back(core::NewEdit{core::EditPayload(core::RebindPayload{{}, run, slot, participant, target})});
+  }
+  edits.push_back(core::NewEdit{core::EditPayload(core::RetirePayload{{}, participant, target})});
+  for (const auto& track : tracks) {
+    edits.push_back(core::NewEdit{core::EditPayload(core::ReassignTrackPayload{{}, track, participant, target})});
+  }
+  return edits;
+}
+
 }  // namespace dravenil::session::speakers::state

@@ -34,4 +34,11 @@ const core::RunRecord* SpeakerStore::current_run(const core::TrackId& track) con
   return found == runs.end() ? nullptr : &found->second;
 }
 
+std::optional<core::SpeakerDetection> SpeakerStore::track_run(const core::TrackId& track,
+                                                             const core::Bindings& bindings) const {
+  const core::RunRecord* record = current_run(track);
+  if (record == nullptr) return std::nullopt;
+  return core::SpeakerDetection{bindings.of_run(record->run.id), record->activity, record->run.id};
+}
+
 }  // namespace dravenil::session::speakers::store

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "dravenil-core/bindings.h"
+#include "dravenil-core/edit_history.h"
 #include "dravenil-core/engine_error.h"
 #include "dravenil-core/history_rows.h"
 #include "dravenil-core/ids.h"
@@ -40,5 +42,12 @@ struct StateWrites {
 
   friend bool operator==(const StateWrites&, const StateWrites&) = default;
 };
+
+// The edits of merging `participant` into `target` (or deleting it, without a
+// target): one rebind per slot the effective bindings bind to it, by run and
+// slot; its retire edit; then one reassign per track given, in order.
+std::vector<core::NewEdit> merge_rows(const core::Bindings& effective, const core::ParticipantId& participant,
+                                      const std::optional<core::ParticipantId>& target,
+                                      std::span<const core::TrackId> tracks);
 
 }  // namespace dravenil::session::speakers::state

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "dravenil-core/engine_error.h"
+#include "dravenil-core/bindings.h"
 #include "dravenil-core/ids.h"
+#include "dravenil-core/speaker_attribute.h"
 #include "dravenil-core/speaker_binding.h"
 #include "dravenil-core/speaker_run_key.h"
 #include "dravenil-core/stored_run.h"
@@ -40,6 +42,10 @@ struct SpeakerStore {
 
   // The track's current run with its activity, when it is stored.
   const core::RunRecord* current_run(const core::TrackId& track) const;
+
+  // The track's current run as word attribution reads it: its activity and
+  // the eight slots as `bindings` bind them. None without a stored current run.
+  std::optional<core::SpeakerDetection> track_run(const core::TrackId& track, const core::Bindings& bindings) const;
 };
 
 }  // namespace dravenil::session::speakers::store
