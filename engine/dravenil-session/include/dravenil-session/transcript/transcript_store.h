@@ -24,6 +24,9 @@
 #include "dravenil-core/orphan.h"
 #include "dravenil-core/stored_transcript.h"
 #include "dravenil-core/transcript_index.h"
+#include "dravenil-session/transcript/epoch_caches.h"
+#include "dravenil-session/transcript/membership_frames.h"
+#include "dravenil-session/transcript/pause_state.h"
 #include "dravenil-session/transcript/alignment_store.h"
 #include "dravenil-session/transcript/ref_ring.h"
 
@@ -75,6 +78,12 @@ struct TranscriptStore {
   // The speaker lanes of every track, as last published.
   std::shared_ptr<const core::Partition> lanes = std::make_shared<const core::Partition>();
   RebuildState rebuild_state = RebuildState::current;
+  // The pauses and sounds between words, with the key they were derived under.
+  pause_set::PauseState pauses;
+  // The level cache of the last full cut membership, with the audio it reads.
+  MembershipFrames membership;
+  // What the epoch publication reuses between views, and the epoch counter.
+  epoch::Caches epoch_caches;
 
   // Reads the stored parts, in this order: transcripts (a later one of the same
   // track replaces an earlier), stored jobs, cut sources, kept sources,
@@ -88,8 +97,7 @@ struct TranscriptStore {
   // The orphans whose edit is not dismissed, in their order.
   std::vector<core::Orphan> undismissed() const;
 
-  // Further parts join with their services: the pause set and the
-  // frame-level cache with their keys.
+  // Further parts join with their services: the alignment store.
 };
 
 }  // namespace dravenil::session::transcript

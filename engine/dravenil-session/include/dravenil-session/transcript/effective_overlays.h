@@ -1,0 +1,29 @@
+#pragma once
+
+// The overlay edits in effect: the corrections, speaker assignments,
+// inserted words and deletions of inserted words that the transcript view
+// applies, and the sounds the user dismissed. A re-transcribed track drops its
+// earlier corrections and assignments, but only once its job's transcript was
+// stored.
+
+#include <unordered_set>
+#include <vector>
+
+#include "dravenil-core/edit_payload.h"
+#include "dravenil-core/frame_span.h"
+#include "dravenil-core/ids.h"
+
+namespace dravenil::core {
+class History;
+}
+
+namespace dravenil::session::transcript::effective {
+
+// From the applied rows (live, up to the cursor), in row order.
+std::vector<core::ViewOverlay> effective_overlays(const core::History& history,
+                                                  const std::unordered_set<core::JobId>& stored_jobs);
+
+// The exact extents of the applied dismiss-sound edits, in row order.
+std::vector<core::FrameSpan> dismissed_sounds(const core::History& history);
+
+}  // namespace dravenil::session::transcript::effective

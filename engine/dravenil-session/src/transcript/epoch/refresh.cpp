@@ -1,0 +1,124 @@
+#include "dravenil-session/transcript/refresh.h"
+
+#include <unordered_map>
+#include <utility>
+
+#include "dravenil-core/frame_fill.h"
+#include "dravenil-core/membership.h"
+#include "dravenil-session/session/open.h"
+#include "dravenil-session/transcript/effective_overlays.h"
+#include "dravenil-session/transcript/epoch.h"
+#include "dravenil-session/transcript/pause_set.h"
+#include "dravenil-session/transcript/refresh_inputs.h"
+#include "dravenil-session/transcript/shared.h"
+#include "dravenil-session/transcript/track_reader.h"
+
+namespace dravenil::session::transcript::refresh {
+namespace {
+
+// Step 1: a track without readable audio ends its transcription jobs.
+void fail_jobs_without_audio(shared::Shared& shared, const Open& open) {
+  std::vector<core::TrackId> lost;
+  for (const Track& track : open.tracks)
+    if (!track.is_ready() || !track.cache) lost.push_back(track.id());
+  if (lost.empty()) return;
+  auto jobs = shared.jobs();
+  const job_table::JobState failed{
+      job_table::JobState::Failed{core::TranscriptionFailure{core::TranscriptionFailureCode::read_failed, std::nullopt}}};
+  for (const core::TrackId& track : lost) jobs->fail_track(track, failed);
+}
+
+bool provisional(RebuildState state) {
+  return state == RebuildState::all_pending || state == RebuildState::membership_pending;
+}
+
+// Step 7, full: decides membership from the levels, reading what the cache
+// lacks. The cache is kept for the next refresh while its audio is the same.
+std::expected<std::map<core::ViewRef, core::CutId>, RefreshOutcome> full_membership(
+    TranscriptStore& store, const Inputs& inputs, std::span<const core::Token> tokens,
+    std::span<const core::CutSnapshot> cuts, std::atomic<std::uint64_t>* reads) {
+  const std::vector<std::optional<float>> levels = pause_set::levels(store, inputs);
+  project::AudioKey key = project::AudioKey::of(inputs, levels);
+  if (!store.membership.cache || !store.membership.key || *store.membership.key != key) {
+    store.membership.cache = std::make_shared<core::FrameCache>(inputs.grid, levels);
+    store.membership.key = std::move(key);
+  }
+  const std::vector<core::membership::ActiveCut> active = active_cuts(cuts);
+  TrackReader reader(inputs.track_ids, inputs.caches, inputs.session_len, TrackReader::Missing::silence);
+  reader.count_into(reads);
+  auto decided = core::fill(
+      *store.membership.cache,
+      [&](const core::FrameCache& cache) {
+        return core::membership::membership_with_kept(tokens, inputs.track_ids, active, store.cut_sources,
+                                                      store.kept_sources, cache);
+      },
+      reader);
+  if (!decided) return std::unexpected(pause_set::outcome_of(decided.error()));
+  return std::move(*decided);
+}
+
+}  // namespace
+
+std::vector<core::TrackTranscript> project_view(const Open& open, const Inputs& inputs) {
+  const TranscriptStore& store = open.transcripts;
+  std::vector<core::TrackTranscript> tracks;
+  tracks.reserve(inputs.tracks.size());
+  for (const TrackInfo& info : inputs.tracks) {
+    core::TrackTranscript track;
+    track.track = info.id;
+    track.binding = info.participant;
+    if (auto it = store.transcripts.find(info.id); it != store.transcripts.end()) {
+      const core::StoredTranscript& stored = it->second;
+      track.has_transcript = true;
+      track.transcript = stored.id;
+      track.locale = stored.locale.text();
+      track.words.reserve(stored.words.size());
+      for (const core::Word& word : stored.words) {
+        track.words.push_back(core::StoredWord{
+            word.text, word.confidence ? std::optional(word.confidence->value()) : std::nullopt, word.start, word.end});
+      }
+    }
+    tracks.push_back(std::move(track));
+  }
+  return tracks;
+}
+
+RefreshOutcome refresh(Sinks sinks, Open& open, const core::EditProjection& edits, bool replaced) {
+  fail_jobs_without_audio(sinks.shared, open);
+
+  const std::optional<Inputs> inputs = Inputs::of(open);
+  if (!inputs) return Refreshed{};
+  TranscriptStore& store = open.transcripts;
+
+  RefreshOutcome pauses = pause_set::refresh_pauses(open.db.conn(), store, *inputs, sinks.reads);
+  if (!std::holds_alternative<Refreshed>(pauses)) return pauses;
+
+  core::ProjectionInput view;
+  view.tracks = project_view(open, *inputs);
+  view.overlays = effective::effective_overlays(open.history, store.stored_jobs);
+  view.pauses = store.pauses.set.pauses;
+  view.sounds = store.pauses.set.sounds;
+  view.dismissed_sounds = effective::dismissed_sounds(open.history);
+  view.rate = inputs->rate.value;
+  view.discourse_fillers = inputs->discourse_fillers;
+  core::Projection projection = core::project(view);
+
+  std::map<core::ViewRef, core::CutId> membership;
+  if (!edits.cuts.empty() && !projection.tokens.empty()) {
+    if (provisional(store.rebuild_state)) {
+      membership = provisional_membership(projection.tokens, store.cut_sources, edits.cuts);
+    } else {
+      auto full = full_membership(store, *inputs, projection.tokens, edits.cuts, sinks.reads);
+      if (!full) return full.error();
+      membership = std::move(*full);
+    }
+  }
+  projection = std::move(projection).with_cuts(membership);
+
+  const std::vector<std::optional<float>> levels = pause_set::levels(store, *inputs);
+  epoch::publish(store, sinks.epoch,
+                 epoch::Publication{*inputs, levels, edits, std::move(projection), std::move(membership), replaced, {}});
+  return Refreshed{};
+}
+
+}  // namespace dravenil::session::transcript::refresh
