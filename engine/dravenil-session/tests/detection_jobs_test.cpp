@@ -214,6 +214,16 @@ TEST_F(DetectionJobsTest, AnEndingGivenAsAStateReleasesTheActivityToo) {
   EXPECT_EQ(table.live(kJob).error(), EngineError::JobEnded{kJob});
 }
 
+TEST_F(DetectionJobsTest, ClosingCancelsEveryJobThatHasNotEnded) {
+  table.register_job(kJob, job_of(kHost, 100));
+  ASSERT_TRUE(table.append(kJob, 0, std::vector<std::uint8_t>(10, 1)));
+  table.register_job(kOther, job_of(kGuest, 100));
+  table.end(kOther, {SpeakerJobOutcome::Published{}});
+  table.cancel_all();
+  EXPECT_EQ(table.live(kJob).error(), kCancelledError);
+  EXPECT_EQ(table.live(kOther).error(), EngineError::JobEnded{kOther});
+}
+
 TEST_F(DetectionJobsTest, ATrackIsInProgressUntilItsJobEnds) {
   EXPECT_FALSE(table.in_progress(kHost));
   table.register_job(kJob, job_of(kHost, 100));

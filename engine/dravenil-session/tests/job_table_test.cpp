@@ -323,6 +323,19 @@ TEST_F(JobTableTest, FailTrackEndsOnlyTheTracksLiveJobs) {
   EXPECT_EQ(table.get(kOther)->state, kRegistered);
 }
 
+TEST_F(JobTableTest, ClosingStopsEveryJobThatStillReads) {
+  table.register_with(new_job(kJob, kHost), guard::ordinary);
+  ASSERT_TRUE(table.progress(kJob, 0.2F));
+  table.register_with(new_job(kOther, kGuest), guard::ordinary);
+  table.end_ready(kOther, kTranscript);
+  const auto control = table.get(kJob)->control;
+  table.stop_all();
+  EXPECT_EQ(state(), kCancelled);
+  EXPECT_EQ(table.get(kJob)->cache, nullptr);
+  EXPECT_TRUE(control->is_cancelled());
+  EXPECT_EQ(table.get(kOther)->state, kReady);
+}
+
 TEST_F(JobTableTest, AReadyJobIsShownAsBeforeUntilItsTranscriptIsReflected) {
   table.register_with(new_job(kJob, kHost), guard::ordinary);
   ASSERT_TRUE(table.progress(kJob, 0.4F));

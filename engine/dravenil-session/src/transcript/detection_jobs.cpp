@@ -99,6 +99,12 @@ core::Result<void> DetectionJobs::cancel(const core::JobId& id) {
   return {};
 }
 
+void DetectionJobs::cancel_all() {
+  for (auto& [id, job] : jobs_) {
+    if (!outcome_of(job.state)) end_job(job, {SpeakerJobOutcome::Cancelled{}});
+  }
+}
+
 void DetectionJobs::end(const core::JobId& id, const SpeakerJobOutcome& outcome) {
   auto found = jobs_.find(id);
   if (found != jobs_.end()) end_job(found->second, outcome);

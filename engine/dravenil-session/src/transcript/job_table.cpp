@@ -147,6 +147,12 @@ void JobTable::fail_track(const core::TrackId& track, const JobState& final_stat
   }
 }
 
+void JobTable::stop_all() {
+  for (auto& [id, job] : jobs_) {
+    if (job.cache) end_with(job, {JobState::Cancelled{}});
+  }
+}
+
 void JobTable::end_ready(const core::JobId& id, const core::TranscriptId& transcript) {
   auto found = jobs_.find(id);
   if (found == jobs_.end()) return;

@@ -74,6 +74,8 @@ class DetectionJobs {
 
   // Ends a job that has not ended as cancelled; an ended one is left as it is.
   core::Result<void> cancel(const core::JobId& id);
+  // Cancels every job that has not ended (the session closes).
+  void cancel_all();
 
   // Ends the job with `outcome` whatever its state; an absent id does nothing.
   void end(const core::JobId& id, const core::SpeakerJobOutcome& outcome);

@@ -151,6 +151,10 @@ class JobTable {
   // Ends every live job of the track with `final_state` (its audio changed).
   void fail_track(const core::TrackId& track, const JobState& final_state);
 
+  // The session closes: every job still holding a track's reader is cancelled,
+  // its reader released and its worker told to stop.
+  void stop_all();
+
   // Ends the job Ready with `transcript`, keeping the state it had before for
   // the snapshot until published_ready. The control is not cancelled. Callers
   // have found the job live under the same hold of the lock.
