@@ -1,7 +1,11 @@
 #include "dravenil-session/snapshot/project.h"
 
+#include "dravenil-core/chapter_list.h"
+#include "dravenil-core/timeline.h"
+#include "dravenil-session/companions/sources.h"
 #include "dravenil-session/session/open.h"
 #include "dravenil-session/studio/commands.h"
+#include "dravenil-session/transcript/transcript_fields.h"
 
 namespace dravenil::session::snapshot {
 
@@ -20,6 +24,27 @@ void add_track_warnings(const Open& open, std::vector<core::Warning>& warnings) 
   }
 }
 
+void add_transport_warning(const Open& open, std::vector<core::Warning>& warnings) {
+  if (!open.transport) return;
+  // Every read of the transport takes its control lock, so even this query
+  // needs it mutable; nothing of the open state changes.
+  const std::uint64_t overflows = const_cast<audio::Transport&>(*open.transport).retire_overflows();
+  if (overflows != 0) warnings.push_back(core::Warning::retire_list_overflow(overflows));
+}
+
+// Companion files go stale when the history moved or their sources changed
+// since they were written. The fingerprint is worked out only when there is a
+// record to compare it with.
+void mark_staleness(const Open& open, core::SessionSnapshot& shown) {
+  const auto& records = open.companions;
+  if (!records.transcripts && !records.chapters) return;
+  const core::EditId cursor = open.history.cursor_seq();
+  const std::uint64_t sources = companions::sources(open);
+  shown.transcripts_stale = core::is_stale(records.transcripts, cursor, sources);
+  shown.chapters_stale = core::is_stale(records.chapters, cursor, sources);
+  shown.companions_stale = shown.transcripts_stale || shown.chapters_stale;
+}
+
 }  // namespace
 
 core::SessionSnapshot project(const core::Uuid& session_id, const Open& open, bool ubiquitous,
@@ -30,21 +55,26 @@ core::SessionSnapshot project(const core::Uuid& session_id, const Open& open, bo
     own = open.history.project(session_len);
     projection = &own;
   }
+  const core::SampleRate rate = open.rate.value_or(core::SampleRate{0});
 
   core::SessionSnapshot shown;
+  shown.studio = studio::project(open);
   shown.session_id = session_id;
   shown.title = open.title;
-  shown.session_rate = open.rate.value_or(core::SampleRate{0});
+  shown.session_rate = rate;
   shown.session_len = session_len;
   shown.tracks.reserve(open.tracks.size());
   for (const auto& track : open.tracks) shown.tracks.push_back(track.snapshot());
   shown.recordings = open.recordings;
   if (ubiquitous) shown.warnings.push_back(core::Warning::synced_folder());
   add_track_warnings(open, shown.warnings);
+  add_transport_warning(open, shown.warnings);
   shown.settings = open.settings.resolve(open.rate);
+  shown.chapters = core::chapter_list(open.history.chapters(), core::Timeline::make(projection->playlist.ranges), rate);
   shown.last_companions = open.companions;
-  shown.studio = studio::project(open);
+  mark_staleness(open, shown);
   projection->fill(shown);
+  transcript::snapshot::transcript_fields(open, *projection).fill(shown);
   return shown;
 }
 

@@ -1,0 +1,165 @@
+#include "dravenil-session/transcript/transcript_fields.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "dravenil-core/participant_row.h"
+#include "dravenil-core/talk_share.h"
+#include "dravenil-core/timeline.h"
+#include "dravenil-core/token.h"
+#include "dravenil-session/session/open.h"
+
+namespace dravenil::session::transcript::snapshot {
+
+namespace {
+
+std::uint32_t saturated(std::size_t n) {
+  return static_cast<std::uint32_t>(std::min<std::size_t>(n, std::numeric_limits<std::uint32_t>::max()));
+}
+
+// The participant rows of the project, in row order. The open state holds
+// none until the participant store joins it.
+std::span<const core::ParticipantRow> participant_rows(const Open&) { return {}; }
+
+std::vector<core::ParticipantSnapshot> participants(const Open& open, std::span<const core::Token> tokens,
+                                                    const core::Timeline& timeline, float& unclear) {
+  const auto rows = participant_rows(open);
+  std::vector<core::ShareParticipant> sharing;
+  sharing.reserve(rows.size());
+  for (const auto& row : rows) sharing.push_back(core::ShareParticipant{row.id, row.retired});
+  const core::TalkShare share = core::talk_share(tokens, timeline, sharing);
+  unclear = share.unclear;
+
+  // Words a participant still speaks in the edited programme.
+  std::unordered_map<core::ParticipantId, std::uint32_t> words;
+  for (const auto& token : tokens) {
+    if (token.kind != core::TokenKind::word && token.kind != core::TokenKind::filler) continue;
+    if (token.cut || !token.speaker.participant) continue;
+    auto& count = words[*token.speaker.participant];
+    if (count != std::numeric_limits<std::uint32_t>::max()) ++count;
+  }
+
+  std::vector<core::ParticipantSnapshot> shown;
+  shown.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto found = words.find(rows[i].id);
+    shown.push_back(core::ParticipantSnapshot{rows[i].id, rows[i].name, rows[i].colour, share.shares[i].second,
+                                              rows[i].retired, found == words.end() ? 0U : found->second});
+  }
+  return shown;
+}
+
+std::unordered_map<core::TrackId, std::uint32_t> filler_counts(std::span<const core::Token> tokens) {
+  std::unordered_map<core::TrackId, std::uint32_t> fillers;
+  for (const auto& token : tokens) {
+    if (token.kind != core::TokenKind::filler || !token.track) continue;
+    auto& count = fillers[*token.track];
+    if (count != std::numeric_limits<std::uint32_t>::max()) ++count;
+  }
+  return fillers;
+}
+
+std::optional<core::Engine> last_engine(const Tracks& tracks, const TranscriptStore& store) {
+  const core::StoredTranscript* last = nullptr;
+  for (const auto& track : tracks) {
+    const auto found = store.transcripts.find(track.id());
+    if (found == store.transcripts.end()) continue;
+    if (!last || found->second.rowid > last->rowid) last = &found->second;
+  }
+  return last ? std::optional(last->engine) : std::nullopt;
+}
+
+std::vector<core::Warning> warnings(const Tracks& tracks, const TranscriptStore& store, std::uint32_t orphaned) {
+  std::vector<core::Warning> raised;
+  for (const auto& track : tracks) {
+    const auto found = store.transcripts.find(track.id());
+    if (found != store.transcripts.end() && found->second.engine == core::Engine::whisper) {
+      raised.push_back(core::Warning::low_filler_recall(track.id()));
+    }
+  }
+  if (orphaned != 0) raised.push_back(core::Warning::orphaned_edits(orphaned));
+  // The tracks whose long pauses are still to be found join here with the
+  // pause set.
+  return raised;
+}
+
+std::unordered_map<core::CutId, core::CutSourceSummary> cut_sources(const TranscriptStore& store) {
+  std::unordered_map<core::CutId, core::CutSourceSummary> summaries;
+  const core::TokenIndex& index = *store.published;
+  for (const auto& source : store.cut_sources) {
+    const auto known = std::ranges::count_if(source.refs, [&](const core::ViewRef& ref) {
+      return index.position(ref).has_value();
+    });
+    // A later source of the same cut replaces an earlier one.
+    summaries.insert_or_assign(source.cut_id,
+                               core::CutSourceSummary{source.kind, saturated(static_cast<std::size_t>(known))});
+  }
+  return summaries;
+}
+
+}  // namespace
+
+std::vector<core::TranscriptSnapshot> transcript_rows(const Tracks& tracks, const TranscriptStore& store,
+                                                      const std::unordered_map<core::TrackId, std::uint32_t>& fillers) {
+  std::vector<core::TranscriptSnapshot> rows;
+  rows.reserve(tracks.size());
+  for (const auto& track : tracks) {
+    core::TranscriptSnapshot row;
+    row.track_id = track.id();
+    const auto found = store.transcripts.find(track.id());
+    if (found != store.transcripts.end()) {
+      const core::StoredTranscript& stored = found->second;
+      row.transcript_id = stored.id;
+      row.engine = stored.engine;
+      row.locale = stored.locale.text();
+      row.model = stored.model;
+      row.direction = core::text_direction_of_track(stored.locale);
+      row.state.value = core::TranscriptState::Ready{};
+      row.word_count = saturated(stored.words.size());
+      row.untrimmed_count =
+          saturated(static_cast<std::size_t>(std::ranges::count_if(stored.words, &core::Word::untrimmed)));
+    } else {
+      row.direction = core::text_direction_of_track(std::nullopt);
+      row.state.value = core::TranscriptState::None{};
+    }
+    // The alignment state of the track joins with the alignment store.
+    row.alignment.value = core::TranscriptAlignment::None{};
+    const auto counted = fillers.find(track.id());
+    row.filler_count = counted == fillers.end() ? 0 : counted->second;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+TranscriptFields transcript_fields(const Open& open, const core::EditProjection& projection) {
+  const TranscriptStore& store = open.transcripts;
+  const std::span<const core::Token> tokens = store.published->tokens();
+  TranscriptFields fields;
+  fields.orphaned_count = saturated(store.undismissed().size());
+  const core::Timeline timeline = core::Timeline::make(projection.playlist.ranges);
+  fields.participants = participants(open, tokens, timeline, fields.unclear_share);
+  fields.transcripts = transcript_rows(open.tracks, store, filler_counts(tokens));
+  fields.last_transcript_engine = last_engine(open.tracks, store);
+  fields.warnings = warnings(open.tracks, store, fields.orphaned_count);
+  fields.cut_sources = cut_sources(store);
+  fields.transcript_revision = store.published->revision();
+  return fields;
+}
+
+void TranscriptFields::fill(core::SessionSnapshot& snapshot) && {
+  snapshot.transcript_revision = transcript_revision;
+  snapshot.derivation_epoch = derivation_epoch;
+  snapshot.transcripts = std::move(transcripts);
+  snapshot.last_transcript_engine = last_transcript_engine;
+  snapshot.participants = std::move(participants);
+  snapshot.unclear_share = unclear_share;
+  snapshot.orphaned_count = orphaned_count;
+  snapshot.warnings.insert(snapshot.warnings.end(), std::make_move_iterator(warnings.begin()),
+                           std::make_move_iterator(warnings.end()));
+  for (auto& cut : snapshot.cuts) {
+    const auto found = cut_sources.find(cut.cut_id);
+    cut.source = found == cut_sources.end() ? std::nullopt : std::optional(found->second);
+  }
+}
+
+}  // namespace dravenil::session::transcript::snapshot
