@@ -97,7 +97,6 @@ struct TranscriptStore {
   // The orphans whose edit is not dismissed, in their order.
   std::vector<core::Orphan> undismissed() const;
 
-  // Further parts join with their services: the alignment store.
 };
 
 }  // namespace dravenil::session::transcript

@@ -116,8 +116,11 @@ RefreshOutcome refresh(Sinks sinks, Open& open, const core::EditProjection& edit
   projection = std::move(projection).with_cuts(membership);
 
   const std::vector<std::optional<float>> levels = pause_set::levels(store, *inputs);
+  epoch::AlignmentInputs alignment =
+      epoch::alignment_inputs(store.alignment.passes, store.alignment.generation, store, *inputs);
   epoch::publish(store, sinks.epoch,
-                 epoch::Publication{*inputs, levels, edits, std::move(projection), std::move(membership), replaced, {}});
+                 epoch::Publication{*inputs, levels, edits, std::move(projection), std::move(membership), replaced,
+                                    std::move(alignment)});
   return Refreshed{};
 }
 
