@@ -10,6 +10,7 @@
 #include "dravenil-core/lane.h"
 #include "dravenil-core/heap_retention.h"
 #include "dravenil-session/snapshot/project.h"
+#include "dravenil-session/transcript/merge_jobs.h"
 
 namespace dravenil::session {
 
@@ -102,9 +103,18 @@ core::Result<void> Core::require_open() const {
 }
 
 core::SessionSnapshot Core::snapshot_now() const {
+  // The three job tables are locked nested, in the lock order, so they are
+  // read as of one moment; each is let go as soon as it has been read.
+  auto jobs = shared_.jobs();
+  auto detection = shared_.detection();
+  auto alignment = shared_.alignment();
   core::SessionSnapshot now = snapshots_.load();
-  // The live transcription, speaker-detection and alignment job tables and the
-  // studio runtime's job state are merged here as they join the session.
+  transcript::snapshot::merge_jobs(now, *jobs);
+  jobs.unlock();
+  now.speaker_jobs = detection->shown();
+  detection.unlock();
+  now.alignment_jobs = alignment->shown();
+  alignment.unlock();
   studio_.fill(now.studio);
   now.studio.preview.monitor_original = monitor_original.load();
   return now;

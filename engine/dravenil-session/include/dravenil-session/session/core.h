@@ -7,6 +7,8 @@
 //
 // Lock order: the core lock first; the snapshot and peaks locks are taken
 // inside it only to swap a handle. The job registry never takes the core lock.
+// The transcript job tables of `shared` come after the core lock, in the order
+// transcription, speaker detection, alignment.
 
 #include <atomic>
 #include <filesystem>
@@ -28,6 +30,7 @@
 #include "dravenil-session/snapshot/snapshot_store.h"
 #include "dravenil-session/studio/runtime.h"
 #include "dravenil-session/transcript/request_kind.h"
+#include "dravenil-session/transcript/shared.h"
 
 namespace dravenil::audio {
 struct RenderHandle;
@@ -91,6 +94,11 @@ class Core : public std::enable_shared_from_this<Core> {
   // a fill that arrives after the transport ended finds nothing and plays silence.
   const std::shared_ptr<audio::RenderHandle>& render() const { return render_; }
   const studio::Runtime& studio() const { return studio_; }
+  // Transcript-side state with locks of its own: the transcription, speaker-
+  // detection and alignment job tables, the transcript counters and the
+  // listing's stop flag. Reached without the core lock.
+  transcript::shared::Shared& shared() { return shared_; }
+  const transcript::shared::Shared& shared() const { return shared_; }
 
   // Step 1 of a command: the core lock. std::mutex is never poisoned: a command
   // that throws lets go of the lock on its way out and the state stays usable.
@@ -130,12 +138,17 @@ class Core : public std::enable_shared_from_this<Core> {
   // Starts the job thread that rebuilds the derived transcript state.
   core::Result<void> schedule_transcript_rebuild();
 
+ private:
+  // Made before the close marks below, one of which lives in it.
+  transcript::shared::Shared shared_;
+
+ public:
   // Close marks. `closing` is set once, by close; the other two come from the
   // studio retirement and the stopped clean-up listing. Any of them makes a
   // second open of the package wait for this instance to release.
   std::atomic<bool> closing{false};
   std::atomic<bool> studio_retiring{false};
-  std::atomic<bool> listing_stopped{false};
+  std::atomic<bool>& listing_stopped = shared_.listing_stopped;
   // Play the original, unprocessed audio.
   std::atomic<bool> monitor_original{false};
   // Transport loads made by reflect_with; only grows.
