@@ -18,6 +18,7 @@
 #include "dravenil-core/uuid.h"
 #include "dravenil-session/edits/commands.h"
 #include "dravenil-session/media/media_progress.h"
+#include "dravenil-session/transcript/restore_command.h"
 
 namespace dravenil::session {
 
@@ -95,6 +96,10 @@ class Session {
   core::Result<edits::EditOutcome> cut(const edits::CutCommand& command);
   core::Result<edits::EditOutcome> nudge(const edits::NudgeCommand& command);
   core::Result<edits::RemoveOutcome> remove(const core::RequestId& request_id, const core::CutId& cut_id);
+  // Brings back the words of a cut: every active cut of its run is removed in
+  // one batch under the request id (see transcript/restore_command.h).
+  core::Result<transcript::restore::RestoreOutcome> restore(const core::RequestId& request_id,
+                                                            const core::CutId& cut_id);
 
   // True once the instance is on its way out (closing, studio retirement, or its
   // clean-up listing stopped): a new open of the package waits for its release.
