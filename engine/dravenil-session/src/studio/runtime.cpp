@@ -4,12 +4,15 @@
 
 #include "dravenil-audio/cache_dir.h"
 #include "dravenil-session/studio/cache_retirement.h"
-#include "dravenil-session/studio/file_retirement.h"
+#include "dravenil-session/studio/users_retirement.h"
 
 namespace dravenil::session::studio {
 
-Runtime::Runtime(const std::filesystem::path& package)
-    : Runtime(std::make_shared<FileRetirement>(audio::CacheDir::in_bundle(package))) {}
+Runtime::Runtime(const std::filesystem::path& package) {
+  auto retirement = std::make_shared<UsersRetirement>(audio::CacheDir::in_bundle(package));
+  users_ = retirement->users();
+  retirement_ = std::move(retirement);
+}
 
 Runtime::Runtime(std::shared_ptr<CacheRetirement> retirement) : retirement_(std::move(retirement)) {}
 

@@ -24,6 +24,7 @@
 #include "dravenil-core/studio_settings.h"
 #include "dravenil-core/studio_snapshot.h"
 #include "dravenil-session/studio/job.h"
+#include "dravenil-studio/cache_users.h"
 
 namespace dravenil::session {
 class Core;
@@ -65,7 +66,8 @@ class Measure {
 class Runtime {
  public:
   // The runtime of the package at `package`, whose processed caches lie in its
-  // cache folder. Jobs run the default processing until set_processing().
+  // cache folder and are retired through that folder's registry of readers.
+  // Jobs run the default processing until set_processing().
   explicit Runtime(const std::filesystem::path& package);
   // `retirement` deletes the files of processed caches the store takes out of use.
   explicit Runtime(std::shared_ptr<CacheRetirement> retirement);
@@ -97,6 +99,10 @@ class Runtime {
   void set_processing(Processing processing);
   Processing processing() const;
   CacheRetirement& retirement() { return *retirement_; }
+  // The registry of the readers of the package's processed caches: every reader
+  // (a processed track loaded into the transport, a render, the level analysis)
+  // holds a user from it. Absent for a runtime made with a retirement of its own.
+  const std::optional<dravenil::studio::CacheUsers>& cache_users() const { return users_; }
 
   // Writes the live job state into a snapshot's studio block.
   void fill(core::StudioSnapshot& studio) const;
@@ -118,6 +124,7 @@ class Runtime {
   mutable std::mutex processing_mutex_;
   Processing processing_;
   std::shared_ptr<CacheRetirement> retirement_;
+  std::optional<dravenil::studio::CacheUsers> users_;
 
   std::mutex apply_lock_;
 

@@ -21,6 +21,7 @@
 #include "dravenil-core/studio_settings.h"
 #include "dravenil-core/studio_snapshot.h"
 #include "dravenil-session/studio/studio_error.h"
+#include "dravenil-studio/cache_key.h"
 
 namespace dravenil::session::db {
 class Database;
@@ -45,6 +46,8 @@ struct Store {
   std::optional<core::ContentHash> balance_id;
   // The lane partition the effective level processing was made for.
   std::optional<core::ContentHash> lanes_identity;
+  // The voices the balance id was derived from.
+  std::vector<dravenil::studio::BalanceInput> balance_inputs;
   // Free bytes on the package's volume as the last apply reported them.
   std::uint64_t available_capacity = 0;
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <system_error>
 
+#include "dravenil-studio/studio_error.h"
+
 namespace dravenil::session::studio {
 
 struct StudioError {
@@ -20,6 +22,11 @@ struct StudioError {
     return StudioError{path, error.message()};
   }
   static StudioError other(std::string text) { return StudioError{std::nullopt, std::move(text)}; }
+  // An error of the studio analysis code: its file failure, or its display text.
+  static StudioError from(const dravenil::studio::StudioError& error) {
+    if (error.kind == dravenil::studio::StudioError::Kind::Io) return StudioError{error.path, error.message};
+    return other(error.display());
+  }
 
   friend bool operator==(const StudioError&, const StudioError&) = default;
 };
