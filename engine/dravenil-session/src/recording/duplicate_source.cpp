@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/statement.h"
-#include "dravenil-session/recording/validated_media.h"
+#include "dravenil-session/db/recording_rows.h"
+#include "dravenil-session/recording/source.h"
 #include "dravenil-session/session/core.h"
 
 namespace dravenil::session::recording {
@@ -32,24 +32,18 @@ core::Result<std::optional<audio::MediaShape>> duplicate_source_info(Core& core,
   if (!open || open->offline || core.closing.load()) {
     return std::unexpected(core::EngineError::UnknownSession{});
   }
-  auto query = db::Statement::prepare(
-      open->db.conn(),
-      "SELECT source_rate,usable_frames FROM tracks WHERE content_hash=?1 AND recording_id IS NOT NULL "
-      "ORDER BY track_order LIMIT 1");
-  if (!query) return std::unexpected(db::corrupt(query.error().message));
-  query->bind(1, hash->to_string());
-  auto row = query->step();
-  if (!row) return std::unexpected(db::corrupt(row.error().message));
-  if (!*row) return std::nullopt;
-  auto rate = query->read_int64(0);
-  if (!rate) return std::unexpected(db::corrupt(rate.error().message));
-  auto usable = query->read_int64(1);
-  if (!usable) return std::unexpected(db::corrupt(usable.error().message));
-  if (*rate < 1 || *rate > INT64_C(4294967295)) {
+  auto found = db::recording_rows::recorded_source(open->db.conn(), *hash);
+  if (!found) {
+    if (db::recording_rows::is_no_rows(found.error())) return std::nullopt;
+    return std::unexpected(db::corrupt(found.error().message));
+  }
+  const auto rate = found->source_rate;
+  const auto usable = found->usable_frames;
+  if (rate < 1 || rate > INT64_C(4294967295)) {
     return std::unexpected(db::corrupt("recorded duplicate has invalid rate"));
   }
-  if (*usable < 1) return std::unexpected(db::corrupt("recorded duplicate has invalid usable extent"));
-  return audio::MediaShape{1, static_cast<std::uint64_t>(*usable), static_cast<std::uint32_t>(*rate)};
+  if (usable < 1) return std::unexpected(db::corrupt("recorded duplicate has invalid usable extent"));
+  return audio::MediaShape{1, static_cast<std::uint64_t>(usable), static_cast<std::uint32_t>(rate)};
 }
 
 }  // namespace dravenil::session::recording

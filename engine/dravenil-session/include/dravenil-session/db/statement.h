@@ -66,6 +66,8 @@ class Statement {
   void reset();
 
   int column_count() const;
+  // How many parameters the statement text holds (the largest ?N).
+  int parameter_count() const;
   ColumnType type(int column) const;
   // Typed readers: nullopt when the value has another storage class (NULL included).
   std::optional<std::int64_t> int64(int column) const;
