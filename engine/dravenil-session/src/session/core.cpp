@@ -170,6 +170,8 @@ core::Result<Checkpoint> Core::checkpoint(Open& open, transcript::RequestKind ki
   for (const auto& track : open.tracks) {
     if (!track.is_ready()) return std::unexpected(core::EngineError::TrackNotReady{track.id()});
   }
+  // Derived transcript state still awaits its background rebuild.
+  if (open.transcripts.busy()) return std::unexpected(core::EngineError::SessionBusy{});
   return Checkpoint{Proceed{}};
 }
 

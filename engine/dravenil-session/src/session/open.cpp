@@ -11,11 +11,18 @@
 #include "dravenil-session/bundle/io_error.h"
 #include "dravenil-session/db/database.h"
 #include "dravenil-session/db/edits.h"
+#include "dravenil-session/db/export_settings.h"
+#include "dravenil-session/db/migrate.h"
+#include "dravenil-session/db/participants.h"
 #include "dravenil-session/db/session_row.h"
 #include "dravenil-session/db/settings.h"
 #include "dravenil-session/db/studio.h"
 #include "dravenil-session/db/track_row.h"
+#include "dravenil-session/db/workspace.h"
 #include "dravenil-session/media/rebuild.h"
+#include "dravenil-session/recording/attach.h"
+#include "dravenil-session/recording/recovery.h"
+#include "dravenil-session/recording/summaries.h"
 #include "dravenil-session/session/bundle.h"
 #include "dravenil-session/session/classify.h"
 #include "dravenil-session/session/core.h"
@@ -23,6 +30,7 @@
 #include "dravenil-session/session/session.h"
 #include "dravenil-session/session/session_lock.h"
 #include "dravenil-session/studio/commands.h"
+#include "dravenil-session/studio/recovery.h"
 
 namespace dravenil::session {
 
@@ -33,7 +41,13 @@ struct Stored {
   db::SessionRow row;
   core::History history;
   std::vector<db::TrackRow> tracks;
+  std::vector<core::ParticipantRow> participants;
   db::StoredSettings settings;
+  transcript::TranscriptStore transcripts;
+  speakers::store::SpeakerStore speakers;
+  core::ExportSettings export_settings;
+  core::CompanionSettings companion_settings;
+  core::CompanionRecords companions;
   core::StudioSettings studio_settings;
   std::vector<core::StudioRecord> studio_records;
 };
@@ -84,9 +98,33 @@ core::Result<Stored> read_stored(db::Database& db) {
   if (!history) return std::unexpected(std::move(history.error()));
   stored.history = std::move(*history);
 
+  auto participants = db::participants::load_participants(db.conn());
+  if (!participants) return std::unexpected(std::move(participants.error()));
+  stored.participants = std::move(*participants);
   auto settings = db::settings::load_settings(db.conn());
   if (!settings) return std::unexpected(std::move(settings.error()));
   stored.settings = std::move(*settings);
+  auto transcripts = transcript::TranscriptStore::load(db.conn());
+  if (!transcripts) return std::unexpected(std::move(transcripts.error()));
+  stored.transcripts = std::move(*transcripts);
+  auto speakers = speakers::store::SpeakerStore::load(db.conn());
+  if (!speakers) return std::unexpected(std::move(speakers.error()));
+  stored.speakers = std::move(*speakers);
+  auto export_settings = db::export_settings::load_export_settings(db.conn());
+  if (!export_settings) return std::unexpected(std::move(export_settings.error()));
+  stored.export_settings = std::move(*export_settings);
+
+  // Companion files arrived with schema version 10; older projects have none yet.
+  auto version = db::migrate::user_version(db.conn());
+  if (!version) return std::unexpected(std::move(version.error()));
+  if (*version >= 10) {
+    auto companion_settings = db::export_settings::load_companion_settings(db.conn());
+    if (!companion_settings) return std::unexpected(std::move(companion_settings.error()));
+    stored.companion_settings = std::move(*companion_settings);
+    auto companions = db::export_settings::load_last_companions(db.conn());
+    if (!companions) return std::unexpected(std::move(companions.error()));
+    if (*companions) stored.companions = std::move(**companions);
+  }
 
   auto studio_settings = db::studio::settings(db.conn());
   if (!studio_settings) return std::unexpected(std::move(studio_settings.error()));
@@ -94,8 +132,6 @@ core::Result<Stored> read_stored(db::Database& db) {
   auto studio_records = db::studio::records(db.conn());
   if (!studio_records) return std::unexpected(std::move(studio_records.error()));
   stored.studio_records = std::move(*studio_records);
-  // Participants, the transcript and speaker stores, export and companion
-  // settings are read here as they join Open.
   return stored;
 }
 
@@ -116,12 +152,24 @@ core::Result<OpenedSession> open_bundle(const std::filesystem::path& package, co
   if (!db) return std::unexpected(std::move(db.error()));
   if (auto made = bundle.ensure_dirs(); !made) return std::unexpected(std::move(made.error()));
 
-  // Recovery of interrupted recordings and their attachment as tracks come here;
-  // what they may change is read again through the writable connection.
+  // Takes an interrupted run left open are finished, and sealed takes become
+  // tracks; what that may change is read again through the writable connection.
+  if (auto recovered = recording::recovery::recover_open(package, *db); !recovered) {
+    return std::unexpected(std::move(recovered.error()));
+  }
+  if (auto attached = recording::attach::attach_all(package, *db); !attached) {
+    return std::unexpected(std::move(attached.error()));
+  }
   auto row = read_row_and_tracks(db->conn(), stored->tracks);
   if (!row) return std::unexpected(std::move(row.error()));
+  auto participants = db::participants::load_participants(db->conn());
+  if (!participants) return std::unexpected(std::move(participants.error()));
   auto settings = db::settings::load_settings(db->conn());
   if (!settings) return std::unexpected(std::move(settings.error()));
+  auto workspace = db::workspace::load_workspace_token(db->conn());
+  if (!workspace) return std::unexpected(std::move(workspace.error()));
+  auto recordings = recording::load_summaries(db->conn());
+  if (!recordings) return std::unexpected(std::move(recordings.error()));
 
   if (auto recovered = classify::recover_media(bundle, stored->tracks); !recovered) {
     return std::unexpected(std::move(recovered.error()));
@@ -129,6 +177,9 @@ core::Result<OpenedSession> open_bundle(const std::filesystem::path& package, co
   if (auto removed = bundle.remove_media_temps(); !removed) return std::unexpected(std::move(removed.error()));
   if (auto removed = audio::CacheDir::in_bundle(package).remove_temp_files(); !removed) {
     return std::unexpected(std::move(removed.error()));
+  }
+  if (auto cleared = studio::recovery::clear_temporary(package); !cleared) {
+    return std::unexpected(std::move(cleared.error()));
   }
   if (auto removed = classify::remove_orphan_caches(bundle, stored->tracks); !removed) {
     return std::unexpected(std::move(removed.error()));
@@ -142,7 +193,16 @@ core::Result<OpenedSession> open_bundle(const std::filesystem::path& package, co
             .title = row->title,
             .history = std::move(stored->history),
             .tracks = Tracks(std::move(classified->tracks)),
-            .rate = row->session_rate};
+            .recordings = std::move(*recordings),
+            .companions = std::move(stored->companions),
+            .rate = row->session_rate,
+            .workspace = std::move(*workspace),
+            .participants = std::move(*participants),
+            .speakers = std::move(stored->speakers),
+            .export_settings = std::move(stored->export_settings),
+            .companion_settings = std::move(stored->companion_settings),
+            .transcripts = std::move(stored->transcripts)};
+  const bool has_transcript = !open.transcripts.transcripts.empty();
   auto core = Core::make(package, facts.volume_is_local, facts.ubiquitous, row->id, std::move(open));
   if (!core) return std::unexpected(std::move(core.error()));
   // From here a failure drops the session, which closes it completely.
@@ -154,13 +214,13 @@ core::Result<OpenedSession> open_bundle(const std::filesystem::path& package, co
     auto held = shared.command();
     auto& state = shared.state(held);
     if (!state || state->offline) return std::unexpected(core::EngineError::UnknownSession{});
-    // The stored switches and records as they were read; checking the records
-    // against the cache folder and the lane partition joins here with the
-    // studio recovery.
-    state->studio_store.switches = std::move(stored->studio_settings);
-    state->studio_store.records = std::move(stored->studio_records);
-    state->studio_store.engine_identity = facts.studio_engine_identity;
-    state->studio_store.available_capacity = facts.available_capacity.value_or(0);
+    // The studio results that still describe the opened project, checked
+    // against the cache folder and the published speaker lanes.
+    const auto& partition = *state->transcripts.lanes;
+    const studio::recovery::Lanes lanes{core::ContentHash(partition.id()), partition.lanes()};
+    auto studio_store = studio::recovery::load(package, state->db, state->tracks, state->rate, facts, lanes);
+    if (!studio_store) return std::unexpected(std::move(studio_store.error()));
+    state->studio_store = std::move(*studio_store);
     first = shared.reflect_with(*state, true, false);
   }
   registry::insert(shared.canonical(), session, shared.release());
@@ -168,7 +228,9 @@ core::Result<OpenedSession> open_bundle(const std::filesystem::path& package, co
   if (auto scheduled = media::rebuild::schedule_rebuilds(shared, std::move(classified->rebuilds), {}); !scheduled) {
     return std::unexpected(std::move(scheduled.error()));
   }
-  // The transcript rebuild starts here once a stored transcript exists.
+  if (has_transcript) {
+    if (auto rebuild = shared.schedule_transcript_rebuild(); !rebuild) return std::unexpected(std::move(rebuild.error()));
+  }
   if (auto badge = studio::start_badge(shared); !badge) return std::unexpected(std::move(badge.error()));
   if (auto resumed = studio::resume(shared); !resumed) return std::unexpected(std::move(resumed.error()));
   shared.studio().fill(first.studio);

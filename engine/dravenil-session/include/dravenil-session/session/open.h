@@ -12,6 +12,9 @@
 #include "dravenil-audio/transport.h"
 #include "dravenil-core/companion_records.h"
 #include "dravenil-core/engine_error.h"
+#include "dravenil-core/companion_settings.h"
+#include "dravenil-core/export_settings.h"
+#include "dravenil-core/participant_row.h"
 #include "dravenil-core/edit_history.h"
 #include "dravenil-core/recording_summary.h"
 #include "dravenil-core/units.h"
@@ -21,6 +24,7 @@
 #include "dravenil-session/media/imports.h"
 #include "dravenil-session/session/session_lock.h"
 #include "dravenil-session/session/tracks.h"
+#include "dravenil-session/speakers/store.h"
 #include "dravenil-session/studio/store.h"
 #include "dravenil-session/transcript/transcript_store.h"
 
@@ -49,7 +53,14 @@ struct Open {
   // Unset until the first track fixes it.
   std::optional<core::SampleRate> rate{};
   // The workspace the project belongs to.
-  std::optional<core::Uuid> workspace{};
+  std::optional<core::WorkspaceToken> workspace{};
+  // The speakers, retired ones included: participants are never deleted.
+  std::vector<core::ParticipantRow> participants{};
+  // Stored speaker runs, their bindings and each track's current run.
+  speakers::store::SpeakerStore speakers{};
+  // How exports are made and which companion files they write.
+  core::ExportSettings export_settings{};
+  core::CompanionSettings companion_settings{};
   // Set at the start of close; from then on every command fails.
   bool offline = false;
   // The lane key last loaded into the transport.
@@ -68,9 +79,7 @@ struct Open {
     return &*transport;
   }
 
-  // Further state joins as its services land (participants, import bookkeeping,
-  // transcript and speaker stores, companion and export settings, render
-  // plans): each is a field here, set at open and create.
+  // Render plans held for export join with the export's services.
 };
 
 }  // namespace dravenil::session

@@ -1,0 +1,45 @@
+// The commit forms that write rows of the transcript tables beside the
+// command's stored result: cut batches and orphan dismissals.
+
+#include "dravenil-session/transcript/commit.h"
+
+#include <utility>
+
+#include "dravenil-core/enum_names.h"
+#include "dravenil-session/db/cut_sources.h"
+#include "dravenil-session/db/database.h"
+#include "dravenil-session/db/kept.h"
+#include "dravenil-session/db/requests.h"
+#include "dravenil-session/db/transcripts.h"
+#include "dravenil-session/transcript/batch_result.h"
+#include "dravenil-session/transcript/stored_results.h"
+
+namespace dravenil::session::transcript::commit {
+
+namespace {
+using Written = std::expected<void, db::SqlError>;
+}  // namespace
+
+core::Result<void> batch(Open& open, core::History next, const core::Append& append, RequestKind kind,
+                         const core::RequestId& request, const batch_result::BatchResult& result,
+                         std::span<const core::membership::CutSource> sources,
+                         std::span<const core::membership::KeptSource> kept) {
+  return commit(open, std::move(next), append, [&](db::Transaction& tx) -> Written {
+    for (const auto& source : sources) {
+      if (auto written = db::cut_sources::insert_cut_source(tx.conn(), source); !written) return written;
+    }
+    for (const auto& run : kept) {
+      if (auto written = db::kept::write_kept(tx.conn(), run); !written) return written;
+    }
+    return db::requests::insert_request(tx, request, core::to_name(kind), result);
+  });
+}
+
+core::Result<void> dismiss_orphan(Open& open, core::EditId edit, const core::RequestId& request) {
+  return commit(open, std::nullopt, std::nullopt, [&](db::Transaction& tx) -> Written {
+    if (auto written = db::transcripts::insert_dismissed(tx.conn(), edit); !written) return written;
+    return db::requests::insert_request(tx, request, core::to_name(RequestKind::dismiss_orphan), Dismissed{edit});
+  });
+}
+
+}  // namespace dravenil::session::transcript::commit
