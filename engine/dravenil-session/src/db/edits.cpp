@@ -4,6 +4,7 @@
 
 #include "dravenil-session/db/columns.h"
 #include "dravenil-session/db/errors.h"
+#include "dravenil-session/db/rows.h"
 #include "dravenil-session/db/statement.h"
 
 namespace dravenil::session::db::edits {
@@ -56,16 +57,7 @@ core::Result<std::vector<core::EditRow>> load_edits(Connection& conn) {
   auto query = Statement::prepare(
       conn, "SELECT seq, request_id, batch_id, cut_id, kind, payload, superseded_by_seq FROM edits ORDER BY seq");
   if (!query) return std::unexpected(corrupt(query.error().message));
-  std::vector<core::EditRow> rows;
-  for (;;) {
-    auto step = query->step();
-    if (!step) return std::unexpected(corrupt(step.error().message));
-    if (!*step) break;
-    auto row = read_row(*query);
-    if (!row) return std::unexpected(std::move(row.error()));
-    rows.push_back(std::move(*row));
-  }
-  return rows;
+  return read_rows(*query, read_row, [](const SqlError& failed) { return corrupt(failed.message); });
 }
 
 }  // namespace dravenil::session::db::edits

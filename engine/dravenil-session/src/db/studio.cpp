@@ -10,6 +10,7 @@
 #include "dravenil-session/db/connection.h"
 #include "dravenil-session/db/errors.h"
 #include "dravenil-session/db/migrate.h"
+#include "dravenil-session/db/rows.h"
 #include "dravenil-session/db/statement.h"
 
 namespace dravenil::session::db::studio {
@@ -136,16 +137,7 @@ core::Result<std::vector<core::StudioRecord>> records(Connection& conn) {
       "SELECT key, track_id, stage, state, findings, figures, engine_identity, job_generation, "
       "balance_id FROM processed_caches ORDER BY track_id, stage, state");
   if (!query) return std::unexpected(corrupt(query.error().message));
-  std::vector<core::StudioRecord> list;
-  for (;;) {
-    auto row = query->step();
-    if (!row) return std::unexpected(corrupt(row.error().message));
-    if (!*row) break;
-    auto record = read_record(*query);
-    if (!record) return std::unexpected(std::move(record.error()));
-    list.push_back(std::move(*record));
-  }
-  return list;
+  return read_rows(*query, read_record, [](const SqlError& failed) { return corrupt(failed.message); });
 }
 
 std::expected<void, SqlError> write_settings(Connection& conn,
