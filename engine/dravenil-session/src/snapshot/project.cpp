@@ -5,6 +5,7 @@
 #include "dravenil-session/companions/sources.h"
 #include "dravenil-session/session/open.h"
 #include "dravenil-session/studio/commands.h"
+#include "dravenil-session/transcript/transcript_fields.h"
 
 namespace dravenil::session::snapshot {
 
@@ -73,6 +74,7 @@ core::SessionSnapshot project(const core::Uuid& session_id, const Open& open, bo
   shown.last_companions = open.companions;
   mark_staleness(open, shown);
   projection->fill(shown);
+  transcript::snapshot::transcript_fields(open, *projection).fill(shown);
   return shown;
 }
 

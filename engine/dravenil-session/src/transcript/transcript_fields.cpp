@@ -17,13 +17,9 @@ std::uint32_t saturated(std::size_t n) {
   return static_cast<std::uint32_t>(std::min<std::size_t>(n, std::numeric_limits<std::uint32_t>::max()));
 }
 
-// The participant rows of the project, in row order. The open state holds
-// none until the participant store joins it.
-std::span<const core::ParticipantRow> participant_rows(const Open&) { return {}; }
-
 std::vector<core::ParticipantSnapshot> participants(const Open& open, std::span<const core::Token> tokens,
                                                     const core::Timeline& timeline, float& unclear) {
-  const auto rows = participant_rows(open);
+  const std::span<const core::ParticipantRow> rows = open.participants;
   std::vector<core::ShareParticipant> sharing;
   sharing.reserve(rows.size());
   for (const auto& row : rows) sharing.push_back(core::ShareParticipant{row.id, row.retired});
