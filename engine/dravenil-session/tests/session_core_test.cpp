@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "db_fixture.h"
 #include "dravenil-audio/build_control.h"
+#include "dravenil-audio/track_cache.h"
 #include "dravenil-core/json.h"
 #include "dravenil-session/session/command.h"
 #include "dravenil-session/session/core.h"
@@ -244,9 +246,33 @@ TEST_F(SessionCore, CloseCancelsAndJoinsJobs) {
                            saw_cancel = true;
                          })
                   .has_value());
+  // A transcription job holding its track's reader, and a speaker detection.
+  const auto samples = dir / "a.f32";
+  std::ofstream(samples, std::ios::binary) << std::string(16, '\0');
+  const core::TrackId track = testing::imported_row("a", 4).id;
+  auto cache = audio::TrackCache::open_at(samples, track, 4);
+  ASSERT_TRUE(cache.has_value());
+  const core::JobId job = core::JobId::make();
+  core().shared().jobs()->register_with(
+      transcript::job_table::NewJob{"en-US", std::make_shared<const audio::TrackCache>(std::move(*cache)), job, track, 4},
+      transcript::job_table::guard::ordinary);
+  const core::JobId detection = core::JobId::make();
+  transcript::speakers::DetectionJob detecting;
+  detecting.track = track;
+  core().shared().detection()->register_job(detection, std::move(detecting));
+
   ASSERT_TRUE(session->close().has_value());
   EXPECT_TRUE(saw_cancel.load());
   EXPECT_EQ(core().jobs().running(), 0u);
+  {
+    auto jobs = core().shared().jobs();
+    ASSERT_NE(jobs->get(job), nullptr);
+    EXPECT_EQ(jobs->get(job)->cache, nullptr);
+    EXPECT_TRUE(jobs->get(job)->control->is_cancelled());
+  }
+  const auto ended = core().shared().detection()->live(detection);
+  ASSERT_FALSE(ended.has_value());
+  EXPECT_TRUE(ended.error().is<core::EngineError::Cancelled>());
 
   auto refused = core().schedule_transcript_rebuild();
   ASSERT_FALSE(refused.has_value());

@@ -153,6 +153,26 @@ TEST_F(Projection, CompanionsGoStaleWithTheHistoryAndTheirSources) {
   EXPECT_TRUE(snap.companions_stale);
 }
 
+TEST_F(Projection, TracksShowTheirSpeakerRunAndSourcesFollowRunsAndNames) {
+  open->rate = core::SampleRate{48000};
+  open->tracks.push_back(ready(testing::imported_row("Ann", 96000)));
+  open->tracks.push_back(ready(testing::imported_row("Bob", 96000)));
+  const core::TrackId ann = open->tracks[0].id();
+  const core::ParticipantId host = core::ParticipantId::make();
+  open->participants = {core::ParticipantRow{"Host", "#ff0000", host, false}};
+  const std::uint64_t before = companions::sources(*open);
+
+  const core::SpeakerRunId run = core::SpeakerRunId::make();
+  open->speakers.current.emplace(ann, run);
+  const auto snap = shown();
+  EXPECT_EQ(snap.tracks[0].speaker_run, run);
+  EXPECT_EQ(snap.tracks[1].speaker_run, std::nullopt);
+  const std::uint64_t bound = companions::sources(*open);
+  EXPECT_NE(bound, before);
+  open->participants[0].name = "Presenter";
+  EXPECT_NE(companions::sources(*open), bound);
+}
+
 TEST(SnapshotStore, SetRecordingsKeepsEverythingElse) {
   core::SessionSnapshot first;
   first.title = "Interview";

@@ -162,5 +162,21 @@ TEST_F(TranscriptFieldsTest, ParticipantsKeepRowOrderWithSharesAndKeptWords) {
   EXPECT_FLOAT_EQ(snap.unclear_share, 0.0F);
 }
 
+TEST_F(TranscriptFieldsTest, TracksWithPausesStillToFindWarnOnceThereAreWords) {
+  auto& store = open->transcripts;
+  const core::TrackId gone = testing::imported_row("Gone", 10).id;
+  store.pauses.set.unready = {host, gone};
+  // Without a stored transcript there are no pauses to find.
+  EXPECT_TRUE(shown().warnings.empty());
+
+  store.transcripts.emplace(guest, stored(guest, 2, core::Engine::apple, 1, 1, 0));
+  const auto snap = shown();
+  // The fixture's tracks hold no cache reader: they are not ready.
+  const std::vector<core::Warning> expected{core::Warning::transcript_stale(host, "Host", false),
+                                            core::Warning::transcript_stale(gone, std::nullopt, false)};
+  EXPECT_EQ(snap.warnings, expected);
+  EXPECT_EQ(snap.warnings[1].text, "A track is not ready, so long pauses are not shown");
+}
+
 }  // namespace
 }  // namespace dravenil::session::transcript::snapshot

@@ -42,17 +42,21 @@ std::uint64_t sources(const Open& open) {
   const auto& stored = open.transcripts.transcripts;
   std::vector<SourceTrack> tracks;
   tracks.reserve(open.tracks.size());
-  // Speaker runs and participants join as the open state holds them.
+  const auto& runs = open.speakers.current;
   for (const auto& track : open.tracks) {
     const auto found = stored.find(track.id());
+    const auto run = runs.find(track.id());
     tracks.push_back(SourceTrack{track.id(), found == stored.end() ? std::nullopt : std::optional(found->second.id),
-                                 std::nullopt});
+                                 run == runs.end() ? std::nullopt : std::optional(run->second)});
   }
   // A stored transcript's row changes whenever its content is replaced.
   std::vector<std::uint64_t> stamps;
   stamps.reserve(stored.size());
   for (const auto& [track, transcript] : stored) stamps.push_back(static_cast<std::uint64_t>(transcript.rowid));
-  return fingerprint(tracks, stamps, {});
+  std::vector<SourceParticipant> participants;
+  participants.reserve(open.participants.size());
+  for (const auto& row : open.participants) participants.push_back(SourceParticipant{row.id, row.name});
+  return fingerprint(tracks, stamps, participants);
 }
 
 }  // namespace dravenil::session::companions

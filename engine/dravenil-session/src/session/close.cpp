@@ -53,6 +53,11 @@ core::Result<CloseReport> Session::close() {
     (void)std::move(*transport).shutdown();
   }
 
+  // Transcript jobs give up their track readers and stop before every other
+  // job is cancelled; the tables are locked one at a time, in lock order.
+  core.shared().jobs()->stop_all();
+  core.shared().detection()->cancel_all();
+  core.shared().alignment()->cancel_all();
   core.jobs().cancel_all();
   core.jobs().join_all();
   core.peaks().clear();

@@ -6,11 +6,13 @@
 #include "dravenil-audio/build_control.h"
 #include "dravenil-audio/render_handle.h"
 #include "dravenil-audio/transport.h"
-#include "dravenil-audio/transport_track.h"
-#include "dravenil-core/lane.h"
 #include "dravenil-core/heap_retention.h"
+#include "dravenil-session/session/transport_tracks.h"
 #include "dravenil-session/snapshot/project.h"
+#include "dravenil-session/transcript/epoch_view.h"
 #include "dravenil-session/transcript/merge_jobs.h"
+#include "dravenil-session/transcript/rebuildable.h"
+#include "dravenil-session/transcript/refresh.h"
 
 namespace dravenil::session {
 
@@ -20,27 +22,6 @@ std::filesystem::path canonical_or_given(const std::filesystem::path& path) {
   std::error_code ec;
   auto canonical = std::filesystem::canonical(path, ec);
   return ec ? path : canonical;
-}
-
-// What the transport plays of each track: its cache while it is ready, else a
-// feed that makes play refuse. Each track is one lane over its whole length
-// until the speaker lanes of the transcript reach playback.
-std::vector<audio::TransportTrack> transport_tracks(const Tracks& tracks) {
-  std::vector<audio::TransportTrack> made;
-  made.reserve(tracks.size());
-  for (const Track& track : tracks) {
-    audio::TransportTrack entry;
-    entry.track = track.id();
-    entry.lanes.push_back(core::Lane{core::LaneId::whole_track(track.id()),
-                                     {core::LaneSpan{core::Frames{0}, track.length(), core::Frames{0}, core::Frames{0}}}});
-    if (track.is_ready() && track.cache) {
-      entry.feed = audio::CacheFeed{track.cache};
-    } else {
-      entry.feed = audio::UnreadyFeed{};
-    }
-    made.push_back(std::move(entry));
-  }
-  return made;
 }
 
 }  // namespace
@@ -74,7 +55,7 @@ core::Result<std::shared_ptr<Core>> Core::make(std::filesystem::path bundle, boo
   std::shared_ptr<Core> made(
       new Core(std::move(bundle), volume_is_local, ubiquitous, session_id, std::move(first), std::move(open)));
   made->render_ = std::move(render);
-  made->peaks_.publish(made->open_->tracks, std::nullopt);
+  made->peaks_.publish(*made->open_, std::nullopt);
   return made;
 }
 
@@ -121,26 +102,47 @@ core::SessionSnapshot Core::snapshot_now() const {
 }
 
 core::SessionSnapshot Core::reflect_with(Open& open, bool force, bool refresh) {
-  (void)refresh;
   // A track the transport could not read goes offline here, and playback must
   // then be reloaded without it.
   if (open.transport && open.tracks.absorb_faults(open.transport->faulted_tracks())) force = true;
-  const core::EditProjection projection = open.history.project(open.tracks.session_len());
+  core::EditProjection projection = open.history.project(open.tracks.session_len());
+  // A track whose audio the refresh could not read goes offline and the
+  // refresh runs again without it; each round takes one track out, so the
+  // rounds end.
+  for (std::size_t round = 0;; ++round) {
+    const auto outcome =
+        transcript::refresh::refresh({shared_, shared_.epoch_slot(), nullptr}, open, projection, refresh);
+    const auto* lost = std::get_if<transcript::refresh::TrackUnreadable>(&outcome);
+    if (!lost || round >= open.tracks.size()) break;
+    take_offline(open, lost->track);
+    force = true;
+    if (open.transport) (void)open.tracks.absorb_faults(open.transport->faulted_tracks());
+    projection = open.history.project(open.tracks.session_len());
+  }
+  // Playback plays the speaker lanes of the published epoch; new lanes need a
+  // new load even for an ordinary command.
+  const std::shared_ptr<const transcript::epoch::EpochView> view = shared_.epoch();
+  if (!open.lanes_key || *open.lanes_key != view->lane_key()) force = true;
+  const bool reload = force && open.transport && open.rate;
+  // The studio preview's gain is the only master gain there is; without a
+  // preview a reload draws heard waveforms at unit gain.
+  peaks_.publish(open, reload ? std::nullopt : peaks_.master());
   // Playback is reloaded only for a forced change: ordinary commands leave the
   // programme as it plays. Nothing plays before the first track fixes the rate.
-  if (force && open.transport && open.rate) {
-    open.transport->load(projection.playlist, open.rate->value, transport_tracks(open.tracks),
-                         monitor_original.load());
+  if (reload) {
+    transport::Loaded loaded = transport::tracks(open, *view, bundle_, studio_.cache_users());
+    for (const core::TrackId& track : loaded.unopened) take_offline(open, track);
+    open.lanes_key = view->lane_key();
+    open.transport->load(projection.playlist, open.rate->value, std::move(loaded.tracks), monitor_original.load());
     transport_loads.fetch_add(1);
   }
-  peaks_.publish(open.tracks, peaks_.master());
   snapshots_.store(snapshot::project(session_id_, open, ubiquitous_, &projection));
   return snapshot_now();
 }
 
 void Core::publish(Open& open) {
   auto projected = snapshot::project(session_id_, open, ubiquitous_, nullptr);
-  peaks_.publish(open.tracks, peaks_.master());
+  peaks_.publish(open, peaks_.master());
   snapshots_.store(std::move(projected));
 }
 
@@ -179,9 +181,10 @@ core::Result<void> Core::schedule_transcript_rebuild() {
   auto control = std::make_shared<audio::BuildControl>();
   jobs_.register_control(control);
   return jobs_.spawn("dravenil-transcript-rebuild", [core = shared_from_this(), control]() {
-    // The membership phase, then (only when it completed) the pause phase of the
-    // derived transcript state run here; each honours the control.
-    if (control->is_cancelled()) return;
+    // Pauses are derived only over a settled membership.
+    if (transcript::rebuildable::run_membership(*core, *control)) {
+      (void)transcript::rebuildable::run_pauses(*core, *control);
+    }
   });
 }
 

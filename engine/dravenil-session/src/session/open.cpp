@@ -31,6 +31,9 @@
 #include "dravenil-session/session/session_lock.h"
 #include "dravenil-session/studio/commands.h"
 #include "dravenil-session/studio/recovery.h"
+#include "dravenil-session/transcript/refresh.h"
+#include "dravenil-session/transcript/wordless.h"
+#include "dravenil-studio/cache_key.h"
 
 namespace dravenil::session {
 
@@ -51,19 +54,6 @@ struct Stored {
   core::StudioSettings studio_settings;
   std::vector<core::StudioRecord> studio_records;
 };
-
-bool blank(std::string_view text) {
-  return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos;
-}
-
-// "<maker>/<engine>": two parts, each with more than white space, around the first slash.
-bool valid_engine_identity(const std::optional<std::string>& identity) {
-  if (!identity) return false;
-  const auto slash = identity->find('/');
-  if (slash == std::string::npos) return false;
-  const std::string_view text(*identity);
-  return !blank(text.substr(0, slash)) && !blank(text.substr(slash + 1));
-}
 
 core::Result<void> require_database(const std::filesystem::path& path) {
   struct stat facts {};
@@ -202,6 +192,7 @@ core::Result<OpenedSession> open_bundle(const std::filesystem::path& package, co
             .export_settings = std::move(stored->export_settings),
             .companion_settings = std::move(stored->companion_settings),
             .transcripts = std::move(stored->transcripts)};
+  transcript::wordless::install_stored(open);
   const bool has_transcript = !open.transcripts.transcripts.empty();
   auto core = Core::make(package, facts.volume_is_local, facts.ubiquitous, row->id, std::move(open));
   if (!core) return std::unexpected(std::move(core.error()));
@@ -215,7 +206,9 @@ core::Result<OpenedSession> open_bundle(const std::filesystem::path& package, co
     auto& state = shared.state(held);
     if (!state || state->offline) return std::unexpected(core::EngineError::UnknownSession{});
     // The studio results that still describe the opened project, checked
-    // against the cache folder and the published speaker lanes.
+    // against the cache folder and the speaker lanes of one refresh.
+    (void)transcript::refresh::refresh({shared.shared(), shared.shared().epoch_slot(), nullptr}, *state,
+                                       state->history.project(state->tracks.session_len()), false);
     const auto& partition = *state->transcripts.lanes;
     const studio::recovery::Lanes lanes{core::ContentHash(partition.id()), partition.lanes()};
     auto studio_store = studio::recovery::load(package, state->db, state->tracks, state->rate, facts, lanes);
@@ -242,7 +235,7 @@ core::Result<OpenedSession> open_bundle(const std::filesystem::path& package, co
 
 core::Result<OpenedSession> Session::open(const std::filesystem::path& package, const OpenFacts& facts) {
   if (!facts.volume_is_local) return std::unexpected(core::EngineError::SessionOnNetworkVolume{package.string()});
-  if (!valid_engine_identity(facts.studio_engine_identity)) {
+  if (!facts.studio_engine_identity || !dravenil::studio::valid_engine_identity(*facts.studio_engine_identity)) {
     return std::unexpected(core::EngineError::EngineUnavailable{
         core::Engine::apple, core::EngineUnavailableCode::missing_engine_identity});
   }

@@ -64,7 +64,11 @@ core::SessionSnapshot project(const core::Uuid& session_id, const Open& open, bo
   shown.session_rate = rate;
   shown.session_len = session_len;
   shown.tracks.reserve(open.tracks.size());
-  for (const auto& track : open.tracks) shown.tracks.push_back(track.snapshot());
+  for (const auto& track : open.tracks) {
+    shown.tracks.push_back(track.snapshot());
+    const auto run = open.speakers.current.find(track.id());
+    if (run != open.speakers.current.end()) shown.tracks.back().speaker_run = run->second;
+  }
   shown.recordings = open.recordings;
   if (ubiquitous) shown.warnings.push_back(core::Warning::synced_folder());
   add_track_warnings(open, shown.warnings);

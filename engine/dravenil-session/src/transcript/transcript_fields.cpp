@@ -74,8 +74,13 @@ std::vector<core::Warning> warnings(const Tracks& tracks, const TranscriptStore&
     }
   }
   if (orphaned != 0) raised.push_back(core::Warning::orphaned_edits(orphaned));
-  // The tracks whose long pauses are still to be found join here with the
-  // pause set.
+  // Pauses matter only once there are words to find them between.
+  if (store.transcripts.empty()) return raised;
+  for (const core::TrackId& pending : store.pauses.set.unready) {
+    const Track* track = tracks.find(pending);
+    raised.push_back(core::Warning::transcript_stale(
+        pending, track ? std::optional<std::string_view>(track->row.name) : std::nullopt, track && track->cache));
+  }
   return raised;
 }
 
@@ -139,6 +144,7 @@ TranscriptFields transcript_fields(const Open& open, const core::EditProjection&
   fields.warnings = warnings(open.tracks, store, fields.orphaned_count);
   fields.cut_sources = cut_sources(store);
   fields.transcript_revision = store.published->revision();
+  fields.derivation_epoch = store.epoch_caches.epoch;
   return fields;
 }
 

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "dravenil-session/db/alignment.h"
 #include "dravenil-session/db/cut_sources.h"
 #include "dravenil-session/db/kept.h"
 #include "dravenil-session/db/transcripts.h"
@@ -24,6 +25,9 @@ core::Result<TranscriptStore> TranscriptStore::load(db::Connection& conn) {
   auto sources = db::cut_sources::load_cut_sources(conn);
   if (!sources) return std::unexpected(std::move(sources.error()));
   store.cut_sources = std::move(*sources);
+  auto passes = db::alignment::load_alignment(conn);
+  if (!passes) return std::unexpected(std::move(passes.error()));
+  store.alignment.passes = std::move(*passes);
   auto kept = db::kept::load_kept(conn);
   if (!kept) return std::unexpected(std::move(kept.error()));
   store.kept_sources = std::move(*kept);

@@ -2,7 +2,8 @@
 
 // The transcript-side state of an open session that must be reachable without
 // the core lock: job threads and the application look up and end their jobs
-// here, snapshots merge the live job states, and diagnostics read counters.
+// here, snapshots merge the live job states, read-only planning takes the
+// published epoch view, and diagnostics read counters.
 // The core owns it beside its locked state, built once when the session opens.
 //
 // Lock order: the core lock (when held) first, then the transcription job
@@ -12,10 +13,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "dravenil-session/transcript/alignment_jobs.h"
 #include "dravenil-session/transcript/detection_jobs.h"
+#include "dravenil-session/transcript/epoch_view.h"
 #include "dravenil-session/transcript/job_table.h"
 
 namespace dravenil::session::transcript::shared {
@@ -64,6 +67,11 @@ class Shared {
   Locked<const speakers::DetectionJobs> detection() const { return {detection_mutex_, detection_}; }
   Locked<const alignment::AlignmentJobs> alignment() const { return {alignment_mutex_, alignment_}; }
 
+  // The transcript epoch last published, read without the core lock.
+  std::shared_ptr<const epoch::EpochView> epoch() const { return epoch_.current(); }
+  // Where the refresh publishes it, under the core lock.
+  epoch::EpochSlot& epoch_slot() { return epoch_; }
+
   Counters counters;
   // Set once, by the command that stops the clean-up listing as the session
   // closes; the listing and every later listing build end at once.
@@ -76,6 +84,7 @@ class Shared {
   speakers::DetectionJobs detection_;
   mutable std::mutex alignment_mutex_;
   alignment::AlignmentJobs alignment_;
+  epoch::EpochSlot epoch_;
 };
 
 }  // namespace dravenil::session::transcript::shared

@@ -86,8 +86,8 @@ struct TranscriptStore {
   epoch::Caches epoch_caches;
 
   // Reads the stored parts, in this order: transcripts (a later one of the same
-  // track replaces an earlier), stored jobs, cut sources, kept sources,
-  // dismissed orphans. The first failure ends the load. With a transcript
+  // track replaces an earlier), stored jobs, cut sources, alignment passes,
+  // kept sources, dismissed orphans. The first failure ends the load. With a transcript
   // loaded, the derived state waits for the background rebuild.
   static core::Result<TranscriptStore> load(db::Connection& conn);
 

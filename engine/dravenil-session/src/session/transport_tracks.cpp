@@ -1,0 +1,71 @@
+#include "dravenil-session/session/transport_tracks.h"
+
+#include <memory>
+#include <utility>
+
+#include "dravenil-audio/cache_dir.h"
+#include "dravenil-audio/track_cache.h"
+#include "dravenil-core/lane.h"
+#include "dravenil-session/session/open.h"
+#include "dravenil-session/studio/live_levels.h"
+#include "dravenil-session/studio/store.h"
+#include "dravenil-session/transcript/epoch_view.h"
+#include "dravenil-studio/cache_users.h"
+
+namespace dravenil::session::transport {
+
+namespace {
+
+std::vector<core::Lane> lanes_of(const transcript::epoch::EpochView& view, const Track& track) {
+  if (const core::TrackLanes* lanes = view.lanes_of(track.id()); lanes && !lanes->lanes.empty()) return lanes->lanes;
+  // A track the partition does not know yet plays through one lane.
+  return {core::Lane{core::LaneId::whole_track(track.id()),
+                     {core::LaneSpan{core::Frames{0}, track.length(), core::Frames{0}, core::Frames{0}}}}};
+}
+
+}  // namespace
+
+Loaded tracks(const Open& open, const transcript::epoch::EpochView& view, const std::filesystem::path& package,
+              const std::optional<dravenil::studio::CacheUsers>& users) {
+  Loaded loaded;
+  loaded.tracks.reserve(open.tracks.size());
+  const bool studio_on = open.studio_store.switches.any_on() && users.has_value();
+  const audio::CacheDir dir = audio::CacheDir::in_bundle(package);
+  for (const Track& track : open.tracks) {
+    audio::TransportTrack entry;
+    entry.track = track.id();
+    entry.lanes = lanes_of(view, track);
+    if (!track.is_ready() || !track.cache) {
+      entry.feed = audio::UnreadyFeed{};
+      loaded.tracks.push_back(std::move(entry));
+      continue;
+    }
+    const core::StudioRecord* record =
+        studio_on ? studio::store::effective_record(open.studio_store.records, track.id()) : nullptr;
+    if (!record) {
+      entry.feed = audio::CacheFeed{track.cache};
+      loaded.tracks.push_back(std::move(entry));
+      continue;
+    }
+    // The user is taken before the file is opened, so a retirement racing
+    // this load cannot delete the cache between the two.
+    auto user = std::make_shared<const dravenil::studio::User>(users->acquire({record->key, track.id()}));
+    auto processed = audio::TrackCache::open_processed(dir, track.id(), record->key, track.cache->frames());
+    if (!processed) {
+      entry.feed = audio::UnreadyFeed{};
+      loaded.unopened.push_back(track.id());
+      loaded.tracks.push_back(std::move(entry));
+      continue;
+    }
+    if (auto levels = studio::live::levels(*record, view.lanes->lanes(), track.id());
+        levels && levels->gains.size() == entry.lanes.size()) {
+      entry.levels = std::move(levels->gains);
+    }
+    entry.feed = audio::StudioFeed{true, track.cache, std::make_shared<const audio::TrackCache>(std::move(*processed)),
+                                   std::move(user)};
+    loaded.tracks.push_back(std::move(entry));
+  }
+  return loaded;
+}
+
+}  // namespace dravenil::session::transport
