@@ -21,9 +21,7 @@ class CoreReflect : public testing::EpochFixture {
  public:
   void SetUp() override {
     EpochFixture::SetUp();
-    open->settings.long_pause = Frames{50};
-    track = add_track("a", speech(300, {{0, 50}, {150, 200}}));
-    add_words(track, {{0, 50}, {150, 200}});
+    track = add_spoken_track();
   }
 
   void make_core() {

@@ -62,6 +62,16 @@ class EpochFixture : public ::testing::Test {
     return transcript.id;
   }
 
+  // The common ground: pauses from 50 frames on, and track "a" of 300 frames
+  // with words at [0, 50) and [150, 200), speech under them and silence
+  // elsewhere. Answers the track; `transcript` is set to its words' id.
+  core::TrackId add_spoken_track() {
+    open->settings.long_pause = core::Frames{50};
+    const core::TrackId track = add_track("a", speech(300, {{0, 50}, {150, 200}}));
+    transcript = add_words(track, {{0, 50}, {150, 200}});
+    return track;
+  }
+
   // Speech at `level` over [start, end) of `length` samples of silence.
   static std::vector<float> speech(std::uint64_t length, std::vector<std::pair<std::uint64_t, std::uint64_t>> spans,
                                    float level = 0.5F) {
@@ -73,6 +83,7 @@ class EpochFixture : public ::testing::Test {
 
   TempDir dir;
   std::optional<Open> open;
+  core::TranscriptId transcript;
 };
 
 }  // namespace dravenil::session::testing

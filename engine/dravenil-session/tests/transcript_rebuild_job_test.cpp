@@ -12,9 +12,7 @@ using core::Frames;
 class RebuildJob : public testing::EpochFixture {
  public:
   std::shared_ptr<Core> make_core(RebuildState state) {
-    open->settings.long_pause = Frames{50};
-    const auto track = add_track("a", speech(300, {{0, 50}, {150, 200}}));
-    add_words(track, {{0, 50}, {150, 200}});
+    add_spoken_track();
     open->transcripts.rebuild_state = state;
     auto made = Core::make(dir / "p.dravenil", true, false, testing::kSessionId, std::move(*open));
     open.reset();

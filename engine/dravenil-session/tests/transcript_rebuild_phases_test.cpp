@@ -21,9 +21,7 @@ class RebuildPhases : public testing::EpochFixture {
  protected:
   void SetUp() override {
     EpochFixture::SetUp();
-    open->settings.long_pause = Frames{50};
-    track = add_track("a", speech(300, {{0, 50}, {150, 200}}));
-    add_words(track, {{0, 50}, {150, 200}});
+    track = add_spoken_track();
     auto recorded = open->history.record_cut(core::RequestId::make(), core::CutId::make(),
                                              core::Cut{Frames{140}, Frames{210}, Frames{0}}, core::CutHint::exact);
     ASSERT_TRUE(recorded.has_value());

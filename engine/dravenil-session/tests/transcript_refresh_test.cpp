@@ -24,9 +24,7 @@ class TranscriptRefresh : public testing::EpochFixture {
  public:
   void SetUp() override {
     EpochFixture::SetUp();
-    open->settings.long_pause = Frames{50};
-    track = add_track("a", speech(300, {{0, 50}, {150, 200}}));
-    transcript = add_words(track, {{0, 50}, {150, 200}});
+    track = add_spoken_track();
   }
 
   refresh::RefreshOutcome run(bool replaced = false) {
@@ -46,7 +44,6 @@ class TranscriptRefresh : public testing::EpochFixture {
   epoch::EpochSlot slot;
   std::atomic<std::uint64_t> reads{0};
   core::TrackId track;
-  core::TranscriptId transcript;
 };
 
 TEST_F(TranscriptRefresh, NothingIsPublishedWithoutASessionRate) {
