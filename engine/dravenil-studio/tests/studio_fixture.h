@@ -2,48 +2,22 @@
 
 // A temporary cache folder and the processed caches the studio tests put in it.
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
 #include <vector>
-
-#include <unistd.h>
 
 #include "dravenil-audio/cache_dir.h"
 #include "dravenil-audio/sidecar.h"
 #include "dravenil-core/content_hash.h"
 #include "dravenil-core/ids.h"
 #include "dravenil-core/studio_record.h"
+#include "media_writer.h"
 
 namespace dravenil::studio::testing {
 
-// A fresh folder, removed with everything in it when the test ends.
-class TempDir {
- public:
-  TempDir() {
-    static std::atomic<unsigned> counter{0};
-    const auto base = std::filesystem::temp_directory_path();
-    for (;;) {
-      path_ = base / ("dravenil-studio-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)));
-      std::error_code ec;
-      if (std::filesystem::create_directory(path_, ec)) break;
-    }
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using audio::testing::TempDir;
 
 inline core::ContentHash filled_hash(std::uint8_t byte) {
   core::ContentHash::Bytes bytes{};
