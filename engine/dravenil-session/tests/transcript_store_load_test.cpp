@@ -7,6 +7,7 @@
 
 #include "db_fixture.h"
 #include "dravenil-core/stored_transcript.h"
+#include "dravenil-session/db/alignment.h"
 #include "dravenil-session/db/cut_sources.h"
 #include "dravenil-session/db/database.h"
 #include "dravenil-session/db/kept.h"
@@ -81,11 +82,19 @@ TEST_F(StoreLoad, EveryStoredPartIsRead) {
   const core::membership::KeptSource kept{{core::RecordedToken{core::PauseRef{Frames{4800}, Frames{9000}},
                                                                Frames{4800}, Frames{9000}}},
                                           kCut};
+  core::StoredPass pass;
+  pass.profile = "ctc-1";
+  pass.content_hash = track.content_hash;
+  pass.track_id = track.id;
+  pass.transcript_id = stored.id;
+  pass.created_seq = 4;
+  pass.kind = core::PassKind::whole;
   write([&](db::Connection& c) -> std::expected<void, db::SqlError> {
     auto rowid = db::transcripts::replace_transcript(c, stored, 1);
     if (!rowid) return std::unexpected(rowid.error());
     if (auto done = db::transcripts::insert_stored_job(c, kJob, track.id); !done) return done;
     if (auto done = db::cut_sources::insert_cut_source(c, source); !done) return done;
+    if (auto done = db::alignment::insert_alignment(c, pass); !done) return done;
     return db::kept::write_kept(c, kept);
   });
 
@@ -99,6 +108,7 @@ TEST_F(StoreLoad, EveryStoredPartIsRead) {
   EXPECT_EQ(store->stored_jobs, (std::unordered_set<core::JobId>{kJob}));
   EXPECT_EQ(store->cut_sources, (std::vector<core::membership::CutSource>{source}));
   EXPECT_EQ(store->kept_sources, (std::vector<core::membership::KeptSource>{kept}));
+  EXPECT_EQ(store->alignment.passes, (std::vector<core::StoredPass>{pass}));
   // A stored transcript leaves the derived state to the background rebuild.
   EXPECT_EQ(store->rebuild_state, RebuildState::all_pending);
   EXPECT_TRUE(store->busy());
