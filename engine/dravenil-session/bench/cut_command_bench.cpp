@@ -2,8 +2,9 @@
 // 48 kHz, a transcript of 30,000 words and 10,000 earlier cuts. Each iteration
 // cuts a new word with the speech rule: request-id check, history check, range
 // checks, the placement window read from both caches under the core lock,
-// placement, recording on a copy of the history, one durable transaction, and
-// the republished snapshot. Reported in milliseconds of wall time (the commit
+// placement, recording on a copy of the history, one durable transaction, the
+// transcript refresh (membership of the new cut read from the audio, the next
+// epoch published) and the republished snapshot. Reported in milliseconds of wall time (the commit
 // waits for the disk).
 
 #include <benchmark/benchmark.h>
@@ -29,6 +30,7 @@
 #include "dravenil-session/session/bundle.h"
 #include "dravenil-session/session/core.h"
 #include "dravenil-session/session/session.h"
+#include "dravenil-session/transcript/transcript_store.h"
 
 namespace {
 
@@ -174,12 +176,31 @@ std::unique_ptr<Project> open_project() {
   open.history = std::move(history);
   open.tracks = dravenil::session::Tracks(std::move(tracks));
   open.rate = core::SampleRate{kRate};
+  auto store = dravenil::session::transcript::TranscriptStore::load(open.db.conn());
+  if (!store) {
+    project->failure = store.error().message();
+    return project;
+  }
+  open.transcripts = std::move(*store);
   auto made = Core::make(package, true, false, session_id, std::move(open));
   if (!made) {
     project->failure = made.error().message();
     return project;
   }
   project->session = Session::make(std::move(*made));
+  // As after an open: one refresh publishes the view, then the background
+  // rebuild reads what membership and pauses need, so every cut measured
+  // below runs the full refresh of a settled project.
+  auto& shared = project->session->core();
+  {
+    auto held = shared.command();
+    (void)shared.reflect_with(*shared.state(held), true, false);
+  }
+  if (auto rebuild = shared.schedule_transcript_rebuild(); !rebuild) {
+    project->failure = rebuild.error().message();
+    return project;
+  }
+  project->session->wait_for_jobs();
   return project;
 }
 
