@@ -31,8 +31,6 @@ class CoreReflect : public testing::EpochFixture {
     core = *made;
   }
 
-  std::filesystem::path package() const { return dir / "p.dravenil"; }
-
   // Reflects under the core lock; the number of transport loads it made.
   std::uint64_t reflect(bool force = false, const std::function<void(Open&)>& change = {}) {
     auto held = core->command();

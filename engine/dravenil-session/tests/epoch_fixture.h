@@ -15,21 +15,17 @@
 #include "dravenil-audio/track_cache.h"
 #include "dravenil-core/stored_transcript.h"
 #include "dravenil-session/session/open.h"
-#include "session_fixture.h"
-#include "temp_dir.h"
+#include "new_open_fixture.h"
 #include "track_rows.h"
 
 namespace dravenil::session::testing {
 
 inline constexpr std::uint32_t kGridRate = 100;
 
-class EpochFixture : public ::testing::Test {
+class EpochFixture : public NewOpen {
  public:
   void SetUp() override {
-    make_package(dir / "p.dravenil");
-    auto state = open_state(dir / "p.dravenil");
-    ASSERT_TRUE(state.has_value());
-    open.emplace(std::move(*state));
+    NewOpen::SetUp();
     open->rate = core::SampleRate{kGridRate};
   }
 
@@ -81,8 +77,6 @@ class EpochFixture : public ::testing::Test {
     return samples;
   }
 
-  TempDir dir;
-  std::optional<Open> open;
   core::TranscriptId transcript;
 };
 

@@ -8,27 +8,15 @@
 #include <optional>
 
 #include "dravenil-session/snapshot/project.h"
-#include "session_fixture.h"
-#include "temp_dir.h"
+#include "new_open_fixture.h"
 
 namespace dravenil::session::testing {
 
-class ProjectedOpen : public ::testing::Test {
+class ProjectedOpen : public NewOpen {
  protected:
-  void SetUp() override {
-    const auto package = dir / "p.dravenil";
-    make_package(package);
-    auto made = open_state(package);
-    ASSERT_TRUE(made.has_value());
-    open.emplace(std::move(*made));
-  }
-
   core::SessionSnapshot shown(bool ubiquitous = false) {
     return snapshot::project(kSessionId, *open, ubiquitous, nullptr);
   }
-
-  TempDir dir;
-  std::optional<Open> open;
 };
 
 }  // namespace dravenil::session::testing

@@ -15,8 +15,7 @@
 #include "dravenil-session/db/settings.h"
 #include "dravenil-session/session/bundle.h"
 #include "dravenil-session/session/open.h"
-#include "session_fixture.h"
-#include "temp_dir.h"
+#include "new_open_fixture.h"
 
 namespace dravenil::session::transcript::commit {
 namespace {
@@ -27,15 +26,8 @@ using core::Frames;
 const core::RequestId kRequest = *core::RequestId::parse("10000000-0000-4000-8000-000000000001");
 const core::RequestId kOther = *core::RequestId::parse("10000000-0000-4000-8000-000000000002");
 
-class TranscriptCommit : public ::testing::Test {
+class TranscriptCommit : public testing::NewOpen {
  protected:
-  void SetUp() override {
-    testing::make_package(dir / "p.dravenil");
-    auto made = testing::open_state(dir / "p.dravenil");
-    ASSERT_TRUE(made.has_value());
-    open.emplace(std::move(*made));
-  }
-
   std::int64_t count(std::string_view sql) { return testing::scalar(open->db.conn(), sql); }
 
   // The history with one exact cut recorded under `id`, and what it appends.
@@ -46,9 +38,6 @@ class TranscriptCommit : public ::testing::Test {
     EXPECT_TRUE(recorded.has_value() && recorded->append.has_value());
     return {std::move(next), *recorded->append};
   }
-
-  testing::TempDir dir;
-  std::optional<Open> open;
 };
 
 TEST_F(TranscriptCommit, HistoryIsInstalledOnlyAfterCommit) {

@@ -14,7 +14,7 @@ class RebuildJob : public testing::EpochFixture {
   std::shared_ptr<Core> make_core(RebuildState state) {
     add_spoken_track();
     open->transcripts.rebuild_state = state;
-    auto made = Core::make(dir / "p.dravenil", true, false, testing::kSessionId, std::move(*open));
+    auto made = Core::make(package(), true, false, testing::kSessionId, std::move(*open));
     open.reset();
     EXPECT_TRUE(made.has_value());
     return made ? *made : nullptr;

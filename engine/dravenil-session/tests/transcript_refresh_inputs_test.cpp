@@ -10,8 +10,7 @@
 #include "dravenil-audio/track_cache.h"
 #include "dravenil-session/session/open.h"
 #include "dravenil-session/transcript/audio_key.h"
-#include "session_fixture.h"
-#include "temp_dir.h"
+#include "new_open_fixture.h"
 #include "track_rows.h"
 
 namespace dravenil::session::transcript {
@@ -20,15 +19,8 @@ namespace {
 using core::Frames;
 using core::SampleRate;
 
-class RefreshInputs : public ::testing::Test {
+class RefreshInputs : public testing::NewOpen {
  protected:
-  void SetUp() override {
-    testing::make_package(dir / "p.dravenil");
-    auto made = testing::open_state(dir / "p.dravenil");
-    ASSERT_TRUE(made.has_value());
-    open.emplace(std::move(*made));
-  }
-
   // A ready track with a cache of `frames` silent frames.
   Track ready(std::string_view content, std::uint64_t frames) {
     Track track{testing::imported_row(content, frames), core::TrackState{core::TrackState::Ready{}}, nullptr};
@@ -39,9 +31,6 @@ class RefreshInputs : public ::testing::Test {
     if (cache) track.cache = std::make_shared<const audio::TrackCache>(std::move(*cache));
     return track;
   }
-
-  testing::TempDir dir;
-  std::optional<Open> open;
 };
 
 TEST_F(RefreshInputs, AbsentWithoutASessionRate) {

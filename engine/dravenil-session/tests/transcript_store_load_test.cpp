@@ -12,8 +12,7 @@
 #include "dravenil-session/db/database.h"
 #include "dravenil-session/db/kept.h"
 #include "dravenil-session/db/transcripts.h"
-#include "session_fixture.h"
-#include "temp_dir.h"
+#include "new_open_fixture.h"
 #include "track_rows.h"
 
 namespace dravenil::session::transcript {
@@ -25,13 +24,10 @@ using core::Frames;
 const core::JobId kJob = *core::JobId::parse("60000000-0000-4000-8000-000000000001");
 const core::CutId kCut = *core::CutId::parse("20000000-0000-4000-8000-000000000001");
 
-class StoreLoad : public ::testing::Test {
+class StoreLoad : public testing::NewOpen {
  protected:
   void SetUp() override {
-    testing::make_package(dir / "p.dravenil");
-    auto made = testing::open_state(dir / "p.dravenil");
-    ASSERT_TRUE(made.has_value());
-    open.emplace(std::move(*made));
+    NewOpen::SetUp();
     track = testing::imported_row("host", 48000);
     ASSERT_TRUE(track.insert(conn()).has_value());
   }
@@ -57,8 +53,6 @@ class StoreLoad : public ::testing::Test {
                                   0};
   }
 
-  testing::TempDir dir;
-  std::optional<Open> open;
   db::TrackRow track;
 };
 
