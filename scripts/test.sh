@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds the engine with AddressSanitizer and
 # UndefinedBehaviorSanitizer (warnings are errors) and runs every test.
+# Every C++ file must be formatted by .clang-format first.
 # BUILD_DIR chooses the build folder (default: build/ci in the checkout).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh"
+
+"$root/scripts/check_format.sh"
 
 build=${BUILD_DIR:-$root/build/ci}
 jobs=$(nproc)

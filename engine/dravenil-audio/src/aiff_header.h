@@ -16,19 +16,19 @@
 namespace dravenil::audio::aiff {
 
 struct Common {
-    std::int16_t channels = 0;
-    std::uint32_t frames = 0;
-    std::int16_t bits = 0;
-    bool has_compression = false;
-    std::array<char, 4> compression{};
+  std::int16_t channels = 0;
+  std::uint32_t frames = 0;
+  std::int16_t bits = 0;
+  bool has_compression = false;
+  std::array<char, 4> compression{};
 
-    // Bytes per sample frame, or nothing for an unknown compression type.
-    std::optional<std::uint64_t> frame_bytes() const;
+  // Bytes per sample frame, or nothing for an unknown compression type.
+  std::optional<std::uint64_t> frame_bytes() const;
 };
 
 struct AiffLayout {
-    std::uint64_t frames = 0;
-    bool operator==(const AiffLayout&) const = default;
+  std::uint64_t frames = 0;
+  bool operator==(const AiffLayout&) const = default;
 };
 
 // An AiffLayout, nothing when the file is not an AIFF/AIFC this reader takes

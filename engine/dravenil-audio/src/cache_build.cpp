@@ -30,30 +30,30 @@ constexpr std::uint64_t u64_max = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t max_recorded_frames = (u64_max - recorded_caf::header_size) / 4;
 
 float progress(std::uint64_t done, std::uint64_t total) {
-    return std::min(static_cast<float>(done) / static_cast<float>(total), 0.99f);
+  return std::min(static_cast<float>(done) / static_cast<float>(total), 0.99f);
 }
 
 // The build's sink: every block of final mono samples goes to the sample file
 // and then into the pyramid, so both see the same samples in the same order.
 // Non-finite values are replaced by +0.0 first.
 struct Stage {
-    detail::SampleWriter writer;
-    PyramidBuilder pyramid;
-    std::vector<float> scrubbed;
+  detail::SampleWriter writer;
+  PyramidBuilder pyramid;
+  std::vector<float> scrubbed;
 
-    core::Result<void> operator()(std::span<const float> block) {
-        const bool finite = std::all_of(block.begin(), block.end(), [](float v) { return std::isfinite(v); });
-        if (!finite) {
-            scrubbed.assign(block.begin(), block.end());
-            for (float& v : scrubbed) {
-                if (!std::isfinite(v)) v = 0.0f;
-            }
-            block = scrubbed;
-        }
-        if (auto w = writer.write(block); !w) return w;
-        pyramid.push(block);
-        return {};
+  core::Result<void> operator()(std::span<const float> block) {
+    const bool finite = std::all_of(block.begin(), block.end(), [](float v) { return std::isfinite(v); });
+    if (!finite) {
+      scrubbed.assign(block.begin(), block.end());
+      for (float& v : scrubbed) {
+        if (!std::isfinite(v)) v = 0.0f;
+      }
+      block = scrubbed;
     }
+    if (auto w = writer.write(block); !w) return w;
+    pyramid.push(block);
+    return {};
+  }
 };
 
 // Runs a build's steps after the entry was removed. Whatever fails (including
@@ -61,179 +61,167 @@ struct Stage {
 // again and gives the first error.
 template <class Steps>
 core::Result<Sidecar> contained(const CacheDir& dir, const BuildRequest& request, Steps&& steps) {
-    core::Result<Sidecar> result = std::unexpected(EngineError::Cancelled{});
-    try {
-        result = steps();
-    } catch (const std::exception& e) {
-        result = std::unexpected(EngineError::MediaUnreadable{
-            request.source.string(), fmt::format("cache build panicked: {}", e.what())});
-    } catch (...) {
-        result = std::unexpected(EngineError::MediaUnreadable{
-            request.source.string(), "cache build panicked: unknown exception"});
-    }
-    if (!result) (void)dir.remove_entry(request.track);
-    return result;
+  core::Result<Sidecar> result = std::unexpected(EngineError::Cancelled{});
+  try {
+    result = steps();
+  } catch (const std::exception& e) {
+    result = std::unexpected(
+        EngineError::MediaUnreadable{request.source.string(), fmt::format("cache build panicked: {}", e.what())});
+  } catch (...) {
+    result = std::unexpected(
+        EngineError::MediaUnreadable{request.source.string(), "cache build panicked: unknown exception"});
+  }
+  if (!result) (void)dir.remove_entry(request.track);
+  return result;
 }
 
-core::Result<Sidecar> commit(const CacheDir& dir, const BuildRequest& request,
-                             BuildControl& control, const Sidecar& sidecar) {
-    if (control.is_cancelled()) return std::unexpected(EngineError::Cancelled{});
-    if (auto r = detail::commit_data(dir, request.track); !r) return std::unexpected(r.error());
-    if (auto r = detail::commit_sidecar(dir, control, sidecar); !r) return std::unexpected(r.error());
-    control.set_fraction(1.0f);
-    return sidecar;
+core::Result<Sidecar> commit(const CacheDir& dir, const BuildRequest& request, BuildControl& control,
+                             const Sidecar& sidecar) {
+  if (control.is_cancelled()) return std::unexpected(EngineError::Cancelled{});
+  if (auto r = detail::commit_data(dir, request.track); !r) return std::unexpected(r.error());
+  if (auto r = detail::commit_sidecar(dir, control, sidecar); !r) return std::unexpected(r.error());
+  control.set_fraction(1.0f);
+  return sidecar;
 }
 
-core::Result<Sidecar> build_media(const CacheDir& dir, const BuildRequest& request,
-                                  BuildControl& control) {
+core::Result<Sidecar> build_media(const CacheDir& dir, const BuildRequest& request, BuildControl& control) {
+  if (control.is_cancelled()) return std::unexpected(EngineError::Cancelled{});
+  auto decoder = MonoDecoder::open(request.source);
+  if (!decoder) return std::unexpected(decoder.error());
+  const PacketDecoder& source = decoder->source();
+  auto converter = RateConverter::make(request.source, source.sample_rate(), request.session_rate);
+  if (!converter) return std::unexpected(converter.error());
+
+  const std::uint64_t declared = source.declared_frames().value_or(0);
+  const std::uint64_t projected = projected_entry_bytes(declared, source.sample_rate(), request.session_rate);
+  auto writer = detail::SampleWriter::create(dir.temp_path(request.track, CacheFile::SampleFile), projected);
+  if (!writer) return std::unexpected(writer.error());
+  Stage stage{std::move(*writer), PyramidBuilder(), {}};
+
+  for (;;) {
+    auto block = decoder->next_block();
+    if (!block) return std::unexpected(block.error());
+    if (!*block) break;
+    if (auto r = converter->push(**block, stage); !r) return std::unexpected(r.error());
     if (control.is_cancelled()) return std::unexpected(EngineError::Cancelled{});
-    auto decoder = MonoDecoder::open(request.source);
-    if (!decoder) return std::unexpected(decoder.error());
-    const PacketDecoder& source = decoder->source();
-    auto converter = RateConverter::make(request.source, source.sample_rate(), request.session_rate);
-    if (!converter) return std::unexpected(converter.error());
+    if (declared != 0) control.set_fraction(progress(source.delivered_frames(), declared));
+  }
+  if (auto r = converter->finish(stage); !r) return std::unexpected(r.error());
+  if (stage.writer.written() == 0) {
+    return std::unexpected(EngineError::MediaUnreadable{request.source.string(), "decoded to no samples"});
+  }
+  if (auto r = stage.writer.finish(); !r) return std::unexpected(r.error());
+  if (auto r = detail::write_pyramid(dir.temp_path(request.track, CacheFile::PeakPyramid), stage.pyramid, projected);
+      !r) {
+    return std::unexpected(r.error());
+  }
 
-    const std::uint64_t declared = source.declared_frames().value_or(0);
-    const std::uint64_t projected =
-        projected_entry_bytes(declared, source.sample_rate(), request.session_rate);
-    auto writer = detail::SampleWriter::create(dir.temp_path(request.track, CacheFile::SampleFile),
-                                               projected);
-    if (!writer) return std::unexpected(writer.error());
-    Stage stage{std::move(*writer), PyramidBuilder(), {}};
-
-    for (;;) {
-        auto block = decoder->next_block();
-        if (!block) return std::unexpected(block.error());
-        if (!*block) break;
-        if (auto r = converter->push(**block, stage); !r) return std::unexpected(r.error());
-        if (control.is_cancelled()) return std::unexpected(EngineError::Cancelled{});
-        if (declared != 0) control.set_fraction(progress(source.delivered_frames(), declared));
-    }
-    if (auto r = converter->finish(stage); !r) return std::unexpected(r.error());
-    if (stage.writer.written() == 0) {
-        return std::unexpected(
-            EngineError::MediaUnreadable{request.source.string(), "decoded to no samples"});
-    }
-    if (auto r = stage.writer.finish(); !r) return std::unexpected(r.error());
-    if (auto r = detail::write_pyramid(dir.temp_path(request.track, CacheFile::PeakPyramid),
-                                       stage.pyramid, projected);
-        !r) {
-        return std::unexpected(r.error());
-    }
-
-    const Sidecar sidecar{cache_format_version,
-                          request.track,
-                          request.content_hash,
-                          request.session_rate,
-                          source.sample_rate(),
-                          !converter->pass_through(),
-                          source.max_channels() > 1,
-                          stage.writer.written()};
-    return commit(dir, request, control, sidecar);
+  const Sidecar sidecar{cache_format_version,      request.track,         request.content_hash,
+                        request.session_rate,      source.sample_rate(),  !converter->pass_through(),
+                        source.max_channels() > 1, stage.writer.written()};
+  return commit(dir, request, control, sidecar);
 }
 
-core::Result<Sidecar> build_recorded(const CacheDir& dir, const BuildRequest& request,
-                                     std::uint64_t frames, BuildControl& control) {
-    const fs::path& path = request.source;
-    const std::string where = path.string();
+core::Result<Sidecar> build_recorded(const CacheDir& dir, const BuildRequest& request, std::uint64_t frames,
+                                     BuildControl& control) {
+  const fs::path& path = request.source;
+  const std::string where = path.string();
+  if (control.is_cancelled()) return std::unexpected(EngineError::Cancelled{});
+  auto file = detail::open_read(path);
+  if (!file) return std::unexpected(dir::io_failure(path, file.error()));
+  std::array<std::uint8_t, recorded_caf::header_size> head{};
+  auto read = detail::read_exact_at(file->get(), 0, head);
+  if (!read) return std::unexpected(dir::io_failure(path, read.error()));
+  if (!*read) {
+    return std::unexpected(dir::io_failure(path, std::make_error_code(std::errc::io_error)));
+  }
+  if (frames > max_recorded_frames) {
+    return std::unexpected(EngineError::MediaUnreadable{where, "recorded source length overflow"});
+  }
+  const EngineError disagrees =
+      EngineError::MediaUnreadable{where, "recorded CAF format or usable extent disagrees with sealed membership"};
+  if (head != recorded_caf::header(request.session_rate, true, frames)) {
+    return std::unexpected(disagrees);
+  }
+  auto length = detail::file_size(file->get());
+  if (!length) return std::unexpected(dir::io_failure(path, length.error()));
+  if (*length != recorded_caf::header_size + 4 * frames) return std::unexpected(disagrees);
+
+  const std::uint64_t projected = projected_entry_bytes(frames, request.session_rate, request.session_rate);
+  auto writer = detail::SampleWriter::create(dir.temp_path(request.track, CacheFile::SampleFile), projected);
+  if (!writer) return std::unexpected(writer.error());
+  PyramidBuilder pyramid;
+
+  constexpr std::size_t chunk = 1024;
+  std::array<std::uint8_t, 4 * chunk> bytes{};
+  std::array<float, chunk> samples{};
+  std::uint64_t done = 0;
+  while (done < frames) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, frames - done));
+    auto got = detail::read_exact_at(file->get(), recorded_caf::header_size + 4 * done,
+                                     std::span<std::uint8_t>(bytes.data(), 4 * n));
+    if (!got) return std::unexpected(dir::io_failure(path, got.error()));
+    if (!*got) {
+      return std::unexpected(dir::io_failure(path, std::make_error_code(std::errc::io_error)));
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint32_t bits =
+          static_cast<std::uint32_t>(bytes[4 * i]) | static_cast<std::uint32_t>(bytes[4 * i + 1]) << 8 |
+          static_cast<std::uint32_t>(bytes[4 * i + 2]) << 16 | static_cast<std::uint32_t>(bytes[4 * i + 3]) << 24;
+      samples[i] = std::bit_cast<float>(bits);
+      if (!std::isfinite(samples[i])) {
+        return std::unexpected(EngineError::MediaUnreadable{where, "nonfinite recorded PCM"});
+      }
+    }
+    const std::span<const float> block(samples.data(), n);
+    if (auto w = writer->write(block); !w) return std::unexpected(w.error());
+    pyramid.push(block);
+    done += n;
+    control.set_fraction(progress(done, frames));
     if (control.is_cancelled()) return std::unexpected(EngineError::Cancelled{});
-    auto file = detail::open_read(path);
-    if (!file) return std::unexpected(dir::io_failure(path, file.error()));
-    std::array<std::uint8_t, recorded_caf::header_size> head{};
-    auto read = detail::read_exact_at(file->get(), 0, head);
-    if (!read) return std::unexpected(dir::io_failure(path, read.error()));
-    if (!*read) {
-        return std::unexpected(dir::io_failure(path, std::make_error_code(std::errc::io_error)));
-    }
-    if (frames > max_recorded_frames) {
-        return std::unexpected(EngineError::MediaUnreadable{where, "recorded source length overflow"});
-    }
-    const EngineError disagrees = EngineError::MediaUnreadable{
-        where, "recorded CAF format or usable extent disagrees with sealed membership"};
-    if (head != recorded_caf::header(request.session_rate, true, frames)) {
-        return std::unexpected(disagrees);
-    }
-    auto length = detail::file_size(file->get());
-    if (!length) return std::unexpected(dir::io_failure(path, length.error()));
-    if (*length != recorded_caf::header_size + 4 * frames) return std::unexpected(disagrees);
+  }
+  if (auto r = writer->finish(); !r) return std::unexpected(r.error());
+  if (auto r = detail::write_pyramid(dir.temp_path(request.track, CacheFile::PeakPyramid), pyramid, projected); !r) {
+    return std::unexpected(r.error());
+  }
+  file->reset();
 
-    const std::uint64_t projected =
-        projected_entry_bytes(frames, request.session_rate, request.session_rate);
-    auto writer = detail::SampleWriter::create(dir.temp_path(request.track, CacheFile::SampleFile),
-                                               projected);
-    if (!writer) return std::unexpected(writer.error());
-    PyramidBuilder pyramid;
-
-    constexpr std::size_t chunk = 1024;
-    std::array<std::uint8_t, 4 * chunk> bytes{};
-    std::array<float, chunk> samples{};
-    std::uint64_t done = 0;
-    while (done < frames) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, frames - done));
-        auto got = detail::read_exact_at(file->get(), recorded_caf::header_size + 4 * done,
-                                         std::span<std::uint8_t>(bytes.data(), 4 * n));
-        if (!got) return std::unexpected(dir::io_failure(path, got.error()));
-        if (!*got) {
-            return std::unexpected(dir::io_failure(path, std::make_error_code(std::errc::io_error)));
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint32_t bits = static_cast<std::uint32_t>(bytes[4 * i]) |
-                                       static_cast<std::uint32_t>(bytes[4 * i + 1]) << 8 |
-                                       static_cast<std::uint32_t>(bytes[4 * i + 2]) << 16 |
-                                       static_cast<std::uint32_t>(bytes[4 * i + 3]) << 24;
-            samples[i] = std::bit_cast<float>(bits);
-            if (!std::isfinite(samples[i])) {
-                return std::unexpected(EngineError::MediaUnreadable{where, "nonfinite recorded PCM"});
-            }
-        }
-        const std::span<const float> block(samples.data(), n);
-        if (auto w = writer->write(block); !w) return std::unexpected(w.error());
-        pyramid.push(block);
-        done += n;
-        control.set_fraction(progress(done, frames));
-        if (control.is_cancelled()) return std::unexpected(EngineError::Cancelled{});
-    }
-    if (auto r = writer->finish(); !r) return std::unexpected(r.error());
-    if (auto r = detail::write_pyramid(dir.temp_path(request.track, CacheFile::PeakPyramid), pyramid,
-                                       projected);
-        !r) {
-        return std::unexpected(r.error());
-    }
-    file->reset();
-
-    const Sidecar sidecar{cache_format_version, request.track,        request.content_hash,
-                          request.session_rate, request.session_rate, false,
-                          false,                frames};
-    return commit(dir, request, control, sidecar);
+  const Sidecar sidecar{cache_format_version,
+                        request.track,
+                        request.content_hash,
+                        request.session_rate,
+                        request.session_rate,
+                        false,
+                        false,
+                        frames};
+  return commit(dir, request, control, sidecar);
 }
 
 }  // namespace
 
 std::uint64_t projected_entry_bytes(std::uint64_t source_frames, std::uint32_t source_rate,
                                     std::uint32_t project_rate) {
-    const unsigned __int128 out128 = static_cast<unsigned __int128>(source_frames) * project_rate /
-                                     std::max<std::uint32_t>(source_rate, 1);
-    const std::uint64_t out = out128 > u64_max ? u64_max : static_cast<std::uint64_t>(out128);
-    const std::uint64_t samples = out > u64_max / 4 ? u64_max : 4 * out;
-    const std::uint64_t pyramid = PyramidHeader::file_len(out);
-    return samples > u64_max - pyramid ? u64_max : samples + pyramid;
+  const unsigned __int128 out128 =
+      static_cast<unsigned __int128>(source_frames) * project_rate / std::max<std::uint32_t>(source_rate, 1);
+  const std::uint64_t out = out128 > u64_max ? u64_max : static_cast<std::uint64_t>(out128);
+  const std::uint64_t samples = out > u64_max / 4 ? u64_max : 4 * out;
+  const std::uint64_t pyramid = PyramidHeader::file_len(out);
+  return samples > u64_max - pyramid ? u64_max : samples + pyramid;
 }
 
-core::Result<Sidecar> build_entry(const CacheDir& dir, const BuildRequest& request,
-                                  BuildControl& control) {
-    if (auto removed = dir.remove_entry(request.track); !removed) {
-        return std::unexpected(removed.error());
-    }
-    return contained(dir, request, [&] { return build_media(dir, request, control); });
+core::Result<Sidecar> build_entry(const CacheDir& dir, const BuildRequest& request, BuildControl& control) {
+  if (auto removed = dir.remove_entry(request.track); !removed) {
+    return std::unexpected(removed.error());
+  }
+  return contained(dir, request, [&] { return build_media(dir, request, control); });
 }
 
 core::Result<Sidecar> build_recorded_entry(const CacheDir& dir, const BuildRequest& request,
                                            std::uint64_t sealed_frames, BuildControl& control) {
-    if (auto removed = dir.remove_entry(request.track); !removed) {
-        return std::unexpected(removed.error());
-    }
-    return contained(dir, request,
-                     [&] { return build_recorded(dir, request, sealed_frames, control); });
+  if (auto removed = dir.remove_entry(request.track); !removed) {
+    return std::unexpected(removed.error());
+  }
+  return contained(dir, request, [&] { return build_recorded(dir, request, sealed_frames, control); });
 }
 
 }  // namespace dravenil::audio

@@ -16,16 +16,14 @@ namespace dravenil::audio::detail {
 
 // Writes the pyramid to its temporary path and makes it durable; a full
 // volume needs `projected` bytes.
-core::Result<void> write_pyramid(const std::filesystem::path& temp, PyramidBuilder& builder,
-                                 std::uint64_t projected);
+core::Result<void> write_pyramid(const std::filesystem::path& temp, PyramidBuilder& builder, std::uint64_t projected);
 
 // Renames the temporary .f32 and .pyr into place, then syncs the folder.
 core::Result<void> commit_data(const CacheDir& dir, const core::TrackId& track);
 
 // Writes the sidecar under its temporary name, makes it durable, renames it
 // into place and syncs the folder. Cancelled when the control was cancelled.
-core::Result<void> commit_sidecar(const CacheDir& dir, const BuildControl& control,
-                                  const Sidecar& sidecar);
+core::Result<void> commit_sidecar(const CacheDir& dir, const BuildControl& control, const Sidecar& sidecar);
 
 // IoError for the folder when it cannot be synced.
 core::Result<void> sync_folder(const std::filesystem::path& folder);

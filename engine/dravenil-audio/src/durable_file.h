@@ -18,24 +18,24 @@
 namespace dravenil::audio::detail {
 
 class DurableFile : public ByteSink {
-public:
-    static constexpr std::size_t buffer_size = 8192;
+ public:
+  static constexpr std::size_t buffer_size = 8192;
 
-    // Creates (or truncates) the file, write-only, permissions 0666 before the
-    // process mask.
-    static std::expected<DurableFile, std::error_code> create(const std::filesystem::path& path);
+  // Creates (or truncates) the file, write-only, permissions 0666 before the
+  // process mask.
+  static std::expected<DurableFile, std::error_code> create(const std::filesystem::path& path);
 
-    std::expected<void, std::error_code> write(std::span<const std::uint8_t> bytes) override;
+  std::expected<void, std::error_code> write(std::span<const std::uint8_t> bytes) override;
 
-    // Flushes the buffer, syncs the file and closes it.
-    std::error_code finish();
+  // Flushes the buffer, syncs the file and closes it.
+  std::error_code finish();
 
-private:
-    explicit DurableFile(UniqueFd fd) : fd_(std::move(fd)) { buffer_.reserve(buffer_size); }
-    std::error_code write_all(std::span<const std::uint8_t> bytes);
+ private:
+  explicit DurableFile(UniqueFd fd) : fd_(std::move(fd)) { buffer_.reserve(buffer_size); }
+  std::error_code write_all(std::span<const std::uint8_t> bytes);
 
-    UniqueFd fd_;
-    std::vector<std::uint8_t> buffer_;
+  UniqueFd fd_;
+  std::vector<std::uint8_t> buffer_;
 };
 
 // Syncs a folder's entries (after a rename into it).
@@ -43,7 +43,6 @@ std::error_code sync_dir(const std::filesystem::path& folder);
 
 // The error of a failed write, flush or sync of `path`: InsufficientDiskSpace
 // with `needed` bytes and 0 available when the volume is full, else IoError.
-core::EngineError write_failure(const std::filesystem::path& path, const std::error_code& error,
-                                std::uint64_t needed);
+core::EngineError write_failure(const std::filesystem::path& path, const std::error_code& error, std::uint64_t needed);
 
 }  // namespace dravenil::audio::detail

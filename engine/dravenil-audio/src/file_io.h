@@ -22,8 +22,7 @@ std::expected<std::uint64_t, std::error_code> file_size(int fd);
 
 // Reads exactly out.size() bytes at `offset` (positioned, so no file position is
 // shared). Gives false when the file ended first.
-std::expected<bool, std::error_code> read_exact_at(int fd, std::uint64_t offset,
-                                                   std::span<std::uint8_t> out);
+std::expected<bool, std::error_code> read_exact_at(int fd, std::uint64_t offset, std::span<std::uint8_t> out);
 
 // Flushes the file's data and metadata to the storage device, retrying when a
 // signal interrupts.

@@ -12,9 +12,9 @@
 namespace dravenil::audio {
 
 struct Trim {
-    std::optional<std::uint64_t> limit;  // frames to deliver; absent: until the end
-    std::uint64_t skip = 0;              // frames to drop first
-    bool operator==(const Trim&) const = default;
+  std::optional<std::uint64_t> limit;  // frames to deliver; absent: until the end
+  std::uint64_t skip = 0;              // frames to drop first
+  bool operator==(const Trim&) const = default;
 };
 
 // The trim an iTunSMPB value gives a track of `declared_frames` frames: the

@@ -18,39 +18,39 @@ extern "C" {
 namespace dravenil::audio::detail {
 
 class MediaInput {
-public:
-    static constexpr int buffer_size = 65536;
+ public:
+  static constexpr int buffer_size = 65536;
 
-    // Opens the file and reads its length; failures are IoError for the path.
-    static core::Result<MediaInput> open(const std::filesystem::path& path);
+  // Opens the file and reads its length; failures are IoError for the path.
+  static core::Result<MediaInput> open(const std::filesystem::path& path);
 
-    MediaInput(MediaInput&& other) noexcept;
-    MediaInput& operator=(MediaInput&&) = delete;
-    ~MediaInput();
+  MediaInput(MediaInput&& other) noexcept;
+  MediaInput& operator=(MediaInput&&) = delete;
+  ~MediaInput();
 
-    int fd() const { return fd_.get(); }
-    std::uint64_t length() const { return length_; }
+  int fd() const { return fd_.get(); }
+  std::uint64_t length() const { return length_; }
 
-    // The byte stream over the file, created on first use; it reads from the
-    // start of the file. Null when memory runs out.
-    AVIOContext* stream();
+  // The byte stream over the file, created on first use; it reads from the
+  // start of the file. Null when memory runs out.
+  AVIOContext* stream();
 
-    // The first read or seek failure of the stream, if any.
-    const std::error_code& failure() const { return failure_; }
-    // True once a read met the end of the file.
-    bool reached_end() const { return reached_end_; }
+  // The first read or seek failure of the stream, if any.
+  const std::error_code& failure() const { return failure_; }
+  // True once a read met the end of the file.
+  bool reached_end() const { return reached_end_; }
 
-private:
-    MediaInput(UniqueFd fd, std::uint64_t length) : fd_(std::move(fd)), length_(length) {}
+ private:
+  MediaInput(UniqueFd fd, std::uint64_t length) : fd_(std::move(fd)), length_(length) {}
 
-    static int read(void* opaque, std::uint8_t* buffer, int size);
-    static std::int64_t seek(void* opaque, std::int64_t offset, int whence);
+  static int read(void* opaque, std::uint8_t* buffer, int size);
+  static std::int64_t seek(void* opaque, std::int64_t offset, int whence);
 
-    UniqueFd fd_;
-    std::uint64_t length_ = 0;
-    AVIOContext* avio_ = nullptr;
-    std::error_code failure_;
-    bool reached_end_ = false;
+  UniqueFd fd_;
+  std::uint64_t length_ = 0;
+  AVIOContext* avio_ = nullptr;
+  std::error_code failure_;
+  bool reached_end_ = false;
 };
 
 }  // namespace dravenil::audio::detail

@@ -3,34 +3,33 @@
 namespace dravenil::audio {
 
 core::Result<MonoDecoder> MonoDecoder::open(const std::filesystem::path& path) {
-    auto decoder = PacketDecoder::open(path);
-    if (!decoder) return std::unexpected(decoder.error());
-    return MonoDecoder(std::move(*decoder));
+  auto decoder = PacketDecoder::open(path);
+  if (!decoder) return std::unexpected(decoder.error());
+  return MonoDecoder(std::move(*decoder));
 }
 
 core::Result<std::optional<std::span<const float>>> MonoDecoder::next_block() {
-    auto next = decoder_.next_block();
-    if (!next) return std::unexpected(next.error());
-    if (!*next) return std::optional<std::span<const float>>();
-    const Block& block = **next;
-    const std::size_t n = block.channels;
-    const std::size_t frames = block.frames();
-    mono_.resize(frames);
-    if (n == 1) {
-        std::copy(block.samples.begin(), block.samples.begin() + static_cast<std::ptrdiff_t>(frames),
-                  mono_.begin());
-    } else {
-        // Every channel weighs the same; the sum starts from −0.0 so that a frame
-        // of negative zeros stays −0.0.
-        const float divisor = static_cast<float>(n);
-        for (std::size_t f = 0; f < frames; ++f) {
-            float sum = -0.0f;
-            const float* frame = block.samples.data() + f * n;
-            for (std::size_t c = 0; c < n; ++c) sum += frame[c];
-            mono_[f] = sum / divisor;
-        }
+  auto next = decoder_.next_block();
+  if (!next) return std::unexpected(next.error());
+  if (!*next) return std::optional<std::span<const float>>();
+  const Block& block = **next;
+  const std::size_t n = block.channels;
+  const std::size_t frames = block.frames();
+  mono_.resize(frames);
+  if (n == 1) {
+    std::copy(block.samples.begin(), block.samples.begin() + static_cast<std::ptrdiff_t>(frames), mono_.begin());
+  } else {
+    // Every channel weighs the same; the sum starts from −0.0 so that a frame
+    // of negative zeros stays −0.0.
+    const float divisor = static_cast<float>(n);
+    for (std::size_t f = 0; f < frames; ++f) {
+      float sum = -0.0f;
+      const float* frame = block.samples.data() + f * n;
+      for (std::size_t c = 0; c < n; ++c) sum += frame[c];
+      mono_[f] = sum / divisor;
     }
-    return std::optional<std::span<const float>>(std::span<const float>(mono_));
+  }
+  return std::optional<std::span<const float>>(std::span<const float>(mono_));
 }
 
 }  // namespace dravenil::audio

@@ -21,23 +21,23 @@ enum class SampleKind { Int16, Int24, Int32, Float32 };
 std::uint32_t bytes_per_sample(SampleKind kind);
 
 struct Wav64Header {
-    std::uint64_t data_offset = 0;  // file offset of the first sample byte
-    std::uint64_t data_size = 0;    // from ds64
-    std::uint32_t sample_rate = 0;
-    std::uint16_t channels = 0;
-    SampleKind kind = SampleKind::Int16;
-    bool operator==(const Wav64Header&) const = default;
+  std::uint64_t data_offset = 0;  // file offset of the first sample byte
+  std::uint64_t data_size = 0;    // from ds64
+  std::uint32_t sample_rate = 0;
+  std::uint16_t channels = 0;
+  SampleKind kind = SampleKind::Int16;
+  bool operator==(const Wav64Header&) const = default;
 };
 
 // The file does not start like an RF64/BW64 file; it goes to the ordinary readers.
 struct NotRf64 {
-    bool operator==(const NotRf64&) const = default;
+  bool operator==(const NotRf64&) const = default;
 };
 
 // A refused header, code 0 to 9 (see refusal_message).
 struct Refusal {
-    int code = 0;
-    bool operator==(const Refusal&) const = default;
+  int code = 0;
+  bool operator==(const Refusal&) const = default;
 };
 
 using HeaderOutcome = std::variant<NotRf64, Wav64Header, Refusal>;
@@ -51,10 +51,10 @@ std::expected<HeaderOutcome, std::error_code> read_header(int fd, std::uint64_t 
 std::string_view refusal_message(int code);
 
 struct SampleFormat {
-    std::uint16_t channels = 0;
-    SampleKind kind = SampleKind::Int16;
-    std::uint32_t sample_rate = 0;
-    bool operator==(const SampleFormat&) const = default;
+  std::uint16_t channels = 0;
+  SampleKind kind = SampleKind::Int16;
+  std::uint32_t sample_rate = 0;
+  bool operator==(const SampleFormat&) const = default;
 };
 
 // Judges the first bytes (at most 40) of a fmt chunk body.

@@ -13,28 +13,28 @@ thread_local std::uint64_t total = 0;
 thread_local std::uint64_t watched = 0;
 
 void note() {
-    if (counting) ++counted;
+  if (counting) ++counted;
 }
 
 void* allocate(std::size_t size) {
-    note();
-    if (size == 0) size = 1;
-    if (void* p = std::malloc(size)) return p;
-    throw std::bad_alloc();
+  note();
+  if (size == 0) size = 1;
+  if (void* p = std::malloc(size)) return p;
+  throw std::bad_alloc();
 }
 
 void* allocate_aligned(std::size_t size, std::align_val_t align) {
-    note();
-    const std::size_t a = static_cast<std::size_t>(align);
-    const std::size_t rounded = (size + a - 1) / a * a;
-    if (void* p = std::aligned_alloc(a, rounded == 0 ? a : rounded)) return p;
-    throw std::bad_alloc();
+  note();
+  const std::size_t a = static_cast<std::size_t>(align);
+  const std::size_t rounded = (size + a - 1) / a * a;
+  if (void* p = std::aligned_alloc(a, rounded == 0 ? a : rounded)) return p;
+  throw std::bad_alloc();
 }
 
 void release(void* p) {
-    if (p == nullptr) return;
-    note();
-    std::free(p);
+  if (p == nullptr) return;
+  note();
+  std::free(p);
 }
 
 }  // namespace
@@ -42,18 +42,18 @@ void release(void* p) {
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
+  try {
+    return allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
+  try {
+    return allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
 }
 void* operator new(std::size_t size, std::align_val_t align) { return allocate_aligned(size, align); }
 void* operator new[](std::size_t size, std::align_val_t align) { return allocate_aligned(size, align); }
@@ -71,8 +71,8 @@ namespace dravenil::audio::testing {
 namespace {
 
 void enter() {
-    ++watched;
-    start_counting();
+  ++watched;
+  start_counting();
 }
 std::uint64_t leave() { return stop_counting(); }
 
@@ -86,14 +86,14 @@ std::uint64_t counted_on_this_thread() { return total; }
 std::uint64_t watched_fills_on_this_thread() { return watched; }
 
 void start_counting() {
-    counted = 0;
-    counting = true;
+  counted = 0;
+  counting = true;
 }
 
 std::uint64_t stop_counting() {
-    counting = false;
-    total += counted;
-    return counted;
+  counting = false;
+  total += counted;
+  return counted;
 }
 
 }  // namespace dravenil::audio::testing

@@ -15,43 +15,43 @@ using dravenil::core::Blake3Hasher;
 constexpr std::size_t big_input = 64U << 20;
 
 const std::vector<std::uint8_t>& input_bytes() {
-    static const std::vector<std::uint8_t> bytes = [] {
-        std::vector<std::uint8_t> v(big_input);
-        for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::uint8_t>(i % 251);
-        return v;
-    }();
-    return bytes;
+  static const std::vector<std::uint8_t> bytes = [] {
+    std::vector<std::uint8_t> v(big_input);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::uint8_t>(i % 251);
+    return v;
+  }();
+  return bytes;
 }
 
 void report(benchmark::State& state, std::size_t bytes_per_iteration) {
-    const auto bytes = static_cast<double>(bytes_per_iteration) * state.iterations();
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-    state.counters["MiB/s"] = benchmark::Counter(bytes / (1U << 20), benchmark::Counter::kIsRate);
+  const auto bytes = static_cast<double>(bytes_per_iteration) * state.iterations();
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  state.counters["MiB/s"] = benchmark::Counter(bytes / (1U << 20), benchmark::Counter::kIsRate);
 }
 
 // arg 0: the whole buffer in one update; otherwise updates of that many bytes.
 void BM_Blake3Hash64MiB(benchmark::State& state) {
-    const auto& input = input_bytes();
-    const auto piece = static_cast<std::size_t>(state.range(0));
-    for (auto _ : state) {
-        Blake3Hasher hasher;
-        if (piece == 0) {
-            hasher.update(input);
-        } else {
-            for (std::size_t at = 0; at < input.size(); at += piece)
-                hasher.update(std::span(input).subspan(at, std::min(piece, input.size() - at)));
-        }
-        benchmark::DoNotOptimize(hasher.finalize());
+  const auto& input = input_bytes();
+  const auto piece = static_cast<std::size_t>(state.range(0));
+  for (auto _ : state) {
+    Blake3Hasher hasher;
+    if (piece == 0) {
+      hasher.update(input);
+    } else {
+      for (std::size_t at = 0; at < input.size(); at += piece)
+        hasher.update(std::span(input).subspan(at, std::min(piece, input.size() - at)));
     }
-    report(state, input.size());
+    benchmark::DoNotOptimize(hasher.finalize());
+  }
+  report(state, input.size());
 }
 BENCHMARK(BM_Blake3Hash64MiB)->Arg(0)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
 
 void BM_Blake3HashSmall(benchmark::State& state) {
-    const auto len = static_cast<std::size_t>(state.range(0));
-    const auto input = std::span(input_bytes()).first(len);
-    for (auto _ : state) benchmark::DoNotOptimize(dravenil::core::blake3_hash(input));
-    report(state, len);
+  const auto len = static_cast<std::size_t>(state.range(0));
+  const auto input = std::span(input_bytes()).first(len);
+  for (auto _ : state) benchmark::DoNotOptimize(dravenil::core::blake3_hash(input));
+  report(state, len);
 }
 BENCHMARK(BM_Blake3HashSmall)->Arg(64)->Arg(1024)->Arg(4096);
 

@@ -6,14 +6,13 @@
 namespace dravenil::core {
 
 EditProjection History::project(Frames session_len) const {
-    return EditProjection{cut_snapshots(), Edl::make(active_cuts(), session_len).compile(),
-                          cursor()};
+  return EditProjection{cut_snapshots(), Edl::make(active_cuts(), session_len).compile(), cursor()};
 }
 
 void EditProjection::fill(SessionSnapshot& snapshot) const {
-    snapshot.cuts = cuts;
-    snapshot.cursor = cursor;
-    snapshot.out_len = playlist.output_length;
+  snapshot.cuts = cuts;
+  snapshot.cursor = cursor;
+  snapshot.out_len = playlist.output_length;
 }
 
 }  // namespace dravenil::core

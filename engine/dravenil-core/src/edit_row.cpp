@@ -4,20 +4,19 @@
 
 namespace dravenil::core {
 
-Result<EditPayload> decode_edit_payload(EditId seq, std::string_view kind,
-                                        std::string_view payload) {
-    auto decoded = json::from_text<EditPayload>(payload);
-    if (!decoded) {
-        const auto& e = decoded.error();
-        auto category = json::category_name(e.category);
-        return std::unexpected(EngineError::SessionCorrupt{fmt::format(
-            "edits.payload of {} does not decode ({} at line {} column {})", seq.value,
-            fmt::string_view(category.data(), category.size()), e.line, e.column)});
-    }
-    if (to_name(decoded->kind()) != kind)
-        return std::unexpected(EngineError::SessionCorrupt{
-            fmt::format("edits.kind of {} disagrees with its payload", seq.value)});
-    return std::move(*decoded);
+Result<EditPayload> decode_edit_payload(EditId seq, std::string_view kind, std::string_view payload) {
+  auto decoded = json::from_text<EditPayload>(payload);
+  if (!decoded) {
+    const auto& e = decoded.error();
+    auto category = json::category_name(e.category);
+    return std::unexpected(EngineError::SessionCorrupt{
+        fmt::format("edits.payload of {} does not decode ({} at line {} column {})", seq.value,
+                    fmt::string_view(category.data(), category.size()), e.line, e.column)});
+  }
+  if (to_name(decoded->kind()) != kind)
+    return std::unexpected(
+        EngineError::SessionCorrupt{fmt::format("edits.kind of {} disagrees with its payload", seq.value)});
+  return std::move(*decoded);
 }
 
 }  // namespace dravenil::core

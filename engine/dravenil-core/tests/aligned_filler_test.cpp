@@ -22,150 +22,144 @@ Frames Fs(double seconds) { return Frames{at(seconds)}; }
 // followed on its own track by a breath of `breath` seconds; track 1 is
 // quiet throughout.
 struct Filler {
-    std::vector<std::vector<float>> audio;
-    PlanInput input;
-    Filler(double breath = 0.0) {
-        SyntheticAudio voice(level_rate);
-        voice.room_tone(0.5).speech(0.5).room_tone(0.4).speech(0.3);
-        if (breath > 0) voice.breath(breath);
-        voice.room_tone(0.9 - breath).speech(0.4).room_tone(0.5);
-        audio = same_length({voice, SyntheticAudio(level_rate, 3).room_tone(0.1)});
-        input = make_input(
-            {
-                {W, at(0.5), at(1.0)},
-                {F, at(1.4), at(1.7)},
-                {W, at(2.6), at(3.0)},
-            },
-            audio.front().size(), 2);
-        input.natural_gap = Fs(0.15);
-        input.aligned_fillers = true;
-    }
+  std::vector<std::vector<float>> audio;
+  PlanInput input;
+  Filler(double breath = 0.0) {
+    SyntheticAudio voice(level_rate);
+    voice.room_tone(0.5).speech(0.5).room_tone(0.4).speech(0.3);
+    if (breath > 0) voice.breath(breath);
+    voice.room_tone(0.9 - breath).speech(0.4).room_tone(0.5);
+    audio = same_length({voice, SyntheticAudio(level_rate, 3).room_tone(0.1)});
+    input = make_input(
+        {
+            {W, at(0.5), at(1.0)},
+            {F, at(1.4), at(1.7)},
+            {W, at(2.6), at(3.0)},
+        },
+        audio.front().size(), 2);
+    input.natural_gap = Fs(0.15);
+    input.aligned_fillers = true;
+  }
 };
 
-aligned_filler::Grown grown(const Filler& f, std::optional<FrameSpan> previous,
-                            std::optional<FrameSpan> next) {
-    const Table table = Table::make(f.input);
-    const FrameCache cache = full_cache(f.audio);
-    const Part part = {piece(1, at(1.4), at(1.7))};
-    const Token& filler = f.input.tokens[1];
-    auto out = aligned_filler::grow(table, cache, shape(table, part), filler, filler,
-                                    {Fs(1.4), Fs(1.7)}, previous, next, Frames{0}, f.input.length);
-    EXPECT_TRUE(out);
-    return out ? *out : aligned_filler::Grown{};
+aligned_filler::Grown grown(const Filler& f, std::optional<FrameSpan> previous, std::optional<FrameSpan> next) {
+  const Table table = Table::make(f.input);
+  const FrameCache cache = full_cache(f.audio);
+  const Part part = {piece(1, at(1.4), at(1.7))};
+  const Token& filler = f.input.tokens[1];
+  auto out = aligned_filler::grow(table, cache, shape(table, part), filler, filler, {Fs(1.4), Fs(1.7)}, previous, next,
+                                  Frames{0}, f.input.length);
+  EXPECT_TRUE(out);
+  return out ? *out : aligned_filler::Grown{};
 }
 
 TEST(AlignedFiller, EdgesMoveIntoTheSilenceLeavingHalfTheNaturalGap) {
-    const Filler f;
-    // On the left the silence is found from the frame after the word's end
-    // (the room's own edge is never entered); on the right it runs to the
-    // next word.
-    EXPECT_EQ(grown(f, FrameSpan{Fs(0.5), Fs(1.0)}, FrameSpan{Fs(2.6), Fs(3.0)}),
-              (aligned_filler::Grown{Fs(1.01 + 0.075), Fs(2.6 - 0.075), Fs(1.01), Fs(2.6)}));
+  const Filler f;
+  // On the left the silence is found from the frame after the word's end
+  // (the room's own edge is never entered); on the right it runs to the
+  // next word.
+  EXPECT_EQ(grown(f, FrameSpan{Fs(0.5), Fs(1.0)}, FrameSpan{Fs(2.6), Fs(3.0)}),
+            (aligned_filler::Grown{Fs(1.01 + 0.075), Fs(2.6 - 0.075), Fs(1.01), Fs(2.6)}));
 }
 
 TEST(AlignedFiller, AFillerTrackThatStaysLoudKeepsItsEdgeUnlessTheReachEndsInSilence) {
-    struct Case {
-        std::string name;
-        double breath;
-        aligned_filler::Grown expected;
-    };
-    const std::vector<Case> cases = {
-        {"loud past the reach", 0.5, {Fs(1.01 + 0.075), Fs(1.7), Fs(1.01), Fs(1.7)}},
-        {"silent exactly at the end of the reach", 0.3,
-         {Fs(1.01 + 0.075), Fs(2.6 - 0.075), Fs(1.01), Fs(2.6)}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Filler f(c.breath);
-        EXPECT_EQ(grown(f, FrameSpan{Fs(0.5), Fs(1.0)}, FrameSpan{Fs(2.6), Fs(3.0)}), c.expected);
-    }
+  struct Case {
+    std::string name;
+    double breath;
+    aligned_filler::Grown expected;
+  };
+  const std::vector<Case> cases = {
+      {"loud past the reach", 0.5, {Fs(1.01 + 0.075), Fs(1.7), Fs(1.01), Fs(1.7)}},
+      {"silent exactly at the end of the reach", 0.3, {Fs(1.01 + 0.075), Fs(2.6 - 0.075), Fs(1.01), Fs(2.6)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Filler f(c.breath);
+    EXPECT_EQ(grown(f, FrameSpan{Fs(0.5), Fs(1.0)}, FrameSpan{Fs(2.6), Fs(3.0)}), c.expected);
+  }
 }
 
 TEST(AlignedFiller, ANeighbourInsideTheCoverClampsIt) {
-    const Filler f;
-    struct Case {
-        std::string name;
-        FrameSpan previous;
-        aligned_filler::Grown expected;
-    };
-    const std::vector<Case> cases = {
-        {"clamped, then grown on the right",
-         {Fs(0.5), Fs(1.5)},
-         {Fs(1.5), Fs(2.6 - 0.075), Fs(1.5), Fs(2.6)}},
-        {"nothing left: the limits stay", {Fs(0.5), Fs(1.8)}, {Fs(1.8), Fs(1.7), Fs(0), f.input.length}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(grown(f, c.previous, FrameSpan{Fs(2.6), Fs(3.0)}), c.expected);
-    }
+  const Filler f;
+  struct Case {
+    std::string name;
+    FrameSpan previous;
+    aligned_filler::Grown expected;
+  };
+  const std::vector<Case> cases = {
+      {"clamped, then grown on the right", {Fs(0.5), Fs(1.5)}, {Fs(1.5), Fs(2.6 - 0.075), Fs(1.5), Fs(2.6)}},
+      {"nothing left: the limits stay", {Fs(0.5), Fs(1.8)}, {Fs(1.8), Fs(1.7), Fs(0), f.input.length}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(grown(f, c.previous, FrameSpan{Fs(2.6), Fs(3.0)}), c.expected);
+  }
 }
 
 TEST(AlignedFiller, ATokenOffTheListedTracksIsNeverGrown) {
-    const Filler f;
-    const FrameCache cache = full_cache(f.audio);
-    const References references{{0.2F, 0.2F}, 0.2F};
-    Token off_list = f.input.tokens[1];
-    off_list.track = track_id(7);
-    Token no_track = f.input.tokens[1];
-    no_track.track.reset();
-    for (const Token& token : {off_list, no_track}) {
-        for (const bool left : {true, false}) {
-            const Frames edge = left ? Fs(1.4) : Fs(1.7);
-            auto side = aligned_filler::grow_side(f.input, cache, token, edge, Fs(1.0), Fs(2.6),
-                                                  references, left);
-            ASSERT_TRUE(side);
-            EXPECT_EQ(*side, (aligned_filler::Side{edge, edge}));
-        }
+  const Filler f;
+  const FrameCache cache = full_cache(f.audio);
+  const References references{{0.2F, 0.2F}, 0.2F};
+  Token off_list = f.input.tokens[1];
+  off_list.track = track_id(7);
+  Token no_track = f.input.tokens[1];
+  no_track.track.reset();
+  for (const Token& token : {off_list, no_track}) {
+    for (const bool left : {true, false}) {
+      const Frames edge = left ? Fs(1.4) : Fs(1.7);
+      auto side = aligned_filler::grow_side(f.input, cache, token, edge, Fs(1.0), Fs(2.6), references, left);
+      ASSERT_TRUE(side);
+      EXPECT_EQ(*side, (aligned_filler::Side{edge, edge}));
     }
+  }
 }
 
 TEST(AlignedFiller, GrowingWithoutLevelsReportsTheMissingFrames) {
-    const Filler f;
-    const Table table = Table::make(f.input);
-    const FrameCache cache = empty_cache(f.audio);
-    const Part part = {piece(1, at(1.4), at(1.7))};
-    const Token& filler = f.input.tokens[1];
-    auto out = aligned_filler::grow(table, cache, shape(table, part), filler, filler,
-                                    {Fs(1.4), Fs(1.7)}, std::nullopt, std::nullopt, Frames{0},
-                                    f.input.length);
-    ASSERT_FALSE(out);
-    EXPECT_EQ(out.error(), (MissingFrames{at(1.0), at(2.0)}));
+  const Filler f;
+  const Table table = Table::make(f.input);
+  const FrameCache cache = empty_cache(f.audio);
+  const Part part = {piece(1, at(1.4), at(1.7))};
+  const Token& filler = f.input.tokens[1];
+  auto out = aligned_filler::grow(table, cache, shape(table, part), filler, filler, {Fs(1.4), Fs(1.7)}, std::nullopt,
+                                  std::nullopt, Frames{0}, f.input.length);
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error(), (MissingFrames{at(1.0), at(2.0)}));
 }
 
 TEST(NeededTokens, ASelectionNeedsItsEdgeWordsAndTheirNeighbours) {
-    const PlanInput input = make_input({
-        {W, 0, 100},    // 0
-        {W, 100, 200},  // 1
-        {W, 200, 300},  // 2
-        {P, 300, 400},  // 3
-        {W, 400, 500},  // 4
-        {W, 400, 500},  // 5: ends with 4
-    });
-    const FrameCache cache = empty_cache({std::vector<float>(1000, 0.0F)});
-    struct Case {
-        std::string name;
-        std::vector<std::size_t> selected;
-        std::vector<std::vector<std::size_t>> needed;
-    };
-    const std::vector<Case> cases = {
-        {"a word mid-sentence", {1}, {{1, 0, 2}}},
-        {"the first word", {0}, {{0, 1}}},
-        {"equal ends: the later word is the last", {3, 4, 5}, {{4, 5, 2}}},
-        {"pauses only", {3}, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<ViewRef> refs;
-        for (std::size_t p : c.selected) refs.push_back(ref_at(input, p));
-        auto needed = needed_tokens(input, refs, cache);
-        ASSERT_TRUE(needed);
-        std::vector<std::vector<ViewRef>> expected;
-        for (const auto& list : c.needed) {
-            expected.emplace_back();
-            for (std::size_t p : list) expected.back().push_back(ref_at(input, p));
-        }
-        EXPECT_EQ(*needed, expected);
+  const PlanInput input = make_input({
+      {W, 0, 100},    // 0
+      {W, 100, 200},  // 1
+      {W, 200, 300},  // 2
+      {P, 300, 400},  // 3
+      {W, 400, 500},  // 4
+      {W, 400, 500},  // 5: ends with 4
+  });
+  const FrameCache cache = empty_cache({std::vector<float>(1000, 0.0F)});
+  struct Case {
+    std::string name;
+    std::vector<std::size_t> selected;
+    std::vector<std::vector<std::size_t>> needed;
+  };
+  const std::vector<Case> cases = {
+      {"a word mid-sentence", {1}, {{1, 0, 2}}},
+      {"the first word", {0}, {{0, 1}}},
+      {"equal ends: the later word is the last", {3, 4, 5}, {{4, 5, 2}}},
+      {"pauses only", {3}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ViewRef> refs;
+    for (std::size_t p : c.selected) refs.push_back(ref_at(input, p));
+    auto needed = needed_tokens(input, refs, cache);
+    ASSERT_TRUE(needed);
+    std::vector<std::vector<ViewRef>> expected;
+    for (const auto& list : c.needed) {
+      expected.emplace_back();
+      for (std::size_t p : list) expected.back().push_back(ref_at(input, p));
     }
+    EXPECT_EQ(*needed, expected);
+  }
 }
 
 }  // namespace

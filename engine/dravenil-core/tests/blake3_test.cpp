@@ -13,210 +13,220 @@ namespace dravenil::core {
 namespace {
 
 std::vector<std::uint8_t> pattern_input(std::size_t len) {
-    std::vector<std::uint8_t> input(len);
-    for (std::size_t i = 0; i < len; ++i) input[i] = static_cast<std::uint8_t>(i % 251);
-    return input;
+  std::vector<std::uint8_t> input(len);
+  for (std::size_t i = 0; i < len; ++i) input[i] = static_cast<std::uint8_t>(i % 251);
+  return input;
 }
 
 std::string to_hex(std::span<const std::uint8_t> bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string s;
-    for (std::uint8_t b : bytes) {
-        s += digits[b >> 4];
-        s += digits[b & 0xF];
-    }
-    return s;
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string s;
+  for (std::uint8_t b : bytes) {
+    s += digits[b >> 4];
+    s += digits[b & 0xF];
+  }
+  return s;
 }
 
 struct VectorCase {
-    std::size_t input_len;
-    std::string hash;
-    std::string keyed_hash;
-    std::string derive_key;
+  std::size_t input_len;
+  std::string hash;
+  std::string keyed_hash;
+  std::string derive_key;
 };
 
 struct Vectors {
-    std::string key;
-    std::string context;
-    std::vector<VectorCase> cases;
+  std::string key;
+  std::string context;
+  std::vector<VectorCase> cases;
 };
 
 const Vectors& official_vectors() {
-    static const Vectors vectors = [] {
-        std::ifstream in(DRAVENIL_TESTDATA_DIR "/blake3-test-vectors.json");
-        if (!in) throw std::runtime_error("cannot open blake3-test-vectors.json");
-        const auto json = nlohmann::json::parse(in);
-        Vectors v{json.at("key").get<std::string>(), json.at("context_string").get<std::string>(),
-                  {}};
-        for (const auto& c : json.at("cases"))
-            v.cases.push_back({c.at("input_len").get<std::size_t>(),
-                               c.at("hash").get<std::string>(),
-                               c.at("keyed_hash").get<std::string>(),
-                               c.at("derive_key").get<std::string>()});
-        return v;
-    }();
-    return vectors;
+  static const Vectors vectors = [] {
+    std::ifstream in(DRAVENIL_TESTDATA_DIR "/blake3-test-vectors.json");
+    if (!in) throw std::runtime_error("cannot open blake3-test-vectors.json");
+    const auto json = nlohmann::json::parse(in);
+    Vectors v{json.at("key").get<std::string>(), json.at("context_string").get<std::string>(), {}};
+    for (const auto& c : json.at("cases"))
+      v.cases.push_back({c.at("input_len").get<std::size_t>(), c.at("hash").get<std::string>(),
+                         c.at("keyed_hash").get<std::string>(), c.at("derive_key").get<std::string>()});
+    return v;
+  }();
+  return vectors;
 }
 
 std::array<std::uint8_t, blake3_key_len> vector_key() {
-    const std::string& key = official_vectors().key;
-    std::array<std::uint8_t, blake3_key_len> k{};
-    if (key.size() != k.size()) throw std::runtime_error("vector key is not 32 bytes");
-    std::copy(key.begin(), key.end(), k.begin());
-    return k;
+  const std::string& key = official_vectors().key;
+  std::array<std::uint8_t, blake3_key_len> k{};
+  if (key.size() != k.size()) throw std::runtime_error("vector key is not 32 bytes");
+  std::copy(key.begin(), key.end(), k.begin());
+  return k;
 }
 
 enum class Mode { hash, keyed, derive };
 
 Blake3Hasher make_hasher(Mode mode) {
-    switch (mode) {
-    case Mode::hash: return Blake3Hasher();
-    case Mode::keyed: return Blake3Hasher::keyed(vector_key());
-    case Mode::derive: return Blake3Hasher::derive_key(official_vectors().context);
-    }
-    return Blake3Hasher();
+  switch (mode) {
+    case Mode::hash:
+      return Blake3Hasher();
+    case Mode::keyed:
+      return Blake3Hasher::keyed(vector_key());
+    case Mode::derive:
+      return Blake3Hasher::derive_key(official_vectors().context);
+  }
+  return Blake3Hasher();
 }
 
 const std::string& expected(const VectorCase& c, Mode mode) {
-    switch (mode) {
-    case Mode::hash: return c.hash;
-    case Mode::keyed: return c.keyed_hash;
-    case Mode::derive: return c.derive_key;
-    }
-    return c.hash;
+  switch (mode) {
+    case Mode::hash:
+      return c.hash;
+    case Mode::keyed:
+      return c.keyed_hash;
+    case Mode::derive:
+      return c.derive_key;
+  }
+  return c.hash;
 }
 
 constexpr Mode all_modes[] = {Mode::hash, Mode::keyed, Mode::derive};
 
 std::string mode_name(Mode mode) {
-    switch (mode) {
-    case Mode::hash: return "hash";
-    case Mode::keyed: return "keyed_hash";
-    case Mode::derive: return "derive_key";
-    }
-    return "?";
+  switch (mode) {
+    case Mode::hash:
+      return "hash";
+    case Mode::keyed:
+      return "keyed_hash";
+    case Mode::derive:
+      return "derive_key";
+  }
+  return "?";
 }
 
 TEST(Blake3, VectorsFileHasEveryCase) {
-    const auto& v = official_vectors();
-    EXPECT_EQ(v.cases.size(), 35u);
-    EXPECT_EQ(v.key.size(), blake3_key_len);
+  const auto& v = official_vectors();
+  EXPECT_EQ(v.cases.size(), 35u);
+  EXPECT_EQ(v.key.size(), blake3_key_len);
 }
 
 // Extended output of each mode, whole and as its 32-byte default, through the
 // hasher and through the one-shot functions.
 TEST(Blake3, MatchesOfficialVectors) {
-    for (const auto& c : official_vectors().cases) {
-        const auto input = pattern_input(c.input_len);
-        for (Mode mode : all_modes) {
-            SCOPED_TRACE(mode_name(mode) + " of " + std::to_string(c.input_len) + " bytes");
-            const std::string& want = expected(c, mode);
-            ASSERT_EQ(want.size() % 2, 0u);
+  for (const auto& c : official_vectors().cases) {
+    const auto input = pattern_input(c.input_len);
+    for (Mode mode : all_modes) {
+      SCOPED_TRACE(mode_name(mode) + " of " + std::to_string(c.input_len) + " bytes");
+      const std::string& want = expected(c, mode);
+      ASSERT_EQ(want.size() % 2, 0u);
 
-            Blake3Hasher hasher = make_hasher(mode);
-            hasher.update(input);
-            std::vector<std::uint8_t> extended(want.size() / 2);
-            hasher.finalize(extended);
-            EXPECT_EQ(to_hex(extended), want);
-            EXPECT_EQ(to_hex(hasher.finalize()), want.substr(0, 2 * blake3_out_len));
+      Blake3Hasher hasher = make_hasher(mode);
+      hasher.update(input);
+      std::vector<std::uint8_t> extended(want.size() / 2);
+      hasher.finalize(extended);
+      EXPECT_EQ(to_hex(extended), want);
+      EXPECT_EQ(to_hex(hasher.finalize()), want.substr(0, 2 * blake3_out_len));
 
-            std::array<std::uint8_t, blake3_out_len> one_shot{};
-            switch (mode) {
-            case Mode::hash: one_shot = blake3_hash(input); break;
-            case Mode::keyed: one_shot = blake3_keyed_hash(vector_key(), input); break;
-            case Mode::derive:
-                blake3_derive_key(official_vectors().context, input, one_shot);
-                break;
-            }
-            EXPECT_EQ(to_hex(one_shot), want.substr(0, 2 * blake3_out_len));
-        }
+      std::array<std::uint8_t, blake3_out_len> one_shot{};
+      switch (mode) {
+        case Mode::hash:
+          one_shot = blake3_hash(input);
+          break;
+        case Mode::keyed:
+          one_shot = blake3_keyed_hash(vector_key(), input);
+          break;
+        case Mode::derive:
+          blake3_derive_key(official_vectors().context, input, one_shot);
+          break;
+      }
+      EXPECT_EQ(to_hex(one_shot), want.substr(0, 2 * blake3_out_len));
     }
+  }
 }
 
 // Any window of the extended output, including ones that start or end inside
 // an output block, equals the same bytes of one long output.
 TEST(Blake3, SeekReadsTheSameOutputStream) {
-    const auto& c = official_vectors().cases.back();
-    const auto input = pattern_input(c.input_len);
-    Blake3Hasher hasher;
-    hasher.update(input);
-    const std::string& want = c.hash;
-    const std::size_t total = want.size() / 2;
-    for (std::size_t offset : {0u, 1u, 31u, 63u, 64u, 65u, 100u}) {
-        for (std::size_t len : {0u, 1u, 5u, 64u, 66u}) {
-            if (offset + len > total) continue;
-            SCOPED_TRACE("offset " + std::to_string(offset) + " len " + std::to_string(len));
-            std::vector<std::uint8_t> out(len);
-            hasher.finalize_seek(offset, out);
-            EXPECT_EQ(to_hex(out), want.substr(2 * offset, 2 * len));
-        }
+  const auto& c = official_vectors().cases.back();
+  const auto input = pattern_input(c.input_len);
+  Blake3Hasher hasher;
+  hasher.update(input);
+  const std::string& want = c.hash;
+  const std::size_t total = want.size() / 2;
+  for (std::size_t offset : {0u, 1u, 31u, 63u, 64u, 65u, 100u}) {
+    for (std::size_t len : {0u, 1u, 5u, 64u, 66u}) {
+      if (offset + len > total) continue;
+      SCOPED_TRACE("offset " + std::to_string(offset) + " len " + std::to_string(len));
+      std::vector<std::uint8_t> out(len);
+      hasher.finalize_seek(offset, out);
+      EXPECT_EQ(to_hex(out), want.substr(2 * offset, 2 * len));
     }
+  }
 }
 
 // Feeding the vectors' inputs in uneven pieces crosses block and chunk edges
 // at every phase and exercises both the buffered and the in-place paths.
 TEST(Blake3, PiecewiseUpdatesMatchWholeInput) {
-    constexpr std::size_t piece_sizes[] = {1, 7, 63, 64, 65, 1023, 1024, 1025, 3000};
-    for (const auto& c : official_vectors().cases) {
-        const auto input = pattern_input(c.input_len);
-        for (std::size_t piece : piece_sizes) {
-            for (Mode mode : all_modes) {
-                SCOPED_TRACE(mode_name(mode) + " of " + std::to_string(c.input_len) +
-                             " bytes in pieces of " + std::to_string(piece));
-                Blake3Hasher hasher = make_hasher(mode);
-                std::span<const std::uint8_t> rest(input);
-                while (!rest.empty()) {
-                    const std::size_t n = std::min(piece, rest.size());
-                    hasher.update(rest.first(n));
-                    rest = rest.subspan(n);
-                }
-                std::vector<std::uint8_t> extended(expected(c, mode).size() / 2);
-                hasher.finalize(extended);
-                EXPECT_EQ(to_hex(extended), expected(c, mode));
-            }
+  constexpr std::size_t piece_sizes[] = {1, 7, 63, 64, 65, 1023, 1024, 1025, 3000};
+  for (const auto& c : official_vectors().cases) {
+    const auto input = pattern_input(c.input_len);
+    for (std::size_t piece : piece_sizes) {
+      for (Mode mode : all_modes) {
+        SCOPED_TRACE(mode_name(mode) + " of " + std::to_string(c.input_len) + " bytes in pieces of " +
+                     std::to_string(piece));
+        Blake3Hasher hasher = make_hasher(mode);
+        std::span<const std::uint8_t> rest(input);
+        while (!rest.empty()) {
+          const std::size_t n = std::min(piece, rest.size());
+          hasher.update(rest.first(n));
+          rest = rest.subspan(n);
         }
+        std::vector<std::uint8_t> extended(expected(c, mode).size() / 2);
+        hasher.finalize(extended);
+        EXPECT_EQ(to_hex(extended), expected(c, mode));
+      }
     }
+  }
 }
 
 // Pieces of changing size, so piece boundaries fall at different offsets
 // inside blocks and chunks from one piece to the next.
 TEST(Blake3, MixedPieceSizesMatchWholeInput) {
-    const auto& c = official_vectors().cases.back();
-    const auto input = pattern_input(c.input_len);
-    constexpr std::size_t cycle[] = {3000, 1, 1025, 64, 7, 1024, 65, 63, 1023, 0, 2048};
-    Blake3Hasher hasher;
-    std::span<const std::uint8_t> rest(input);
-    for (std::size_t i = 0; !rest.empty(); ++i) {
-        const std::size_t n = std::min(cycle[i % std::size(cycle)], rest.size());
-        hasher.update(rest.first(n));
-        rest = rest.subspan(n);
-    }
-    EXPECT_EQ(to_hex(hasher.finalize()), c.hash.substr(0, 2 * blake3_out_len));
+  const auto& c = official_vectors().cases.back();
+  const auto input = pattern_input(c.input_len);
+  constexpr std::size_t cycle[] = {3000, 1, 1025, 64, 7, 1024, 65, 63, 1023, 0, 2048};
+  Blake3Hasher hasher;
+  std::span<const std::uint8_t> rest(input);
+  for (std::size_t i = 0; !rest.empty(); ++i) {
+    const std::size_t n = std::min(cycle[i % std::size(cycle)], rest.size());
+    hasher.update(rest.first(n));
+    rest = rest.subspan(n);
+  }
+  EXPECT_EQ(to_hex(hasher.finalize()), c.hash.substr(0, 2 * blake3_out_len));
 }
 
 // Finalizing reads the state without consuming it: a hasher finalized at every
 // vector length on the way still reaches the longest vector's digest.
 TEST(Blake3, FinalizeThenUpdateContinues) {
-    const auto& cases = official_vectors().cases;
-    const auto input = pattern_input(cases.back().input_len);
-    for (Mode mode : all_modes) {
-        SCOPED_TRACE(mode_name(mode));
-        Blake3Hasher hasher = make_hasher(mode);
-        std::size_t fed = 0;
-        for (const auto& c : cases) {
-            hasher.update(std::span(input).subspan(fed, c.input_len - fed));
-            fed = c.input_len;
-            EXPECT_EQ(to_hex(hasher.finalize()), expected(c, mode).substr(0, 2 * blake3_out_len))
-                << "after " << fed << " bytes";
-        }
+  const auto& cases = official_vectors().cases;
+  const auto input = pattern_input(cases.back().input_len);
+  for (Mode mode : all_modes) {
+    SCOPED_TRACE(mode_name(mode));
+    Blake3Hasher hasher = make_hasher(mode);
+    std::size_t fed = 0;
+    for (const auto& c : cases) {
+      hasher.update(std::span(input).subspan(fed, c.input_len - fed));
+      fed = c.input_len;
+      EXPECT_EQ(to_hex(hasher.finalize()), expected(c, mode).substr(0, 2 * blake3_out_len))
+          << "after " << fed << " bytes";
     }
+  }
 }
 
 TEST(Blake3, StringViewUpdateHashesTheCharacters) {
-    Blake3Hasher by_text;
-    by_text.update(std::string_view("abc"));
-    const std::uint8_t bytes[] = {'a', 'b', 'c'};
-    EXPECT_EQ(by_text.finalize(), blake3_hash(bytes));
+  Blake3Hasher by_text;
+  by_text.update(std::string_view("abc"));
+  const std::uint8_t bytes[] = {'a', 'b', 'c'};
+  EXPECT_EQ(by_text.finalize(), blake3_hash(bytes));
 }
 
 }  // namespace

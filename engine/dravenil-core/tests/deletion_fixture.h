@@ -16,10 +16,10 @@
 namespace dravenil::core::testing {
 
 struct Row {
-    TokenKind kind;
-    std::uint64_t start;
-    std::uint64_t end;
-    std::optional<std::size_t> track = 0;
+  TokenKind kind;
+  std::uint64_t start;
+  std::uint64_t end;
+  std::optional<std::size_t> track = 0;
 };
 
 inline constexpr TokenKind W = TokenKind::word;
@@ -28,73 +28,70 @@ inline constexpr TokenKind P = TokenKind::pause;
 inline constexpr TokenKind S = TokenKind::sound;
 
 inline TrackId track_id(std::size_t i) {
-    Uuid::Bytes bytes{};
-    bytes[0] = 0x70;
-    bytes[15] = static_cast<std::uint8_t>(i + 1);
-    return TrackId(Uuid(bytes));
+  Uuid::Bytes bytes{};
+  bytes[0] = 0x70;
+  bytes[15] = static_cast<std::uint8_t>(i + 1);
+  return TrackId(Uuid(bytes));
 }
 
 inline CutId cut_id(std::uint8_t i) {
-    Uuid::Bytes bytes{};
-    bytes[0] = 0xC0;
-    bytes[15] = i;
-    return CutId(Uuid(bytes));
+  Uuid::Bytes bytes{};
+  bytes[0] = 0xC0;
+  bytes[15] = i;
+  return CutId(Uuid(bytes));
 }
 
 inline TranscriptId transcript() {
-    Uuid::Bytes bytes{};
-    bytes[0] = 0x7A;
-    return TranscriptId(Uuid(bytes));
+  Uuid::Bytes bytes{};
+  bytes[0] = 0x7A;
+  return TranscriptId(Uuid(bytes));
 }
 
 // The view reference the fixture gives the token at `position`.
-inline ViewRef ref_at(const PlanInput& input, std::size_t position) {
-    return input.tokens[position].ref;
-}
+inline ViewRef ref_at(const PlanInput& input, std::size_t position) { return input.tokens[position].ref; }
 
-inline PlanInput make_input(const std::vector<Row>& rows, std::uint64_t length = 100000,
-                            std::size_t track_count = 2) {
-    PlanInput input;
-    for (std::size_t i = 0; i < track_count; ++i) input.tracks.push_back(track_id(i));
-    std::uint32_t index = 0;
-    for (const Row& row : rows) {
-        Token token;
-        token.kind = row.kind;
-        token.start = Frames{row.start};
-        token.end = Frames{row.end};
-        if (row.kind == W || row.kind == F) {
-            token.ref = TokenRef::engine(transcript(), index);
-            if (row.track) token.track = track_id(*row.track);
-        } else if (row.kind == P) {
-            token.ref = PauseRef{token.start, token.end};
-        } else {
-            token.ref = SoundRef{token.start, token.end};
-        }
-        ++index;
-        input.tokens.push_back(std::move(token));
+inline PlanInput make_input(const std::vector<Row>& rows, std::uint64_t length = 100000, std::size_t track_count = 2) {
+  PlanInput input;
+  for (std::size_t i = 0; i < track_count; ++i) input.tracks.push_back(track_id(i));
+  std::uint32_t index = 0;
+  for (const Row& row : rows) {
+    Token token;
+    token.kind = row.kind;
+    token.start = Frames{row.start};
+    token.end = Frames{row.end};
+    if (row.kind == W || row.kind == F) {
+      token.ref = TokenRef::engine(transcript(), index);
+      if (row.track) token.track = track_id(*row.track);
+    } else if (row.kind == P) {
+      token.ref = PauseRef{token.start, token.end};
+    } else {
+      token.ref = SoundRef{token.start, token.end};
     }
-    input.length = Frames{length};
-    input.natural_gap = Frames{200};
-    input.rate = SampleRate{48000};
-    return input;
+    ++index;
+    input.tokens.push_back(std::move(token));
+  }
+  input.length = Frames{length};
+  input.natural_gap = Frames{200};
+  input.rate = SampleRate{48000};
+  return input;
 }
 
 inline PlanInput make_input(std::initializer_list<Row> rows, std::uint64_t length = 100000,
                             std::size_t track_count = 2) {
-    return make_input(std::vector<Row>(rows), length, track_count);
+  return make_input(std::vector<Row>(rows), length, track_count);
 }
 
 // Marks the token at `position` as held by the active cut `id`.
 inline void hold(PlanInput& input, std::size_t position, CutId id) {
-    input.cut_of_ref.emplace(input.tokens[position].ref, id);
+  input.cut_of_ref.emplace(input.tokens[position].ref, id);
 }
 
 inline Cut cut(std::uint64_t start, std::uint64_t end, std::uint64_t fade = 0) {
-    return Cut{Frames{start}, Frames{end}, Frames{fade}};
+  return Cut{Frames{start}, Frames{end}, Frames{fade}};
 }
 
 inline Piece piece(std::size_t position, std::uint64_t from, std::uint64_t to) {
-    return Piece{position, Frames{from}, Frames{to}};
+  return Piece{position, Frames{from}, Frames{to}};
 }
 
 }  // namespace dravenil::core::testing

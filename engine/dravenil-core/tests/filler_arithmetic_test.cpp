@@ -9,14 +9,14 @@ namespace dravenil::core::arithmetic {
 namespace {
 
 struct Case {
-    const char* name;
-    std::uint64_t gap;
-    std::uint64_t lead;
-    std::uint64_t trail;
-    std::uint64_t extra;
-    std::optional<FillerGaps::Stretch> middle;
-    Flags flags;
-    std::vector<Bounded> expected;
+  const char* name;
+  std::uint64_t gap;
+  std::uint64_t lead;
+  std::uint64_t trail;
+  std::uint64_t extra;
+  std::optional<FillerGaps::Stretch> middle;
+  Flags flags;
+  std::vector<Bounded> expected;
 };
 
 constexpr Frames F(std::uint64_t v) { return Frames{v}; }
@@ -25,53 +25,135 @@ constexpr Flags marks{.start_mark = true, .end_mark = true};
 // The filler's sound runs from 1000 to 1500 in every case; the shortest
 // middle worth keeping is 40 frames.
 const Case cases[] = {
-    {"whole left room kept, rest of the gap on the right", 100, 30, 200, 0, std::nullopt, marks,
+    {"whole left room kept, rest of the gap on the right",
+     100,
+     30,
+     200,
+     0,
+     std::nullopt,
+     marks,
      {{F(1000), F(1630), true, false}}},
-    {"start flag only when the caller marked the start", 100, 30, 200, 0, std::nullopt, {},
+    {"start flag only when the caller marked the start",
+     100,
+     30,
+     200,
+     0,
+     std::nullopt,
+     {},
      {{F(1000), F(1630), false, false}}},
-    {"gap too long for both rooms keeps the rest inside the sound", 100, 10, 20, 100,
-     FillerGaps::Stretch{F(1100), F(1300)}, marks,
+    {"gap too long for both rooms keeps the rest inside the sound",
+     100,
+     10,
+     20,
+     100,
+     FillerGaps::Stretch{F(1100), F(1300)},
+     marks,
      {{F(1000), F(1165), true, false}, {F(1235), F(1500), false, true}}},
-    {"middle shorter than the shortest worth keeping", 100, 10, 20, 100,
-     FillerGaps::Stretch{F(1100), F(1130)}, marks, {{F(1000), F(1500), true, true}}},
-    {"rest shorter than the shortest middle", 100, 10, 60, 100,
-     FillerGaps::Stretch{F(1100), F(1300)}, marks, {{F(1000), F(1500), true, true}}},
-    {"not more silence than the gap: nothing kept inside", 100, 10, 20, 70,
-     FillerGaps::Stretch{F(1100), F(1300)}, marks, {{F(1000), F(1500), true, true}}},
-    {"empty cut before a middle that starts at the sound is dropped", 100, 10, 20, 100,
-     FillerGaps::Stretch{F(1000), F(1060)}, marks, {{F(1060), F(1500), false, true}}},
-    {"fixed left keeps its half; the free right takes the rest", 100, 20, 200, 100, std::nullopt,
-     {.start_mark = true, .left_fixed = true}, {{F(1000), F(1620), true, false}}},
-    {"both fixed: nobody takes over what the other lacks", 100, 20, 30, 100, std::nullopt,
-     {.left_fixed = true, .right_fixed = true}, {{F(1000), F(1500), false, false}}},
-    {"odd gap, fixed right: the larger half goes left", 101, 200, 200, 0, std::nullopt,
-     {.right_fixed = true}, {{F(851), F(1650), false, false}}},
-    {"odd gap, fixed left: the larger half goes right", 101, 200, 200, 0, std::nullopt,
-     {.left_fixed = true}, {{F(850), F(1649), false, false}}},
-    {"odd gap, free sides: the larger half goes right", 101, 200, 200, 0, std::nullopt, {},
+    {"middle shorter than the shortest worth keeping",
+     100,
+     10,
+     20,
+     100,
+     FillerGaps::Stretch{F(1100), F(1130)},
+     marks,
+     {{F(1000), F(1500), true, true}}},
+    {"rest shorter than the shortest middle",
+     100,
+     10,
+     60,
+     100,
+     FillerGaps::Stretch{F(1100), F(1300)},
+     marks,
+     {{F(1000), F(1500), true, true}}},
+    {"not more silence than the gap: nothing kept inside",
+     100,
+     10,
+     20,
+     70,
+     FillerGaps::Stretch{F(1100), F(1300)},
+     marks,
+     {{F(1000), F(1500), true, true}}},
+    {"empty cut before a middle that starts at the sound is dropped",
+     100,
+     10,
+     20,
+     100,
+     FillerGaps::Stretch{F(1000), F(1060)},
+     marks,
+     {{F(1060), F(1500), false, true}}},
+    {"fixed left keeps its half; the free right takes the rest",
+     100,
+     20,
+     200,
+     100,
+     std::nullopt,
+     {.start_mark = true, .left_fixed = true},
+     {{F(1000), F(1620), true, false}}},
+    {"both fixed: nobody takes over what the other lacks",
+     100,
+     20,
+     30,
+     100,
+     std::nullopt,
+     {.left_fixed = true, .right_fixed = true},
+     {{F(1000), F(1500), false, false}}},
+    {"odd gap, fixed right: the larger half goes left",
+     101,
+     200,
+     200,
+     0,
+     std::nullopt,
+     {.right_fixed = true},
+     {{F(851), F(1650), false, false}}},
+    {"odd gap, fixed left: the larger half goes right",
+     101,
+     200,
+     200,
+     0,
+     std::nullopt,
+     {.left_fixed = true},
      {{F(850), F(1649), false, false}}},
-    {"short left room: the right side makes up the gap", 100, 0, 200, 0, std::nullopt, marks,
+    {"odd gap, free sides: the larger half goes right",
+     101,
+     200,
+     200,
+     0,
+     std::nullopt,
+     {},
+     {{F(850), F(1649), false, false}}},
+    {"short left room: the right side makes up the gap",
+     100,
+     0,
+     200,
+     0,
+     std::nullopt,
+     marks,
      {{F(1000), F(1600), true, false}}},
-    {"short right room: the left side makes up the gap", 100, 200, 10, 0, std::nullopt, marks,
+    {"short right room: the left side makes up the gap",
+     100,
+     200,
+     10,
+     0,
+     std::nullopt,
+     marks,
      {{F(890), F(1500), false, true}}},
-    {"no gap to keep removes all the silence", 0, 30, 40, 0, std::nullopt, marks,
-     {{F(970), F(1540), false, false}}},
+    {"no gap to keep removes all the silence", 0, 30, 40, 0, std::nullopt, marks, {{F(970), F(1540), false, false}}},
 };
 
 TEST(FillerArithmetic, Cases) {
-    for (const auto& c : cases) {
-        const FillerGaps gaps{c.middle, F(1000), F(1500), F(c.lead), F(c.trail), F(c.extra)};
-        EXPECT_EQ(cuts(F(c.gap), F(40), gaps, c.flags), c.expected) << c.name;
-    }
+  for (const auto& c : cases) {
+    const FillerGaps gaps{c.middle, F(1000), F(1500), F(c.lead), F(c.trail), F(c.extra)};
+    EXPECT_EQ(cuts(F(c.gap), F(40), gaps, c.flags), c.expected) << c.name;
+  }
 }
 
 TEST(FillerArithmetic, EdgesSaturateAtTheEndsOfTheTimeline) {
-    const Frames top = Frames::max();
-    const FillerGaps gaps{std::nullopt, F(5), top.saturating_sub(F(5)), F(30), F(30), F(0)};
-    const auto out = cuts(F(0), F(40), gaps, {});
-    ASSERT_EQ(out.size(), 1U);
-    EXPECT_EQ(out[0].start, F(0));
-    EXPECT_EQ(out[0].end, top);
+  const Frames top = Frames::max();
+  const FillerGaps gaps{std::nullopt, F(5), top.saturating_sub(F(5)), F(30), F(30), F(0)};
+  const auto out = cuts(F(0), F(40), gaps, {});
+  ASSERT_EQ(out.size(), 1U);
+  EXPECT_EQ(out[0].start, F(0));
+  EXPECT_EQ(out[0].end, top);
 }
 
 }  // namespace

@@ -15,51 +15,51 @@ const ParticipantId kGone = *ParticipantId::parse("0d000000-0000-4000-8000-00000
 
 Token token(std::uint64_t start, std::uint64_t end, AttributionState state, std::optional<ParticipantId> who,
             TokenKind kind = TokenKind::word) {
-    Token t;
-    t.kind = kind;
-    t.start = Frames{start};
-    t.end = Frames{end};
-    t.speaker.state = state;
-    t.speaker.participant = who;
-    return t;
+  Token t;
+  t.kind = kind;
+  t.start = Frames{start};
+  t.end = Frames{end};
+  t.speaker.state = state;
+  t.speaker.participant = who;
+  return t;
 }
 
 Timeline kept(std::vector<KeptRange> ranges) { return Timeline::make(ranges); }
 
 TEST(TalkShare, CountsKeptSpeechOfKnownAndUnclearSpeakers) {
-    using S = AttributionState;
-    std::vector<Token> tokens = {
-        token(0, 100, S::manual, kAnn),
-        token(100, 200, S::suggested, kBob, TokenKind::filler),
-        token(200, 300, S::ambiguous, std::nullopt),
-        token(300, 400, S::manual, kGone),          // retired: nowhere
-        token(400, 500, S::unassigned, std::nullopt),  // nowhere
-        token(500, 600, S::no_evidence, std::nullopt, TokenKind::pause),  // not speech
-    };
-    Token inserted = token(0, 100, S::manual, kBob);
-    inserted.inserted = true;
-    tokens.push_back(inserted);
-    // Bob's filler is half cut.
-    const Timeline t = kept({{Frames{0}, Frames{150}}, {Frames{200}, Frames{1000}}});
-    const std::vector<ShareParticipant> people = {{kAnn, false}, {kBob, false}, {kGone, true}};
+  using S = AttributionState;
+  std::vector<Token> tokens = {
+      token(0, 100, S::manual, kAnn),
+      token(100, 200, S::suggested, kBob, TokenKind::filler),
+      token(200, 300, S::ambiguous, std::nullopt),
+      token(300, 400, S::manual, kGone),                                // retired: nowhere
+      token(400, 500, S::unassigned, std::nullopt),                     // nowhere
+      token(500, 600, S::no_evidence, std::nullopt, TokenKind::pause),  // not speech
+  };
+  Token inserted = token(0, 100, S::manual, kBob);
+  inserted.inserted = true;
+  tokens.push_back(inserted);
+  // Bob's filler is half cut.
+  const Timeline t = kept({{Frames{0}, Frames{150}}, {Frames{200}, Frames{1000}}});
+  const std::vector<ShareParticipant> people = {{kAnn, false}, {kBob, false}, {kGone, true}};
 
-    const TalkShare share = talk_share(tokens, t, people);
-    ASSERT_EQ(share.shares.size(), 3u);
-    EXPECT_EQ(share.shares[0].first, kAnn);
-    EXPECT_FLOAT_EQ(share.shares[0].second, 0.4F);
-    EXPECT_FLOAT_EQ(share.shares[1].second, 0.2F);
-    EXPECT_EQ(share.shares[2], (std::pair{kGone, 0.0F}));
-    EXPECT_FLOAT_EQ(share.unclear, 0.4F);
+  const TalkShare share = talk_share(tokens, t, people);
+  ASSERT_EQ(share.shares.size(), 3u);
+  EXPECT_EQ(share.shares[0].first, kAnn);
+  EXPECT_FLOAT_EQ(share.shares[0].second, 0.4F);
+  EXPECT_FLOAT_EQ(share.shares[1].second, 0.2F);
+  EXPECT_EQ(share.shares[2], (std::pair{kGone, 0.0F}));
+  EXPECT_FLOAT_EQ(share.unclear, 0.4F);
 }
 
 TEST(TalkShare, NothingCountedGivesZeros) {
-    const std::vector<Token> tokens = {token(0, 100, AttributionState::manual, kAnn)};
-    const std::vector<ShareParticipant> people = {{kAnn, false}};
-    for (const Timeline& t : {Timeline{}, kept({{Frames{100}, Frames{200}}})}) {
-        const TalkShare share = talk_share(tokens, t, people);
-        EXPECT_EQ(share.shares[0].second, 0.0F);
-        EXPECT_EQ(share.unclear, 0.0F);
-    }
+  const std::vector<Token> tokens = {token(0, 100, AttributionState::manual, kAnn)};
+  const std::vector<ShareParticipant> people = {{kAnn, false}};
+  for (const Timeline& t : {Timeline{}, kept({{Frames{100}, Frames{200}}})}) {
+    const TalkShare share = talk_share(tokens, t, people);
+    EXPECT_EQ(share.shares[0].second, 0.0F);
+    EXPECT_EQ(share.unclear, 0.0F);
+  }
 }
 
 }  // namespace

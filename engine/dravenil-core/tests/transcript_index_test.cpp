@@ -10,189 +10,183 @@ namespace {
 constexpr Frames F(std::uint64_t v) { return Frames{v}; }
 
 Token word(std::uint32_t i, std::uint64_t start, std::uint64_t end, std::string text) {
-    Token token;
-    token.ref = TokenRef::engine(TranscriptId{}, i);
-    token.text = text;
-    token.display_text = std::move(text);
-    token.start = F(start);
-    token.end = F(end);
-    return token;
+  Token token;
+  token.ref = TokenRef::engine(TranscriptId{}, i);
+  token.text = text;
+  token.display_text = std::move(text);
+  token.start = F(start);
+  token.end = F(end);
+  return token;
 }
 
 Token pause(std::uint64_t start, std::uint64_t end) {
-    Token token;
-    token.ref = PauseRef{F(start), F(end)};
-    token.kind = TokenKind::pause;
-    token.start = F(start);
-    token.end = F(end);
-    return token;
+  Token token;
+  token.ref = PauseRef{F(start), F(end)};
+  token.kind = TokenKind::pause;
+  token.start = F(start);
+  token.end = F(end);
+  return token;
 }
 
 std::vector<std::string> texts(const std::vector<Token>& tokens) {
-    std::vector<std::string> out;
-    for (const Token& t : tokens) out.push_back(t.text);
-    return out;
+  std::vector<std::string> out;
+  for (const Token& t : tokens) out.push_back(t.text);
+  return out;
 }
 
 // A long word 0..500 reaches into later windows; "cut" is removed by a cut;
 // "zero" has no length.
 TokenIndex sample_index() {
-    std::vector<Token> tokens{word(0, 0, 500, "long"), word(1, 100, 200, "a"),
-                              word(2, 200, 300, "b"),  word(3, 300, 300, "zero"),
-                              word(4, 300, 400, "cut"), word(5, 600, 700, "c")};
-    tokens[4].cut = CutId(Uuid::random());
-    return TokenIndex::make(Revision{7}, std::move(tokens));
+  std::vector<Token> tokens{word(0, 0, 500, "long"),   word(1, 100, 200, "a"),   word(2, 200, 300, "b"),
+                            word(3, 300, 300, "zero"), word(4, 300, 400, "cut"), word(5, 600, 700, "c")};
+  tokens[4].cut = CutId(Uuid::random());
+  return TokenIndex::make(Revision{7}, std::move(tokens));
 }
 
 struct WindowCase {
-    const char* name;
-    std::uint64_t from, to;
-    bool include_cut;
-    std::vector<std::string> expected;
+  const char* name;
+  std::uint64_t from, to;
+  bool include_cut;
+  std::vector<std::string> expected;
 };
 
 class TokenIndexView : public testing::TestWithParam<WindowCase> {};
 
 TEST_P(TokenIndexView, ListsTheOverlappingTokens) {
-    const auto& c = GetParam();
-    const auto page = sample_index().view(F(c.from), F(c.to), c.include_cut);
-    ASSERT_TRUE(page.has_value());
-    EXPECT_EQ(page->revision, Revision{7});
-    EXPECT_EQ(texts(page->tokens), c.expected);
+  const auto& c = GetParam();
+  const auto page = sample_index().view(F(c.from), F(c.to), c.include_cut);
+  ASSERT_TRUE(page.has_value());
+  EXPECT_EQ(page->revision, Revision{7});
+  EXPECT_EQ(texts(page->tokens), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TokenIndexView,
-    testing::Values(
-        // "a" ends exactly at 200: not listed. The long word started well
-        // before the window and is still found.
-        WindowCase{"ends_at_from_left_out", 200, 250, false, {"long", "b"}},
-        WindowCase{"cut_left_out", 300, 450, false, {"long"}},
-        WindowCase{"cut_asked_for", 300, 450, true, {"long", "cut"}},
-        // A zero-length token at the window's start is not listed, one inside is.
-        WindowCase{"zero_length_at_from", 300, 301, false, {"long"}},
-        WindowCase{"zero_length_inside", 299, 301, false, {"long", "b", "zero"}},
-        WindowCase{"start_at_to_left_out", 550, 600, false, {}},
-        WindowCase{"after_last", 900, 1000, true, {}},
-        WindowCase{"everything", 0, 1000, true, {"long", "a", "b", "zero", "cut", "c"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TokenIndexView,
+                         testing::Values(
+                             // "a" ends exactly at 200: not listed. The long word started well
+                             // before the window and is still found.
+                             WindowCase{"ends_at_from_left_out", 200, 250, false, {"long", "b"}},
+                             WindowCase{"cut_left_out", 300, 450, false, {"long"}},
+                             WindowCase{"cut_asked_for", 300, 450, true, {"long", "cut"}},
+                             // A zero-length token at the window's start is not listed, one inside is.
+                             WindowCase{"zero_length_at_from", 300, 301, false, {"long"}},
+                             WindowCase{"zero_length_inside", 299, 301, false, {"long", "b", "zero"}},
+                             WindowCase{"start_at_to_left_out", 550, 600, false, {}},
+                             WindowCase{"after_last", 900, 1000, true, {}},
+                             WindowCase{"everything", 0, 1000, true, {"long", "a", "b", "zero", "cut", "c"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TokenIndexView, EmptyOrInvertedWindowFails) {
-    for (std::uint64_t to : {100U, 99U}) {
-        const auto page = sample_index().view(F(100), F(to), true);
-        ASSERT_FALSE(page.has_value());
-        EXPECT_TRUE(page.error().is<EngineError::InvalidRange>());
-        EXPECT_EQ(page.error().message(),
-                  "invalid range: start must precede end within the session");
-    }
-    EXPECT_TRUE(TokenIndex{}.view(F(0), F(1), false).has_value());
+  for (std::uint64_t to : {100U, 99U}) {
+    const auto page = sample_index().view(F(100), F(to), true);
+    ASSERT_FALSE(page.has_value());
+    EXPECT_TRUE(page.error().is<EngineError::InvalidRange>());
+    EXPECT_EQ(page.error().message(), "invalid range: start must precede end within the session");
+  }
+  EXPECT_TRUE(TokenIndex{}.view(F(0), F(1), false).has_value());
 }
 
 TEST(TokenIndex, PositionsByExactReference) {
-    const TokenIndex index = TokenIndex::make(Revision{1}, {word(0, 0, 10, "a"), pause(10, 20)});
-    EXPECT_EQ(index.position(PauseRef{F(10), F(20)}), 1U);
-    EXPECT_EQ(index.position(PauseRef{F(10), F(21)}), std::nullopt);
-    EXPECT_EQ(index.position(TokenRef::engine(TranscriptId{}, 1)), std::nullopt);
-    EXPECT_EQ(index.longest(), F(10));
-    EXPECT_EQ(TokenIndex{}.longest(), F(0));
+  const TokenIndex index = TokenIndex::make(Revision{1}, {word(0, 0, 10, "a"), pause(10, 20)});
+  EXPECT_EQ(index.position(PauseRef{F(10), F(20)}), 1U);
+  EXPECT_EQ(index.position(PauseRef{F(10), F(21)}), std::nullopt);
+  EXPECT_EQ(index.position(TokenRef::engine(TranscriptId{}, 1)), std::nullopt);
+  EXPECT_EQ(index.longest(), F(10));
+  EXPECT_EQ(TokenIndex{}.longest(), F(0));
 }
 
 // Walks an index through the given token lists, one revision each.
 TranscriptIndex advance(TranscriptIndex index, const std::vector<std::vector<Token>>& lists) {
-    for (const auto& tokens : lists) {
-        auto next = index.next(tokens, false);
-        EXPECT_TRUE(next.has_value());
-        if (next) index = std::move(*next);
-    }
-    return index;
+  for (const auto& tokens : lists) {
+    auto next = index.next(tokens, false);
+    EXPECT_TRUE(next.has_value());
+    if (next) index = std::move(*next);
+  }
+  return index;
 }
 
 TEST(TranscriptIndexNext, CountsRevisionsAndSkipsAnUnchangedList) {
-    const std::vector<Token> v1{word(0, 0, 10, "a")};
-    const TranscriptIndex first = advance(TranscriptIndex{}, {v1});
-    EXPECT_EQ(first.current()->revision(), Revision{1});
-    EXPECT_FALSE(first.next(v1, false).has_value());
-    EXPECT_FALSE(first.next(v1, true).has_value());
+  const std::vector<Token> v1{word(0, 0, 10, "a")};
+  const TranscriptIndex first = advance(TranscriptIndex{}, {v1});
+  EXPECT_EQ(first.current()->revision(), Revision{1});
+  EXPECT_FALSE(first.next(v1, false).has_value());
+  EXPECT_FALSE(first.next(v1, true).has_value());
 }
 
 TEST(TranscriptIndexNext, KeepsTheNewestDeltasOnly) {
-    TranscriptIndex index;
-    for (std::uint32_t i = 0; i < 70; ++i) index = advance(index, {{word(0, i, i + 1, "w")}});
-    EXPECT_EQ(index.deltas().size(), TranscriptIndex::kept_deltas);
-    EXPECT_EQ(index.deltas().front()->revision, Revision{7});
+  TranscriptIndex index;
+  for (std::uint32_t i = 0; i < 70; ++i) index = advance(index, {{word(0, i, i + 1, "w")}});
+  EXPECT_EQ(index.deltas().size(), TranscriptIndex::kept_deltas);
+  EXPECT_EQ(index.deltas().front()->revision, Revision{7});
 }
 
 TEST(TranscriptIndexChanges, ChangedNewAndRemovedSinceARevision) {
-    const std::vector<Token> v1{word(0, 0, 10, "a"), word(1, 10, 20, "b"), pause(20, 30),
-                                word(2, 30, 40, "c")};
-    // Revision 2: "b" corrected, pause gone, "d" new.
-    std::vector<Token> v2{word(0, 0, 10, "a"), word(1, 10, 20, "b"), word(3, 25, 28, "d"),
-                          word(2, 30, 40, "c")};
-    v2[1].display_text = "B";
-    v2[1].corrected = true;
-    // Revision 3: "c" changes and changes back is tested below; here "a" goes.
-    std::vector<Token> v3(v2.begin() + 1, v2.end());
+  const std::vector<Token> v1{word(0, 0, 10, "a"), word(1, 10, 20, "b"), pause(20, 30), word(2, 30, 40, "c")};
+  // Revision 2: "b" corrected, pause gone, "d" new.
+  std::vector<Token> v2{word(0, 0, 10, "a"), word(1, 10, 20, "b"), word(3, 25, 28, "d"), word(2, 30, 40, "c")};
+  v2[1].display_text = "B";
+  v2[1].corrected = true;
+  // Revision 3: "c" changes and changes back is tested below; here "a" goes.
+  std::vector<Token> v3(v2.begin() + 1, v2.end());
 
-    const TranscriptIndex index = advance(TranscriptIndex{}, {v1, v2, v3});
-    ASSERT_EQ(index.current()->revision(), Revision{3});
+  const TranscriptIndex index = advance(TranscriptIndex{}, {v1, v2, v3});
+  ASSERT_EQ(index.current()->revision(), Revision{3});
 
-    const Changes since1 = index.changes(Revision{1});
-    EXPECT_FALSE(since1.full);
-    EXPECT_EQ(since1.revision, Revision{3});
-    EXPECT_EQ(texts(since1.changed), (std::vector<std::string>{"b", "d"}));  // view order
-    // Removed in ViewRef order: tokens before pauses.
-    EXPECT_EQ(since1.removed, (std::vector<ViewRef>{TokenRef::engine(TranscriptId{}, 0),
-                                                    PauseRef{F(20), F(30)}}));
+  const Changes since1 = index.changes(Revision{1});
+  EXPECT_FALSE(since1.full);
+  EXPECT_EQ(since1.revision, Revision{3});
+  EXPECT_EQ(texts(since1.changed), (std::vector<std::string>{"b", "d"}));  // view order
+  // Removed in ViewRef order: tokens before pauses.
+  EXPECT_EQ(since1.removed, (std::vector<ViewRef>{TokenRef::engine(TranscriptId{}, 0), PauseRef{F(20), F(30)}}));
 
-    const Changes since2 = index.changes(Revision{2});
-    EXPECT_TRUE(since2.changed.empty());
-    EXPECT_EQ(since2.removed, (std::vector<ViewRef>{TokenRef::engine(TranscriptId{}, 0)}));
+  const Changes since2 = index.changes(Revision{2});
+  EXPECT_TRUE(since2.changed.empty());
+  EXPECT_EQ(since2.removed, (std::vector<ViewRef>{TokenRef::engine(TranscriptId{}, 0)}));
 
-    // Everything the reader at 0 never saw, and nothing it cannot see now.
-    const Changes since0 = index.changes(Revision{0});
-    EXPECT_FALSE(since0.full);
-    EXPECT_EQ(texts(since0.changed), (std::vector<std::string>{"b", "d", "c"}));
-    EXPECT_TRUE(since0.removed.empty());
+  // Everything the reader at 0 never saw, and nothing it cannot see now.
+  const Changes since0 = index.changes(Revision{0});
+  EXPECT_FALSE(since0.full);
+  EXPECT_EQ(texts(since0.changed), (std::vector<std::string>{"b", "d", "c"}));
+  EXPECT_TRUE(since0.removed.empty());
 
-    const Changes now = index.changes(Revision{3});
-    EXPECT_EQ(now, (Changes{{}, {}, Revision{3}, false}));
+  const Changes now = index.changes(Revision{3});
+  EXPECT_EQ(now, (Changes{{}, {}, Revision{3}, false}));
 }
 
 TEST(TranscriptIndexChanges, ChangedAndChangedBackIsNotReported) {
-    const std::vector<Token> v1{word(0, 0, 10, "a"), word(1, 10, 20, "b")};
-    std::vector<Token> v2 = v1;
-    v2[0].display_text = "A";
-    const TranscriptIndex index = advance(TranscriptIndex{}, {v1, v2, v1});
-    const Changes since1 = index.changes(Revision{1});
-    EXPECT_EQ(since1, (Changes{{}, {}, Revision{3}, false}));
-    EXPECT_EQ(texts(index.changes(Revision{2}).changed), (std::vector<std::string>{"a"}));
+  const std::vector<Token> v1{word(0, 0, 10, "a"), word(1, 10, 20, "b")};
+  std::vector<Token> v2 = v1;
+  v2[0].display_text = "A";
+  const TranscriptIndex index = advance(TranscriptIndex{}, {v1, v2, v1});
+  const Changes since1 = index.changes(Revision{1});
+  EXPECT_EQ(since1, (Changes{{}, {}, Revision{3}, false}));
+  EXPECT_EQ(texts(index.changes(Revision{2}).changed), (std::vector<std::string>{"a"}));
 }
 
 TEST(TranscriptIndexChanges, FullWhenTheDeltasCannotAnswer) {
-    const std::vector<Token> v1{word(0, 0, 10, "a")};
-    const std::vector<Token> v2{word(0, 0, 12, "a")};
-    const std::vector<Token> v3{word(0, 0, 14, "a")};
-    const TranscriptIndex index = advance(TranscriptIndex{}, {v1, v2});
+  const std::vector<Token> v1{word(0, 0, 10, "a")};
+  const std::vector<Token> v2{word(0, 0, 12, "a")};
+  const std::vector<Token> v3{word(0, 0, 14, "a")};
+  const TranscriptIndex index = advance(TranscriptIndex{}, {v1, v2});
 
-    // A reader ahead of the index.
-    EXPECT_EQ(index.changes(Revision{5}), (Changes{{}, {}, Revision{2}, true}));
+  // A reader ahead of the index.
+  EXPECT_EQ(index.changes(Revision{5}), (Changes{{}, {}, Revision{2}, true}));
 
-    // A wholesale change between the reader and now.
-    auto wholesale = index.next(v3, true);
-    ASSERT_TRUE(wholesale.has_value());
-    EXPECT_TRUE(wholesale->changes(Revision{1}).full);
-    EXPECT_TRUE(wholesale->changes(Revision{2}).full);
-    EXPECT_FALSE(wholesale->changes(Revision{3}).full);
+  // A wholesale change between the reader and now.
+  auto wholesale = index.next(v3, true);
+  ASSERT_TRUE(wholesale.has_value());
+  EXPECT_TRUE(wholesale->changes(Revision{1}).full);
+  EXPECT_TRUE(wholesale->changes(Revision{2}).full);
+  EXPECT_FALSE(wholesale->changes(Revision{3}).full);
 
-    // A reader older than the oldest delta kept.
-    TranscriptIndex long_run = index;
-    for (std::uint32_t i = 0; i < TranscriptIndex::kept_deltas; ++i)
-        long_run = advance(long_run, {{word(0, i, 100 + i, "a")}});
-    const std::uint64_t now = long_run.current()->revision().value;
-    EXPECT_TRUE(long_run.changes(Revision{now - TranscriptIndex::kept_deltas - 1}).full);
-    const Changes oldest_kept = long_run.changes(Revision{now - TranscriptIndex::kept_deltas});
-    EXPECT_FALSE(oldest_kept.full);
-    EXPECT_EQ(oldest_kept.changed.size(), 1U);
+  // A reader older than the oldest delta kept.
+  TranscriptIndex long_run = index;
+  for (std::uint32_t i = 0; i < TranscriptIndex::kept_deltas; ++i)
+    long_run = advance(long_run, {{word(0, i, 100 + i, "a")}});
+  const std::uint64_t now = long_run.current()->revision().value;
+  EXPECT_TRUE(long_run.changes(Revision{now - TranscriptIndex::kept_deltas - 1}).full);
+  const Changes oldest_kept = long_run.changes(Revision{now - TranscriptIndex::kept_deltas});
+  EXPECT_FALSE(oldest_kept.full);
+  EXPECT_EQ(oldest_kept.changed.size(), 1U);
 }
 
 }  // namespace

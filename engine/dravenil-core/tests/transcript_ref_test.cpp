@@ -17,122 +17,109 @@ const TranscriptId t = *TranscriptId::parse(t_text);
 
 ViewRef engine_word(std::uint32_t index) { return TokenRef::engine(t, index); }
 ViewRef inserted_word(std::uint64_t edit) { return TokenRef::inserted(EditId{edit}); }
-ViewRef pause(std::uint64_t start, std::uint64_t end) {
-    return PauseRef{Frames{start}, Frames{end}};
-}
-ViewRef sound(std::uint64_t start, std::uint64_t end) {
-    return SoundRef{Frames{start}, Frames{end}};
-}
+ViewRef pause(std::uint64_t start, std::uint64_t end) { return PauseRef{Frames{start}, Frames{end}}; }
+ViewRef sound(std::uint64_t start, std::uint64_t end) { return SoundRef{Frames{start}, Frames{end}}; }
 
 TEST(ViewRefJson, WrittenShapesAndRoundTrips) {
-    const std::pair<ViewRef, std::string> cases[] = {
-        {engine_word(0), R"({"token":{"engine":{"transcript_id":")" + t_text + R"(","index":0}}})"},
-        {inserted_word(18446744073709551615ULL),
-         R"({"token":{"inserted":{"edit_id":18446744073709551615}}})"},
-        {pause(3, 4), R"({"pause":{"start":3,"end":4}})"},
-        {sound(0, 1), R"({"sound":{"start":0,"end":1}})"},
-    };
-    for (const auto& [ref, text] : cases) {
-        EXPECT_EQ(json::to_text(ref), text);
-        auto back = json::from_text<ViewRef>(text);
-        ASSERT_TRUE(back) << back.error().to_string();
-        EXPECT_EQ(*back, ref);
-    }
-    EXPECT_EQ(json::to_text(TokenRef::engine(t, 3)),
-              R"({"engine":{"transcript_id":")" + t_text + R"(","index":3}})");
-    EXPECT_EQ(json::to_text(PauseRef{Frames{1}, Frames{2}}), R"({"start":1,"end":2})");
+  const std::pair<ViewRef, std::string> cases[] = {
+      {engine_word(0), R"({"token":{"engine":{"transcript_id":")" + t_text + R"(","index":0}}})"},
+      {inserted_word(18446744073709551615ULL), R"({"token":{"inserted":{"edit_id":18446744073709551615}}})"},
+      {pause(3, 4), R"({"pause":{"start":3,"end":4}})"},
+      {sound(0, 1), R"({"sound":{"start":0,"end":1}})"},
+  };
+  for (const auto& [ref, text] : cases) {
+    EXPECT_EQ(json::to_text(ref), text);
+    auto back = json::from_text<ViewRef>(text);
+    ASSERT_TRUE(back) << back.error().to_string();
+    EXPECT_EQ(*back, ref);
+  }
+  EXPECT_EQ(json::to_text(TokenRef::engine(t, 3)), R"({"engine":{"transcript_id":")" + t_text + R"(","index":3}})");
+  EXPECT_EQ(json::to_text(PauseRef{Frames{1}, Frames{2}}), R"({"start":1,"end":2})");
 }
 
 TEST(ViewRefJson, ReaderAcceptsOtherOrdersArraysAndUnknownMembers) {
-    const std::pair<std::string, ViewRef> cases[] = {
-        {R"({"token":{"engine":{"index":3,"transcript_id":")" + t_text + R"("}}})", engine_word(3)},
-        {R"({"token":{"engine":[")" + t_text + R"(",3]}})", engine_word(3)},
-        {R"({"token":{"engine":{"index":3,"transcript_id":")" +
-             std::string("00000000000000000000000000000075") + R"("}}})",
-         engine_word(3)},
-        {R"({"token":{"inserted":[5]}})", inserted_word(5)},
-        {R"({"pause":{"start":1,"end":2,"note":"x"}})", pause(1, 2)},
-        {R"({"sound":[7,9]})", sound(7, 9)},
-    };
-    for (const auto& [text, ref] : cases) {
-        auto read = json::from_text<ViewRef>(text);
-        ASSERT_TRUE(read) << text << ": " << read.error().to_string();
-        EXPECT_EQ(*read, ref) << text;
-    }
+  const std::pair<std::string, ViewRef> cases[] = {
+      {R"({"token":{"engine":{"index":3,"transcript_id":")" + t_text + R"("}}})", engine_word(3)},
+      {R"({"token":{"engine":[")" + t_text + R"(",3]}})", engine_word(3)},
+      {R"({"token":{"engine":{"index":3,"transcript_id":")" + std::string("00000000000000000000000000000075") +
+           R"("}}})",
+       engine_word(3)},
+      {R"({"token":{"inserted":[5]}})", inserted_word(5)},
+      {R"({"pause":{"start":1,"end":2,"note":"x"}})", pause(1, 2)},
+      {R"({"sound":[7,9]})", sound(7, 9)},
+  };
+  for (const auto& [text, ref] : cases) {
+    auto read = json::from_text<ViewRef>(text);
+    ASSERT_TRUE(read) << text << ": " << read.error().to_string();
+    EXPECT_EQ(*read, ref) << text;
+  }
 }
 
 TEST(ViewRefJson, RefusedForms) {
-    const std::pair<std::string, std::string> cases[] = {
-        {R"({"token":{"engine":{"transcript_id":")" + t_text + R"(","index":4294967296}}})",
-         "invalid value: integer `4294967296`, expected u32"},
-        {R"({"pause":{"start":-1,"end":2}})", "invalid value: integer `-1`, expected u64"},
-        {R"({"pause":{"start":1.5,"end":2}})", "invalid type: floating point `1.5`, expected u64"},
-        {R"({"pause":{"start":1}})", "missing field `end`"},
-        {R"({"pause":{}})", "missing field `start`"},
-        {R"({"token":{"engine":{}}})", "missing field `transcript_id`"},
-        {R"({"token":{"inserted":{}}})", "missing field `edit_id`"},
-        {R"({"pause":{"start":1,"start":2,"end":3}})", "duplicate field `start`"},
-        {"{}", "invalid length 0, expected an object with one member"},
-        {R"({"Pause":{"start":1,"end":2}})",
-         "unknown variant `Pause`, expected one of `token`, `pause`, `sound`"},
-        {R"({"token":{"word":{}}})", "unknown variant `word`, expected `engine` or `inserted`"},
-        {R"("token")", "invalid type: string \"token\", expected a variant with its payload"},
-        {R"({"token":"engine"})",
-         "invalid type: string \"engine\", expected a variant with its payload"},
-        {R"({"pause":{"start":1,"end":2},"sound":{"start":1,"end":2}})",
-         "invalid length 2, expected an object with one member"},
-        {R"({"sound":[1]})", "invalid length 1, expected 2 elements"},
-        {R"({"sound":[1,2,3]})", "invalid length 3, expected 2 elements"},
-        {R"({"token":{"engine":{"transcript_id":"nope","index":1}}})",
-         "UUID parsing failed: invalid length: expected 32, 36, 38 or 45 characters, found 4"},
-        {"[]", "invalid type: sequence, expected a variant name or an object with one member"},
-    };
-    for (const auto& [text, message] : cases) {
-        auto read = json::from_text<ViewRef>(text);
-        ASSERT_FALSE(read) << text;
-        EXPECT_EQ(read.error().message, message) << text;
-    }
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"token":{"engine":{"transcript_id":")" + t_text + R"(","index":4294967296}}})",
+       "invalid value: integer `4294967296`, expected u32"},
+      {R"({"pause":{"start":-1,"end":2}})", "invalid value: integer `-1`, expected u64"},
+      {R"({"pause":{"start":1.5,"end":2}})", "invalid type: floating point `1.5`, expected u64"},
+      {R"({"pause":{"start":1}})", "missing field `end`"},
+      {R"({"pause":{}})", "missing field `start`"},
+      {R"({"token":{"engine":{}}})", "missing field `transcript_id`"},
+      {R"({"token":{"inserted":{}}})", "missing field `edit_id`"},
+      {R"({"pause":{"start":1,"start":2,"end":3}})", "duplicate field `start`"},
+      {"{}", "invalid length 0, expected an object with one member"},
+      {R"({"Pause":{"start":1,"end":2}})", "unknown variant `Pause`, expected one of `token`, `pause`, `sound`"},
+      {R"({"token":{"word":{}}})", "unknown variant `word`, expected `engine` or `inserted`"},
+      {R"("token")", "invalid type: string \"token\", expected a variant with its payload"},
+      {R"({"token":"engine"})", "invalid type: string \"engine\", expected a variant with its payload"},
+      {R"({"pause":{"start":1,"end":2},"sound":{"start":1,"end":2}})",
+       "invalid length 2, expected an object with one member"},
+      {R"({"sound":[1]})", "invalid length 1, expected 2 elements"},
+      {R"({"sound":[1,2,3]})", "invalid length 3, expected 2 elements"},
+      {R"({"token":{"engine":{"transcript_id":"nope","index":1}}})",
+       "UUID parsing failed: invalid length: expected 32, 36, 38 or 45 characters, found 4"},
+      {"[]", "invalid type: sequence, expected a variant name or an object with one member"},
+  };
+  for (const auto& [text, message] : cases) {
+    auto read = json::from_text<ViewRef>(text);
+    ASSERT_FALSE(read) << text;
+    EXPECT_EQ(read.error().message, message) << text;
+  }
 }
 
 TEST(ViewRefJson, StoredListsOfReferencesKeptSpansAndRanges) {
-    using Kept = std::tuple<ViewRef, Frames, Frames>;
-    std::vector<Kept> kept{{engine_word(1), Frames{10}, Frames{20}},
-                           {pause(20, 30), Frames{20}, Frames{25}}};
-    std::string text = json::to_text(kept);
-    EXPECT_EQ(text, R"([[{"token":{"engine":{"transcript_id":")" + t_text +
-                        R"(","index":1}}},10,20],[{"pause":{"start":20,"end":30}},20,25]])");
-    EXPECT_EQ(json::from_text<std::vector<Kept>>(text), kept);
-    EXPECT_FALSE(json::from_text<std::vector<Kept>>(R"([[{"pause":{"start":1,"end":2}},1]])"));
+  using Kept = std::tuple<ViewRef, Frames, Frames>;
+  std::vector<Kept> kept{{engine_word(1), Frames{10}, Frames{20}}, {pause(20, 30), Frames{20}, Frames{25}}};
+  std::string text = json::to_text(kept);
+  EXPECT_EQ(text, R"([[{"token":{"engine":{"transcript_id":")" + t_text +
+                      R"(","index":1}}},10,20],[{"pause":{"start":20,"end":30}},20,25]])");
+  EXPECT_EQ(json::from_text<std::vector<Kept>>(text), kept);
+  EXPECT_FALSE(json::from_text<std::vector<Kept>>(R"([[{"pause":{"start":1,"end":2}},1]])"));
 
-    using Range = std::pair<Frames, Frames>;
-    EXPECT_EQ(json::from_text<std::vector<Range>>("[[1,2],[3,4]]"),
-              (std::vector<Range>{{Frames{1}, Frames{2}}, {Frames{3}, Frames{4}}}));
+  using Range = std::pair<Frames, Frames>;
+  EXPECT_EQ(json::from_text<std::vector<Range>>("[[1,2],[3,4]]"),
+            (std::vector<Range>{{Frames{1}, Frames{2}}, {Frames{3}, Frames{4}}}));
 }
 
 TEST(ViewRefOrder, TokensThenPausesThenSoundsThenFields) {
-    std::vector<ViewRef> refs{sound(0, 1), inserted_word(5), pause(3, 4), engine_word(2),
-                              engine_word(1)};
-    std::sort(refs.begin(), refs.end());
-    EXPECT_EQ(refs, (std::vector<ViewRef>{engine_word(1), engine_word(2), inserted_word(5),
-                                          pause(3, 4), sound(0, 1)}));
+  std::vector<ViewRef> refs{sound(0, 1), inserted_word(5), pause(3, 4), engine_word(2), engine_word(1)};
+  std::sort(refs.begin(), refs.end());
+  EXPECT_EQ(refs, (std::vector<ViewRef>{engine_word(1), engine_word(2), inserted_word(5), pause(3, 4), sound(0, 1)}));
 
-    EXPECT_LT(pause(3, 4), pause(3, 5));
-    EXPECT_LT(pause(2, 9), pause(3, 4));
-    // Engine words order by transcript bytes before index.
-    ViewRef later_transcript =
-        TokenRef::engine(*TranscriptId::parse("00000000-0000-0000-0000-000000000076"), 0);
-    EXPECT_LT(engine_word(99), later_transcript);
-    EXPECT_LT(engine_word(99), inserted_word(0));
+  EXPECT_LT(pause(3, 4), pause(3, 5));
+  EXPECT_LT(pause(2, 9), pause(3, 4));
+  // Engine words order by transcript bytes before index.
+  ViewRef later_transcript = TokenRef::engine(*TranscriptId::parse("00000000-0000-0000-0000-000000000076"), 0);
+  EXPECT_LT(engine_word(99), later_transcript);
+  EXPECT_LT(engine_word(99), inserted_word(0));
 }
 
 TEST(ViewRefOrder, EqualityAndHashingSeparateKinds) {
-    EXPECT_NE(pause(1, 2), sound(1, 2));
-    std::unordered_set<ViewRef> set{pause(1, 2), sound(1, 2), engine_word(1), inserted_word(1),
-                                    pause(1, 2)};
-    EXPECT_EQ(set.size(), 4U);
-    EXPECT_TRUE(set.contains(sound(1, 2)));
-    std::unordered_set<TokenRef> tokens{TokenRef::engine(t, 1), TokenRef::inserted(EditId{1})};
-    EXPECT_EQ(tokens.size(), 2U);
+  EXPECT_NE(pause(1, 2), sound(1, 2));
+  std::unordered_set<ViewRef> set{pause(1, 2), sound(1, 2), engine_word(1), inserted_word(1), pause(1, 2)};
+  EXPECT_EQ(set.size(), 4U);
+  EXPECT_TRUE(set.contains(sound(1, 2)));
+  std::unordered_set<TokenRef> tokens{TokenRef::engine(t, 1), TokenRef::inserted(EditId{1})};
+  EXPECT_EQ(tokens.size(), 2U);
 }
 
 }  // namespace

@@ -81,8 +81,7 @@ struct Project {
   std::string failure;
 };
 
-bool seed(db::Database& database, const std::vector<db::TrackRow>& rows, core::History& history,
-          std::string& failure) {
+bool seed(db::Database& database, const std::vector<db::TrackRow>& rows, core::History& history, std::string& failure) {
   auto tx = database.transaction();
   if (!tx) {
     failure = tx.error().message();
@@ -96,8 +95,9 @@ bool seed(db::Database& database, const std::vector<db::TrackRow>& rows, core::H
     }
   }
   const std::string transcript = core::Uuid::random().to_string();
-  auto header = db::Statement::prepare(conn, "INSERT INTO transcripts VALUES (?1, ?2, 'whisper', 'en-US', 'base', "
-                                             "?3, 1700000000000, 0.1)");
+  auto header = db::Statement::prepare(conn,
+                                       "INSERT INTO transcripts VALUES (?1, ?2, 'whisper', 'en-US', 'base', "
+                                       "?3, 1700000000000, 0.1)");
   header->bind(1, transcript).bind(2, rows.front().id.to_string()).bind(3, kWords);
   auto word = db::Statement::prepare(conn, "INSERT INTO words VALUES (?1, ?2, ?3, ?4, ?5, 0.9, 0)");
   if (!header->run()) {
@@ -107,7 +107,10 @@ bool seed(db::Database& database, const std::vector<db::TrackRow>& rows, core::H
   for (int i = 0; i < kWords; ++i) {
     const auto start = static_cast<std::int64_t>(i * kWordStride);
     word->reset();
-    word->bind(1, transcript).bind(2, i).bind(3, "word" + std::to_string(i % 997)).bind(4, start)
+    word->bind(1, transcript)
+        .bind(2, i)
+        .bind(3, "word" + std::to_string(i % 997))
+        .bind(4, start)
         .bind(5, start + static_cast<std::int64_t>(kWordLength));
     if (!word->run()) {
       failure = "word insert failed";
@@ -154,9 +157,15 @@ std::unique_ptr<Project> open_project() {
   double hz = 180.0;
   for (const std::string name : {"Host", "Guest"}) {
     const auto hash = hash_of(name);
-    db::TrackRow row{core::TrackId::from_content_hash(hash), hash, name, hash.to_string() + ".wav",
-                     core::RequestId::make(), core::SampleRate{kRate},
-                     db::TrackDecoded{core::Frames{kFrames}, false, false}, std::nullopt, std::nullopt};
+    db::TrackRow row{core::TrackId::from_content_hash(hash),
+                     hash,
+                     name,
+                     hash.to_string() + ".wav",
+                     core::RequestId::make(),
+                     core::SampleRate{kRate},
+                     db::TrackDecoded{core::Frames{kFrames}, false, false},
+                     std::nullopt,
+                     std::nullopt};
     const auto file = project->dir.path() / (name + ".f32");
     write_cache(file, kBenchSpan + 10 * kRate, hz);
     hz *= 1.4;
@@ -219,9 +228,9 @@ void BM_CutCommand(benchmark::State& state) {
       state.SkipWithError("ran out of words to cut");
       return;
     }
-    auto done = dravenil::session::edits::cut(
-        core, {core::RequestId::make(), core::CutId::make(), core::Frames{start},
-               core::Frames{start + kWordLength}, core::CutHint::asr, std::nullopt});
+    auto done =
+        dravenil::session::edits::cut(core, {core::RequestId::make(), core::CutId::make(), core::Frames{start},
+                                             core::Frames{start + kWordLength}, core::CutHint::asr, std::nullopt});
     if (!done) {
       state.SkipWithError(done.error().message().c_str());
       return;

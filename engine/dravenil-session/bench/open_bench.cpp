@@ -36,7 +36,8 @@ std::filesystem::path large_project(const BenchDir& dir) {
       "'6ba7b810-9dad-41d1-80b4-00c04fd430c8', 48000, 172800000, 1);"
       "INSERT INTO transcripts VALUES ('6ba7b812-9dad-41d1-80b4-00c04fd430c8', "
       "'57e79cd9-0126-5858-9439-d09de6d89d5f', 'whisper', 'en-US', 'base', 30000, 1700000000000, 0.1)");
-  auto word = Statement::prepare(conn, "INSERT INTO words VALUES ('6ba7b812-9dad-41d1-80b4-00c04fd430c8', ?1, ?2, ?3, ?4, 0.9, 0)");
+  auto word = Statement::prepare(
+      conn, "INSERT INTO words VALUES ('6ba7b812-9dad-41d1-80b4-00c04fd430c8', ?1, ?2, ?3, ?4, 0.9, 0)");
   for (int i = 0; i < kWords; ++i) {
     word->reset();
     word->bind(1, i).bind(2, "word" + std::to_string(i % 997)).bind(3, i * 5760).bind(4, i * 5760 + 4800);
@@ -51,12 +52,15 @@ std::filesystem::path large_project(const BenchDir& dir) {
     const std::string cut = Uuid::random().to_string();
     const std::int64_t start = static_cast<std::int64_t>(i) * 17280;
     edit->reset();
-    edit->bind(1, i + 1).bind(2, dravenil::core::edit_row_request_id(request, 0).to_string())
-        .bind(3, request.to_string()).bind(4, cut)
+    edit->bind(1, i + 1)
+        .bind(2, dravenil::core::edit_row_request_id(request, 0).to_string())
+        .bind(3, request.to_string())
+        .bind(4, cut)
         .bind(5, R"({"cut":{"start":)" + std::to_string(start) + R"(,"end":)" + std::to_string(start + 4800) +
                      R"(,"fade":480},"hint":"asr"})");
     source->reset();
-    source->bind(1, cut).bind(2, request.to_string())
+    source->bind(1, cut)
+        .bind(2, request.to_string())
         .bind(3, R"([{"token":{"engine":{"transcript_id":"6ba7b812-9dad-41d1-80b4-00c04fd430c8","index":)" +
                      std::to_string(i * 3) + "}}}]")
         .bind(4, "[[" + std::to_string(start) + "," + std::to_string(start + 4800) + "]]")

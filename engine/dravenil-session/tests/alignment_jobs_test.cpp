@@ -34,7 +34,11 @@ const AlignmentOutcome kCancelled{AlignmentOutcome::Cancelled{}};
 
 core::WordBasis word(std::uint32_t index, std::string text) {
   const core::BasisWord own{core::TokenRef::engine(core::TranscriptId{}, index), 1};
-  return core::WordBasis{index, std::move(text), index * 0.5, index * 0.5 + 0.4, {core::Spelling{7, 8}},
+  return core::WordBasis{index,
+                         std::move(text),
+                         index * 0.5,
+                         index * 0.5 + 0.4,
+                         {core::Spelling{7, 8}},
                          core::ValidityBasis{own, std::nullopt, std::nullopt}};
 }
 

@@ -56,8 +56,14 @@ class AlignmentRows : public ProjectDatabase {
     insert_studio_track(conn(), 1);
     insert_studio_track(conn(), 2);
     for (int n : {1, 2}) {
-      const core::StoredTranscript t{transcript_id(n), studio_track(static_cast<std::uint8_t>(n)),
-                                     core::Engine::whisper, *core::Locale::make("en"), std::nullopt, {}, {}, 0};
+      const core::StoredTranscript t{transcript_id(n),
+                                     studio_track(static_cast<std::uint8_t>(n)),
+                                     core::Engine::whisper,
+                                     *core::Locale::make("en"),
+                                     std::nullopt,
+                                     {},
+                                     {},
+                                     0};
       ASSERT_TRUE(db::transcripts::replace_transcript(conn(), t, 0).has_value());
     }
   }
@@ -103,11 +109,12 @@ TEST_F(AlignmentRows, PassesRoundTripWithTheirWords) {
             "1|NULL|'window'|'lease_revoked'|1|1\n2|'cpu_and_gpu'|'whole'|'stored'|2|0\n");
   EXPECT_EQ(text_value(conn(), "SELECT token_key FROM aligned_words WHERE placed = 1"),
             R"({"engine":{"transcript_id":")" + transcript_id(1).to_string() + R"(","index":0}})");
-  EXPECT_EQ(dump(conn(), "aligned_words", {"prev_count", "next_key", "start", "end", "placed", "kept_start", "kept_end"}),
-            "NULL|'{\"engine\":{\"transcript_id\":\"" + transcript_id(1).to_string() +
-                "\",\"index\":1}}'|0|4800|1|NULL|NULL\n"
-                "1|'{\"inserted\":{\"edit_id\":9}}'|NULL|NULL|0|4800|9000\n"
-                "2|NULL|NULL|NULL|0|NULL|NULL\n");
+  EXPECT_EQ(
+      dump(conn(), "aligned_words", {"prev_count", "next_key", "start", "end", "placed", "kept_start", "kept_end"}),
+      "NULL|'{\"engine\":{\"transcript_id\":\"" + transcript_id(1).to_string() +
+          "\",\"index\":1}}'|0|4800|1|NULL|NULL\n"
+          "1|'{\"inserted\":{\"edit_id\":9}}'|NULL|NULL|0|4800|9000\n"
+          "2|NULL|NULL|NULL|0|NULL|NULL\n");
   EXPECT_EQ(load(), (std::vector<StoredPass>{failed, whole}));
 }
 
@@ -160,9 +167,9 @@ TEST_F(AlignmentRows, MissingTablesLoadAsNoPasses) {
 // refuse it are off, as in a file written without them.
 TEST_F(AlignmentRows, DamagedRowsFailTheWholeLoad) {
   StoredPass good = pass(1, 1, PassKind::whole);
-  good.words = {AlignmentRow{engine_word(0), 1, std::nullopt, BasisWord{engine_word(1), 1}, span(0, 10), std::nullopt},
-                AlignmentRow{engine_word(1), 1, BasisWord{engine_word(0), 1}, std::nullopt, std::nullopt,
-                             std::nullopt}};
+  good.words = {
+      AlignmentRow{engine_word(0), 1, std::nullopt, BasisWord{engine_word(1), 1}, span(0, 10), std::nullopt},
+      AlignmentRow{engine_word(1), 1, BasisWord{engine_word(0), 1}, std::nullopt, std::nullopt, std::nullopt}};
   insert(good);
   exec(conn(), "PRAGMA foreign_keys = OFF");
   exec(conn(), "PRAGMA ignore_check_constraints = 1");
@@ -209,14 +216,16 @@ TEST(AlignmentRowsBeforeKeptColumns, WordsLoadWithoutAKeptSpan) {
   build_at(path, 11);
   Connection conn = open_plain(path);
   const std::string hash = std::string(64, 'a');
-  exec(conn, "INSERT INTO tracks (id, content_hash, name, media_file, import_request_id, source_rate, resampled, "
-             "downmixed, track_order) VALUES ('" + studio_track(1).to_string() + "', '" + hash +
-                 "', 'A', 'a.wav', 'rq', 48000, 0, 0, 1)");
+  exec(conn,
+       "INSERT INTO tracks (id, content_hash, name, media_file, import_request_id, source_rate, resampled, "
+       "downmixed, track_order) VALUES ('" +
+           studio_track(1).to_string() + "', '" + hash + "', 'A', 'a.wav', 'rq', 48000, 0, 0, 1)");
   exec(conn, "INSERT INTO transcripts VALUES ('" + transcript_id(1).to_string() + "', '" + studio_track(1).to_string() +
                  "', 'apple', 'en', NULL, 0, 0, 0)");
   exec(conn, "INSERT INTO alignment_passes VALUES (4, '" + studio_track(1).to_string() + "', '" +
                  transcript_id(1).to_string() + "', '" + hash + "', 'p', NULL, 'window', 'stored', 4, 0)");
-  exec(conn, "INSERT INTO aligned_words VALUES (4, '{\"inserted\":{\"edit_id\":2}}', 1, NULL, NULL, NULL, NULL, 0, 9, 1)");
+  exec(conn,
+       "INSERT INTO aligned_words VALUES (4, '{\"inserted\":{\"edit_id\":2}}', 1, NULL, NULL, NULL, NULL, 0, 9, 1)");
   ASSERT_EQ(column_names(conn, "aligned_words").size(), 10U);
 
   auto list = alignment::load_alignment(conn);

@@ -70,9 +70,9 @@ TEST_F(CutSourceRows, EncodeGivesTheFourColumnTexts) {
   mixed.refs = {core::TokenRef::inserted(core::EditId{4})};
   mixed.ranges = {{Frames{10}, Frames{20}}};
   mixed.texts = {"ok"};
-  EXPECT_EQ(cut_sources::encode(mixed),
-            (cut_sources::EncodedCutSource{"mixed", R"([{"token":{"inserted":{"edit_id":4}}}])", "[[10,20]]",
-                                           R"(["ok"])"}));
+  EXPECT_EQ(
+      cut_sources::encode(mixed),
+      (cut_sources::EncodedCutSource{"mixed", R"([{"token":{"inserted":{"edit_id":4}}}])", "[[10,20]]", R"(["ok"])"}));
 }
 
 TEST_F(CutSourceRows, UpdateRewritesTheListsButNotTheKind) {

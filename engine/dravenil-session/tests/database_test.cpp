@@ -57,8 +57,7 @@ TEST(CreateWith, RefusesAnExistingFileAndLeavesIt) {
   std::ofstream(path) << "someone else's notes";
   auto made = Database::create_with(path, kSessionId, "x", db::migrate::steps());
   ASSERT_FALSE(made.has_value());
-  EXPECT_EQ(made.error(),
-            EngineError(EngineError::IoError{path.string(), "a session database already exists"}));
+  EXPECT_EQ(made.error(), EngineError(EngineError::IoError{path.string(), "a session database already exists"}));
   EXPECT_EQ(file_bytes(path), "someone else's notes");
 }
 
@@ -298,21 +297,18 @@ INSTANTIATE_TEST_SUITE_P(
                }},
         Damage{"EmptyFile", [](const auto& p) { std::ofstream(p, std::ios::trunc).flush(); },
                [](const EngineError& e) {
-                 return e == EngineError(EngineError::SessionCorrupt{
-                                 "the database has no session schema (user_version 0)"});
+                 return e ==
+                        EngineError(EngineError::SessionCorrupt{"the database has no session schema (user_version 0)"});
                }},
-        Damage{"Truncated",
-               [](const auto& p) { std::filesystem::resize_file(p, std::filesystem::file_size(p) / 2); },
+        Damage{"Truncated", [](const auto& p) { std::filesystem::resize_file(p, std::filesystem::file_size(p) / 2); },
                is_corrupt},
-        Damage{"TruncatedInsideTheHeader", [](const auto& p) { std::filesystem::resize_file(p, 60); },
-               is_corrupt},
+        Damage{"TruncatedInsideTheHeader", [](const auto& p) { std::filesystem::resize_file(p, 60); }, is_corrupt},
         Damage{"PageOverwritten",
                [](const auto& p) { overwrite(p, std::filesystem::file_size(p) - 4096 * 3, std::string(4096, '\x5a')); },
                is_corrupt},
         Damage{"SchemaPageOverwritten", [](const auto& p) { overwrite(p, 100, std::string(2000, '\x07')); },
                is_corrupt},
-        Damage{"HeaderMagicChanged", [](const auto& p) { overwrite(p, 0, "SQLite format 4"); },
-               is_corrupt},
+        Damage{"HeaderMagicChanged", [](const auto& p) { overwrite(p, 0, "SQLite format 4"); }, is_corrupt},
         Damage{"NewerVersion",
                [](const auto& p) {
                  Connection conn = open_plain(p);
@@ -327,7 +323,9 @@ INSTANTIATE_TEST_SUITE_P(
                  Connection conn = open_plain(p);
                  exec(conn, "PRAGMA user_version = 4");
                },
-               [](const EngineError& e) { return e == EngineError(EngineError::ProjectTooOld{4, 5}); }},
+               [](const EngineError& e) {
+                 return e == EngineError(EngineError::ProjectTooOld{4, 5});
+               }},
         Damage{"ExtraTable",
                [](const auto& p) {
                  Connection conn = open_plain(p);

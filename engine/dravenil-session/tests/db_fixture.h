@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,8 +37,7 @@ using db::Connection;
 using db::OpenMode;
 using db::Statement;
 
-inline const core::Uuid kSessionId =
-    *core::Uuid::parse("0f0e0d0c-0b0a-4908-8706-050403020100");
+inline const core::Uuid kSessionId = *core::Uuid::parse("0f0e0d0c-0b0a-4908-8706-050403020100");
 
 inline Connection open_plain(const std::filesystem::path& path) {
   auto conn = Connection::open(path.string(), OpenMode::read_write_create);
@@ -83,8 +82,7 @@ inline std::optional<std::string> text_value(Connection& conn, std::string_view 
 
 // The database of a project at `version`, made the way that version's engine made
 // it: the steps up to it from an empty file, then the project row.
-inline void build_at(const std::filesystem::path& path, std::uint32_t version,
-                     bool wal = true) {
+inline void build_at(const std::filesystem::path& path, std::uint32_t version, bool wal = true) {
   Connection conn = open_plain(path);
   if (wal) exec(conn, "PRAGMA journal_mode = WAL");
   exec(conn, "BEGIN IMMEDIATE");
@@ -104,8 +102,7 @@ inline core::Result<db::Database> open_for_writing(const std::filesystem::path& 
 }
 
 // Every row of `table`, restricted to `columns`, in rowid order, as one text.
-inline std::string dump(Connection& conn, std::string_view table,
-                        const std::vector<std::string>& columns) {
+inline std::string dump(Connection& conn, std::string_view table, const std::vector<std::string>& columns) {
   std::string select = "SELECT ";
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (i) select += " || '|' || ";
@@ -156,8 +153,7 @@ inline std::string file_bytes(const std::filesystem::path& path) {
 // The content hash of a file, to show that a refused file was left as it was.
 inline std::string file_digest(const std::filesystem::path& path) {
   const std::string bytes = file_bytes(path);
-  return core::ContentHash::of_bytes(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                               bytes.size()))
+  return core::ContentHash::of_bytes(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))
       .to_string();
 }
 

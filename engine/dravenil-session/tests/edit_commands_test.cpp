@@ -41,9 +41,7 @@ using testing::kSessionId;
 constexpr std::uint32_t kRate = 16000;
 constexpr std::uint64_t kTrackFrames = 20 * kRate;
 
-core::RequestId request(int n) {
-  return *core::RequestId::parse(fmt::format("10000000-0000-4000-8000-{:012}", n));
-}
+core::RequestId request(int n) { return *core::RequestId::parse(fmt::format("10000000-0000-4000-8000-{:012}", n)); }
 core::CutId cut_id(int n) { return *core::CutId::parse(fmt::format("20000000-0000-4000-8000-{:012}", n)); }
 
 // Speech-like audio: one second of tone, half a second of silence, repeated.
@@ -201,13 +199,13 @@ TEST_F(EditCommands, RepeatedCutsAnswerWithWhatWasRecorded) {
 TEST_F(EditCommands, RequestIdStoredByAnotherCommandIsRefused) {
   store_request(request(9), "cut_tokens");
   auto refused_cut = cut(9, 1, 3 * kRate, 4 * kRate);
-  auto refused_nudge = edits::nudge(core(), NudgeCommand{request(9), cut_id(1), Frames{0}, Frames{2},
-                                                         NudgeFade{NudgeFade::Auto{}}});
+  auto refused_nudge =
+      edits::nudge(core(), NudgeCommand{request(9), cut_id(1), Frames{0}, Frames{2}, NudgeFade{NudgeFade::Auto{}}});
   auto refused_remove = edits::remove(core(), request(9), cut_id(1));
   const EngineError reused = EngineError::RequestIdReused{request(9)};
-  for (const EngineError* error : {refused_cut ? nullptr : &refused_cut.error(),
-                                   refused_nudge ? nullptr : &refused_nudge.error(),
-                                   refused_remove ? nullptr : &refused_remove.error()}) {
+  for (const EngineError* error :
+       {refused_cut ? nullptr : &refused_cut.error(), refused_nudge ? nullptr : &refused_nudge.error(),
+        refused_remove ? nullptr : &refused_remove.error()}) {
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(*error, reused);
   }
@@ -227,11 +225,9 @@ TEST_F(EditCommands, CutChecksRunInOrderAndWriteNothing) {
   const Case cases[] = {
       {"empty range", 4 * kRate, 4 * kRate, CutHint::exact, std::nullopt, EngineError::InvalidRange{}},
       {"past the session", 19 * kRate, 21 * kRate, CutHint::exact, std::nullopt, EngineError::InvalidRange{}},
-      {"meets an active cut", 9 * kRate, 10 * kRate + 1, CutHint::exact, std::nullopt,
-       EngineError::CutOutOfRange{}},
+      {"meets an active cut", 9 * kRate, 10 * kRate + 1, CutHint::exact, std::nullopt, EngineError::CutOutOfRange{}},
       {"leaves its bounds", kRate, 3 * kRate, CutHint::protect, bounds, EngineError::CutOutOfRange{}},
-      {"protect without bounds", 3 * kRate, 4 * kRate, CutHint::protect, std::nullopt,
-       EngineError::InvalidRange{}},
+      {"protect without bounds", 3 * kRate, 4 * kRate, CutHint::protect, std::nullopt, EngineError::InvalidRange{}},
   };
   for (const auto& c : cases) {
     auto refused = cut(2, 2, c.start, c.end, c.hint, c.bounds);
@@ -273,8 +269,9 @@ TEST_F(EditCommands, UnreadableCacheTakesTheTrackOffline) {
   const auto shown = core().snapshot_now();
   ASSERT_EQ(shown.tracks.size(), 2u);
   EXPECT_EQ(shown.tracks[0].state, core::TrackState{core::TrackState::Ready{}});
-  EXPECT_EQ(shown.tracks[1].state, (core::TrackState{core::TrackState::Offline{
-                                       fmt::format("cache of track {} is unreadable", guest.to_string())}}));
+  EXPECT_EQ(
+      shown.tracks[1].state,
+      (core::TrackState{core::TrackState::Offline{fmt::format("cache of track {} is unreadable", guest.to_string())}}));
   with_open([&](Open& open) { EXPECT_EQ(open.tracks[1].cache, nullptr); });
 
   // With the track offline every later cut waits for it.
@@ -302,8 +299,8 @@ TEST_F(EditCommands, NudgeMovesAnActiveCut) {
   EXPECT_EQ(again->edit_id, nudged->edit_id);
   EXPECT_EQ(again->cut, nudged->cut);
 
-  auto chosen = edits::nudge(core(), NudgeCommand{request(3), cut_id(1), Frames{3 * kRate}, Frames{4 * kRate},
-                                                  NudgeFade{NudgeFade::Auto{}}});
+  auto chosen = edits::nudge(
+      core(), NudgeCommand{request(3), cut_id(1), Frames{3 * kRate}, Frames{4 * kRate}, NudgeFade{NudgeFade::Auto{}}});
   ASSERT_TRUE(chosen.has_value()) << chosen.error().message();
   EXPECT_EQ(chosen->cut.start, Frames{3 * kRate});
   EXPECT_EQ(chosen->cut.fade.value % 2, 0u);
@@ -322,21 +319,29 @@ TEST_F(EditCommands, NudgeRefusals) {
     EngineError expected;
   };
   const Case cases[] = {
-      {"reversed range", {request(10), cut_id(1), Frames{4 * kRate}, Frames{3 * kRate}, fixed(0)},
+      {"reversed range",
+       {request(10), cut_id(1), Frames{4 * kRate}, Frames{3 * kRate}, fixed(0)},
        EngineError::InvalidRange{}},
-      {"past the session", {request(10), cut_id(1), Frames{3 * kRate}, Frames{kTrackFrames + 1}, fixed(0)},
+      {"past the session",
+       {request(10), cut_id(1), Frames{3 * kRate}, Frames{kTrackFrames + 1}, fixed(0)},
        EngineError::InvalidRange{}},
-      {"fade longer than the range", {request(10), cut_id(1), Frames{3 * kRate}, Frames{3 * kRate + 10}, fixed(12)},
+      {"fade longer than the range",
+       {request(10), cut_id(1), Frames{3 * kRate}, Frames{3 * kRate + 10}, fixed(12)},
        EngineError::InvalidFade{}},
-      {"odd fade", {request(10), cut_id(1), Frames{3 * kRate}, Frames{4 * kRate}, fixed(11)},
+      {"odd fade",
+       {request(10), cut_id(1), Frames{3 * kRate}, Frames{4 * kRate}, fixed(11)},
        EngineError::InvalidFade{}},
-      {"meets another cut", {request(10), cut_id(1), Frames{3 * kRate}, Frames{12 * kRate + 1}, fixed(0)},
+      {"meets another cut",
+       {request(10), cut_id(1), Frames{3 * kRate}, Frames{12 * kRate + 1}, fixed(0)},
        EngineError::CutOutOfRange{}},
-      {"removed cut", {request(10), cut_id(2), Frames{8 * kRate}, Frames{9 * kRate}, fixed(0)},
+      {"removed cut",
+       {request(10), cut_id(2), Frames{8 * kRate}, Frames{9 * kRate}, fixed(0)},
        EngineError::CutNotActive{cut_id(2)}},
-      {"unknown cut", {request(10), cut_id(7), Frames{8 * kRate}, Frames{9 * kRate}, fixed(0)},
+      {"unknown cut",
+       {request(10), cut_id(7), Frames{8 * kRate}, Frames{9 * kRate}, fixed(0)},
        EngineError::UnknownCut{}},
-      {"request of a cut", {request(1), cut_id(1), Frames{3 * kRate}, Frames{4 * kRate}, fixed(0)},
+      {"request of a cut",
+       {request(1), cut_id(1), Frames{3 * kRate}, Frames{4 * kRate}, fixed(0)},
        EngineError::RequestIdReused{request(1)}},
   };
   for (const auto& c : cases) {
@@ -355,8 +360,8 @@ TEST_F(EditCommands, FixedNudgeNeedsNoReadyTrackButAutoDoes) {
     open.tracks[1].cache.reset();
   });
   const core::TrackId guest = testing::imported_row("guest", kTrackFrames).id;
-  auto automatic = edits::nudge(core(), NudgeCommand{request(2), cut_id(1), Frames{3 * kRate}, Frames{4 * kRate},
-                                                     NudgeFade{NudgeFade::Auto{}}});
+  auto automatic = edits::nudge(
+      core(), NudgeCommand{request(2), cut_id(1), Frames{3 * kRate}, Frames{4 * kRate}, NudgeFade{NudgeFade::Auto{}}});
   ASSERT_FALSE(automatic.has_value());
   EXPECT_EQ(automatic.error(), EngineError(EngineError::TrackNotReady{guest}));
 
@@ -397,9 +402,9 @@ TEST_F(EditCommands, DiskFullCommitLeavesEverythingAsItWas) {
   // may not grow.
   with_open([&](Open& open) {
     testing::exec(open.db.conn(),
-                              "CREATE TRIGGER bloat AFTER INSERT ON edits BEGIN "
-                              "INSERT INTO requests (request_id, kind, result) "
-                              "VALUES ('bloat', 'x', printf('%.*c', 200000, 'x')); END;");
+                  "CREATE TRIGGER bloat AFTER INSERT ON edits BEGIN "
+                  "INSERT INTO requests (request_id, kind, result) "
+                  "VALUES ('bloat', 'x', printf('%.*c', 200000, 'x')); END;");
     const auto pages = testing::scalar(open.db.conn(), "PRAGMA page_count");
     testing::exec(open.db.conn(), fmt::format("PRAGMA max_page_count = {}", pages));
   });

@@ -46,8 +46,14 @@ class EpochFixture : public NewOpen {
   // Stores a transcript of words [start, end) for `track`.
   core::TranscriptId add_words(const core::TrackId& track, std::vector<std::pair<std::uint64_t, std::uint64_t>> spans,
                                std::optional<float> level = 0.5F) {
-    core::StoredTranscript transcript{core::TranscriptId::make(), track, core::Engine::apple,
-                                      *core::Locale::make("en-US"), std::nullopt, {}, std::nullopt, 0};
+    core::StoredTranscript transcript{core::TranscriptId::make(),
+                                      track,
+                                      core::Engine::apple,
+                                      *core::Locale::make("en-US"),
+                                      std::nullopt,
+                                      {},
+                                      std::nullopt,
+                                      0};
     int n = 0;
     for (auto [start, end] : spans)
       transcript.words.push_back(

@@ -39,8 +39,9 @@ class ExportRows : public ProjectDatabase {
 TEST_F(ExportRows, ANewProjectLoadsTheDefaults) {
   auto settings = rows::load_export_settings(conn());
   ASSERT_TRUE(settings.has_value()) << settings.error().message();
-  EXPECT_EQ(*settings, (ExportSettings{{DestinationKind::apple_podcasts}, ExportFormat::mp3, Quality::mp3_joint128,
-                                       ExportScope::mix}));
+  EXPECT_EQ(
+      *settings,
+      (ExportSettings{{DestinationKind::apple_podcasts}, ExportFormat::mp3, Quality::mp3_joint128, ExportScope::mix}));
   auto companions = rows::load_companion_settings(conn());
   ASSERT_TRUE(companions.has_value()) << companions.error().message();
   EXPECT_EQ(*companions, (CompanionSettings{std::nullopt, {}, false}));
@@ -79,8 +80,8 @@ TEST_F(ExportRows, LastCompanionsRoundTripAndTheOlderFormIsConverted) {
                                {"show.vtt", "show.chapters.json", "show.mp3"},
                                {core::EditId{4}, core::Revision{2}},
                                99};
-  const CompanionRecords records = CompanionRecords{}.with_export(record.request_id, record.written_at, record.files,
-                                                                  record.basis, record.sources);
+  const CompanionRecords records =
+      CompanionRecords{}.with_export(record.request_id, record.written_at, record.files, record.basis, record.sources);
   ASSERT_TRUE(records.transcripts && records.chapters);
   ASSERT_TRUE(rows::write_last_companions(conn(), records).has_value());
   auto loaded = rows::load_last_companions(conn());
@@ -131,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"Lufs200BeforeDestination",
                  "UPDATE session SET export_destination = 'spotify', export_custom_lufs = 200",
                  "session.export_custom_lufs is out of range"},
-        LoadCase{"FormatInCapitals", "UPDATE session SET export_format = 'MP3'", "session.export_format is not a format"},
+        LoadCase{"FormatInCapitals", "UPDATE session SET export_format = 'MP3'",
+                 "session.export_format is not a format"},
         LoadCase{"UnknownQuality", "UPDATE session SET export_quality = 'mp3_320'",
                  "session.export_quality is not a quality"},
         LoadCase{"UnknownScope", "UPDATE session SET export_scope = 'both'", "session.export_scope is not a scope"},

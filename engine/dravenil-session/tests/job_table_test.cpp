@@ -32,8 +32,7 @@ enum class Start { registered, running, ready, failed, cancelled, unknown };
 
 class JobTableTest : public ::testing::Test {
  protected:
-  NewJob new_job(const core::JobId& id, const core::TrackId& track,
-                 core::Engine engine = core::Engine::apple) {
+  NewJob new_job(const core::JobId& id, const core::TrackId& track, core::Engine engine = core::Engine::apple) {
     return NewJob{"en-GB", testing::silent_cache(dir, track), id, track, 16, engine};
   }
 

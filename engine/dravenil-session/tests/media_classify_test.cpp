@@ -36,9 +36,8 @@ class Classification : public testing::OpenSession {
 
   core::Result<classify::Classified> run(std::set<std::filesystem::path> dataless = {},
                                          std::optional<core::SampleRate> rate = core::SampleRate{44100}) {
-    return with_open([&](Open& open) {
-      return classify::classify(Bundle::at(package), dataless, open.db, rows, rate);
-    });
+    return with_open(
+        [&](Open& open) { return classify::classify(Bundle::at(package), dataless, open.db, rows, rate); });
   }
 
   // The single track's outcome: its state, rebuild state and the rebuild's reason.

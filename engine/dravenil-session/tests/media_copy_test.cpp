@@ -29,8 +29,7 @@ void write_file(const std::filesystem::path& path, const std::string& bytes) {
 }
 
 core::ContentHash hash_of(const std::string& bytes) {
-  return core::ContentHash::of_bytes(
-      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  return core::ContentHash::of_bytes(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 TEST(CopyHashing, CopiesAndHashesInOnePass) {
@@ -133,8 +132,7 @@ TEST(BundleFiles, RemoveRenameAndConfinement) {
   EXPECT_EQ(gone.error().get_if<core::EngineError::IoError>()->path, (dir / "sub" / "c").string());
 
   EXPECT_EQ(*bundle::confined(dir.path(), "f.wav"), dir / "f.wav");
-  EXPECT_EQ(*bundle::confined(dir.path(), "recordings/r/sealed-0.caf"),
-            dir / "recordings/r/sealed-0.caf");
+  EXPECT_EQ(*bundle::confined(dir.path(), "recordings/r/sealed-0.caf"), dir / "recordings/r/sealed-0.caf");
   for (const char* escaping : {"", "../f.wav", "/etc/passwd", "a/../../b", ".."}) {
     auto refused = bundle::confined(dir.path(), escaping);
     ASSERT_FALSE(refused.has_value()) << escaping;
@@ -145,9 +143,8 @@ TEST(BundleFiles, RemoveRenameAndConfinement) {
 TEST(Contain, AnEscapingFaultBecomesTheStepsUnreadableMedia) {
   auto fine = media::contain("copy", "/in/a.wav", [] { return core::Result<int>(4); });
   EXPECT_EQ(fine, core::Result<int>(4));
-  auto thrown = media::contain("copy", "/in/a.wav", []() -> core::Result<int> {
-    throw std::runtime_error("disk on fire");
-  });
+  auto thrown =
+      media::contain("copy", "/in/a.wav", []() -> core::Result<int> { throw std::runtime_error("disk on fire"); });
   EXPECT_EQ(thrown.error().message(), "cannot read media /in/a.wav: copy panicked: disk on fire");
   auto bare = media::contain("decoder", "/in/a.wav", []() -> core::Result<void> { throw 7; });
   EXPECT_EQ(bare.error().message(), "cannot read media /in/a.wav: decoder panicked: no message");

@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <filesystem>
-#include <thread>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "dravenil-audio/cache_dir.h"
 #include "dravenil-audio/cache_validation.h"
@@ -181,12 +181,11 @@ TEST_F(MediaImport, ImportsInFlightCountAgainstTheSpace) {
   const media::ImportProbe probe{48000, 250'000'000, 100'000'000};
   EXPECT_EQ(media::import_need(probe, std::nullopt), 100'000'000 + GB + 16'000'000);
   with_open([&](Open& open) {
-    open.imports.in_flight.emplace(kThird, media::InFlight{std::make_shared<media::Ticket>(), nullptr,
-                                                           3 * GB, std::nullopt});
+    open.imports.in_flight.emplace(kThird,
+                                   media::InFlight{std::make_shared<media::Ticket>(), nullptr, 3 * GB, std::nullopt});
     auto refused = media::start(session->core(), open, kFirst, dir / "x.wav", probe, 5 * GB, std::nullopt);
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error(),
-              core::EngineError(core::EngineError::InsufficientDiskSpace{5'116'000'000, 5 * GB}));
+    EXPECT_EQ(refused.error(), core::EngineError(core::EngineError::InsufficientDiskSpace{5'116'000'000, 5 * GB}));
     EXPECT_EQ(open.imports.in_flight.size(), 1u);
     open.imports.in_flight.clear();
   });
@@ -247,8 +246,7 @@ TEST_F(MediaImport, AnAbandonedImportLeavesNothingButItsFailure) {
   EXPECT_FALSE(std::filesystem::exists(cache.path(*track, audio::CacheFile::SampleFile)));
   EXPECT_EQ(count("SELECT count(*) FROM tracks"), 0);
   EXPECT_EQ(count("SELECT session_rate IS NULL FROM session"), 1);
-  EXPECT_EQ(session->progress(*track),
-            (MediaProgress{MediaProgress::Ended{core::EngineError::Cancelled{}}}));
+  EXPECT_EQ(session->progress(*track), (MediaProgress{MediaProgress::Ended{core::EngineError::Cancelled{}}}));
 
   // Importing the content again claims the track afresh and forgets the failure.
   auto again = session->import(kSecond, source, kPlenty);
@@ -276,8 +274,7 @@ TEST_F(MediaImport, CancellingTheRequestWhileItCopiesEndsItCancelled) {
   ASSERT_TRUE(answer.has_value());
   if (answer->has_value()) {
     // The copy won the race; the build then saw the cancel.
-    EXPECT_EQ(session->progress(**answer),
-              (MediaProgress{MediaProgress::Ended{core::EngineError::Cancelled{}}}));
+    EXPECT_EQ(session->progress(**answer), (MediaProgress{MediaProgress::Ended{core::EngineError::Cancelled{}}}));
   } else {
     EXPECT_EQ(answer->error(), core::EngineError(core::EngineError::Cancelled{}));
   }

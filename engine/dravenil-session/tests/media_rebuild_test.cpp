@@ -15,9 +15,7 @@ namespace {
 
 constexpr std::uint64_t kPlenty = std::uint64_t{1} << 50;
 
-core::RequestId request(int n) {
-  return *core::RequestId::parse(fmt::format("{:08x}-1111-4111-8111-111111111111", n));
-}
+core::RequestId request(int n) { return *core::RequestId::parse(fmt::format("{:08x}-1111-4111-8111-111111111111", n)); }
 
 // A project with three imported, ready tracks.
 class CacheRebuild : public testing::OpenSession {
@@ -25,8 +23,8 @@ class CacheRebuild : public testing::OpenSession {
   void SetUp() override {
     OpenSession::SetUp();
     for (int i = 0; i < 3; ++i) {
-      auto imported = session->import(request(i), wav(fmt::format("t{}.wav", i), 48000, 0.2, 1, 200.0 + 100 * i),
-                                      kPlenty);
+      auto imported =
+          session->import(request(i), wav(fmt::format("t{}.wav", i), 48000, 0.2, 1, 200.0 + 100 * i), kPlenty);
       ASSERT_TRUE(imported.has_value()) << imported.error().message();
       tracks.push_back(*imported);
     }
@@ -36,8 +34,8 @@ class CacheRebuild : public testing::OpenSession {
   media::Rebuild rebuild_of(int i, std::string message = "rebuilding") {
     return with_open([&](Open& open) {
       const Track& track = *open.tracks.find(tracks[i]);
-      return media::Rebuild{package / "media" / track.row.media_file, std::move(message), std::nullopt,
-                            track.id(), track.row.content_hash};
+      return media::Rebuild{package / "media" / track.row.media_file, std::move(message), std::nullopt, track.id(),
+                            track.row.content_hash};
     });
   }
 
@@ -93,8 +91,7 @@ TEST_F(CacheRebuild, PriorityGoesFirstAndATrackIsQueuedOnce) {
     auto& core = session->core();
     ASSERT_TRUE(media::rebuild::schedule_rebuilds_in(core, open, {first}, {}).has_value());
     const std::vector<core::TrackId> priority{tracks[1]};
-    ASSERT_TRUE(media::rebuild::schedule_rebuilds_in(core, open, {first, third, second, second}, priority)
-                    .has_value());
+    ASSERT_TRUE(media::rebuild::schedule_rebuilds_in(core, open, {first, third, second, second}, priority).has_value());
     ASSERT_EQ(open.imports.queue.size(), 2u);
     EXPECT_EQ(open.imports.queue[0], second);
     EXPECT_EQ(open.imports.queue[1], first);
@@ -118,19 +115,18 @@ TEST_F(CacheRebuild, AFailedRebuildLeavesTheTrackOfflineAndTheWorkerGoesOn) {
   // A rebuild of a track removed before its turn is skipped.
   auto vanished = rebuild_of(2);
   vanished.track = core::TrackId::from_content_hash(core::ContentHash{});
-  ASSERT_TRUE(
-      media::rebuild::schedule_rebuilds(session->core(), {broken, vanished, rebuild_of(1)}, {}).has_value());
+  ASSERT_TRUE(media::rebuild::schedule_rebuilds(session->core(), {broken, vanished, rebuild_of(1)}, {}).has_value());
   session->wait_for_jobs();
 
   const auto [state, rebuild] = standing(0);
   EXPECT_EQ(rebuild, core::CacheRebuild::failed);
   ASSERT_TRUE(std::holds_alternative<core::TrackState::Offline>(state.value));
-  EXPECT_TRUE(std::get<core::TrackState::Offline>(state.value).reason.starts_with(
-      "the audio cache could not be rebuilt: cannot read media "));
-  EXPECT_FALSE(std::filesystem::exists(audio::CacheDir::in_bundle(package).path(tracks[0], audio::CacheFile::SidecarFile)));
+  EXPECT_TRUE(std::get<core::TrackState::Offline>(state.value)
+                  .reason.starts_with("the audio cache could not be rebuilt: cannot read media "));
+  EXPECT_FALSE(
+      std::filesystem::exists(audio::CacheDir::in_bundle(package).path(tracks[0], audio::CacheFile::SidecarFile)));
   EXPECT_EQ(standing(1), std::pair(kReady, core::CacheRebuild::not_rebuilding));
-  EXPECT_EQ(session->progress(tracks[0]),
-            (media::MediaProgress{media::MediaProgress::Done{state}}));
+  EXPECT_EQ(session->progress(tracks[0]), (media::MediaProgress{media::MediaProgress::Done{state}}));
 }
 
 TEST_F(CacheRebuild, ATrackNeverDecodedThatFailsIsAbandonedAsAnImport) {

@@ -61,24 +61,32 @@ TEST_F(MergeJobs, TheLatestJobOfATrackShowsItsStateAndOnlyAReadyJobKeepsTheAlign
     core::TranscriptAlignment alignment;
   } cases[] = {
       {"registered", [](JobTable&) {}, {core::TranscriptState::Registered{}}, {core::TranscriptAlignment::None{}}},
-      {"running", [](JobTable& t) { ASSERT_TRUE(t.progress(kJob, 0.4F)); },
-       {core::TranscriptState::Running{0.4F}}, {core::TranscriptAlignment::None{}}},
-      {"failed", [](JobTable& t) { ASSERT_TRUE(t.fail(kJob, {JobState::Failed{kFailure}}, false)); },
-       {core::TranscriptState::Failed{kFailure}}, {core::TranscriptAlignment::None{}}},
-      {"cancelled", [](JobTable& t) { ASSERT_TRUE(t.cancel(kJob)); }, {core::TranscriptState::Cancelled{}},
+      {"running",
+       [](JobTable& t) { ASSERT_TRUE(t.progress(kJob, 0.4F)); },
+       {core::TranscriptState::Running{0.4F}},
+       {core::TranscriptAlignment::None{}}},
+      {"failed",
+       [](JobTable& t) { ASSERT_TRUE(t.fail(kJob, {JobState::Failed{kFailure}}, false)); },
+       {core::TranscriptState::Failed{kFailure}},
+       {core::TranscriptAlignment::None{}}},
+      {"cancelled",
+       [](JobTable& t) { ASSERT_TRUE(t.cancel(kJob)); },
+       {core::TranscriptState::Cancelled{}},
        {core::TranscriptAlignment::None{}}},
       {"ready, not yet reflected",
        [](JobTable& t) {
          ASSERT_TRUE(t.progress(kJob, 0.7F));
          t.end_ready(kJob, kTranscript);
        },
-       {core::TranscriptState::Running{0.7F}}, {core::TranscriptAlignment::None{}}},
+       {core::TranscriptState::Running{0.7F}},
+       {core::TranscriptAlignment::None{}}},
       {"ready and reflected",
        [](JobTable& t) {
          t.end_ready(kJob, kTranscript);
          t.published_ready(kJob);
        },
-       {core::TranscriptState::Ready{}}, {core::TranscriptAlignment::Ready{}}},
+       {core::TranscriptState::Ready{}},
+       {core::TranscriptAlignment::Ready{}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

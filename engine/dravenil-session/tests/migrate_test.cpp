@@ -5,11 +5,11 @@
 
 #include <map>
 
+#include "db/schema_steps.h"
 #include "db_fixture.h"
 #include "dravenil-core/ids.h"
 #include "dravenil-session/db/database.h"
 #include "dravenil-session/db/settings.h"
-#include "db/schema_steps.h"
 #include "seed_rows.h"
 #include "temp_dir.h"
 
@@ -39,12 +39,12 @@ TEST_P(CheckVersion, RefusesBeforeAnythingIsWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Refusals, CheckVersion,
     ::testing::Values(
-        VersionCase{14, EngineError::MigrationFailed{
-                            14, 13,
-                            "the session was written by a newer version of Dravenil Studio (schema 14); "
-                            "this version reads schemas 5 through 13"}},
-        VersionCase{4, EngineError::ProjectTooOld{4, 5}},
-        VersionCase{1, EngineError::ProjectTooOld{1, 5}},
+        VersionCase{
+            14,
+            EngineError::MigrationFailed{14, 13,
+                                         "the session was written by a newer version of Dravenil Studio (schema 14); "
+                                         "this version reads schemas 5 through 13"}},
+        VersionCase{4, EngineError::ProjectTooOld{4, 5}}, VersionCase{1, EngineError::ProjectTooOld{1, 5}},
         VersionCase{0, EngineError::SessionCorrupt{"the database has no session schema (user_version 0)"}},
         VersionCase{-1, EngineError::SessionCorrupt{"user_version -1 is negative"}}));
 
@@ -91,11 +91,13 @@ TEST_P(MigrateFrom, EveryRowArrives) {
   }
   if (version < 7) {
     // Tracks keep their insertion order: the old rowid becomes their order.
-    EXPECT_EQ(text_value(conn, "SELECT group_concat(id || '=' || track_order, ',') FROM "
-                               "(SELECT id, track_order FROM tracks ORDER BY track_order)"),
+    EXPECT_EQ(text_value(conn,
+                         "SELECT group_concat(id || '=' || track_order, ',') FROM "
+                         "(SELECT id, track_order FROM tracks ORDER BY track_order)"),
               "tA=3,tB=7");
-    EXPECT_EQ(scalar(conn, "SELECT count(*) FROM tracks WHERE recording_id IS NULL AND "
-                           "recording_ordinal IS NULL AND usable_frames IS NULL"),
+    EXPECT_EQ(scalar(conn,
+                     "SELECT count(*) FROM tracks WHERE recording_id IS NULL AND "
+                     "recording_ordinal IS NULL AND usable_frames IS NULL"),
               2);
   }
   // Columns a step adds take their defaults in the migrated row.
@@ -270,8 +272,9 @@ TEST(Steps, RecreateMissingCreatesOnlyTheMissingAlignmentTable) {
   EXPECT_EQ(db::schema_v5::rebuildable_missing(conn), false);
   EXPECT_EQ(db::schema_v5::recreate_missing(conn), false);
 
-  exec(conn, "INSERT INTO alignment_passes (track_id, transcript_id, content_hash, profile, kind, outcome, "
-             "created_seq, retried) VALUES ('t', 'tr', 'h', 'p', 'whole', 'stored', 1, 0)");
+  exec(conn,
+       "INSERT INTO alignment_passes (track_id, transcript_id, content_hash, profile, kind, outcome, "
+       "created_seq, retried) VALUES ('t', 'tr', 'h', 'p', 'whole', 'stored', 1, 0)");
   exec(conn, "DROP TABLE aligned_words");
   EXPECT_EQ(db::schema_v5::rebuildable_missing(conn), true);
   EXPECT_EQ(db::schema_v5::recreate_missing(conn), true);

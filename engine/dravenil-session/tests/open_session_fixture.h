@@ -28,8 +28,8 @@ class OpenSession : public ::testing::Test {
   void SetUp() override {
     package = dir / "Interview.dravenil";
     ASSERT_TRUE(Bundle::at(package).create().has_value());
-    auto made = db::Database::create_with(Bundle::at(package).database(), kSessionId, "Interview",
-                                          db::migrate::steps());
+    auto made =
+        db::Database::create_with(Bundle::at(package).database(), kSessionId, "Interview", db::migrate::steps());
     ASSERT_TRUE(made.has_value()) << made.error().message();
     auto lock = SessionLock::acquire(Bundle::at(package).lock_file());
     ASSERT_TRUE(lock.has_value()) << lock.error().message();
@@ -51,13 +51,12 @@ class OpenSession : public ::testing::Test {
   }
 
   // A mono or stereo tone as a 16-bit WAV file of `seconds` at `rate`.
-  std::filesystem::path wav(const std::string& name, int rate, double seconds, int channels = 1,
-                            double hz = 440.0) {
+  std::filesystem::path wav(const std::string& name, int rate, double seconds, int channels = 1, double hz = 440.0) {
     const auto path = dir / name;
     const auto frames = static_cast<std::size_t>(seconds * rate);
     const auto samples = audio::testing::sine(hz, rate, frames, channels);
-    const auto failed = audio::testing::write_media(
-        path, audio::testing::MediaSpec("wav", "pcm_s16le", rate, channels), samples);
+    const auto failed =
+        audio::testing::write_media(path, audio::testing::MediaSpec("wav", "pcm_s16le", rate, channels), samples);
     EXPECT_EQ(failed, "");
     return path;
   }

@@ -16,9 +16,7 @@ namespace {
 
 using testing::TempDir;
 
-void touch(const std::filesystem::path& path, const std::string& text = "") {
-  std::ofstream(path) << text;
-}
+void touch(const std::filesystem::path& path, const std::string& text = "") { std::ofstream(path) << text; }
 
 TEST(BundleCreate, LaysOutANewPackage) {
   TempDir dir;
@@ -35,8 +33,9 @@ TEST(BundleCreate, RefusesATakenPathAndLeavesItAlone) {
   touch(dir / "Talk.dravenil", "mine");
   auto made = Bundle::at(dir / "Talk.dravenil").create();
   ASSERT_FALSE(made.has_value());
-  EXPECT_EQ(made.error(), core::EngineError(core::EngineError::IoError{
-                              (dir / "Talk.dravenil").string(), "a file or session bundle already exists at this path"}));
+  EXPECT_EQ(made.error(),
+            core::EngineError(core::EngineError::IoError{(dir / "Talk.dravenil").string(),
+                                                         "a file or session bundle already exists at this path"}));
   std::ifstream in(dir / "Talk.dravenil");
   std::string kept;
   in >> kept;

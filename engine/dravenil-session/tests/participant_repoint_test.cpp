@@ -60,11 +60,10 @@ std::vector<Span> spans_of(const std::vector<core::NewEdit>& edits, const std::o
 
 TEST(Repointed, LeavesLaterAssignmentsAloneButKeepsSplitWordsWhole) {
   const std::vector<core::ViewOverlay> overlays{assign(kTrack, 10, 20, kA, 1), assign(kTrack, 14, 16, kB, 2)};
-  const std::vector<core::Token> tokens{
-      token(kTrack, 13.5, 14.5),                            // half in A's piece, half in B's: taken whole
-      token(kTrack, 15.2, 16.4),                            // mostly B's
-      token(kTrack, 15.9, 16.2, core::TokenKind::pause),    // pauses are never taken
-      token(kOtherTrack, 13.9, 14.9)};                      // another track
+  const std::vector<core::Token> tokens{token(kTrack, 13.5, 14.5),  // half in A's piece, half in B's: taken whole
+                                        token(kTrack, 15.2, 16.4),  // mostly B's
+                                        token(kTrack, 15.9, 16.2, core::TokenKind::pause),  // pauses are never taken
+                                        token(kOtherTrack, 13.9, 14.9)};                    // another track
   EXPECT_EQ(spans_of(participants::repoint::repointed(overlays, tokens, kA, kC), kC),
             (std::vector<Span>{{10, 14.5}, {16, 20}}));
 }

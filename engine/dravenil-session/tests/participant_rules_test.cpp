@@ -95,14 +95,14 @@ TEST_F(SpeakerStateWrites, UndoingAMergeGivesBackOnlyTracksStillWithTheTarget) {
 TEST_F(SpeakerStateWrites, ChangesThatChangeNothingOrNameNothingAreSkipped) {
   Tracks tracks({track_of(first, kB)});
   const std::vector<SpeakerStateChange> changes{
-      retire(kA, true),                                         // already retired
-      retire(kNobody, true),                                    // no such participant
-      reassign(imported_row("gone", 1).id, std::nullopt, kB),   // no such track
-      reassign(first.id, kC, kA),                               // the track does not have C
+      retire(kA, true),                                        // already retired
+      retire(kNobody, true),                                   // no such participant
+      reassign(imported_row("gone", 1).id, std::nullopt, kB),  // no such track
+      reassign(first.id, kC, kA),                              // the track does not have C
       retire(kC, true),
-      retire(kC, false),                                        // the last flag wins, in one row
+      retire(kC, false),  // the last flag wins, in one row
       reassign(first.id, kB, std::nullopt),
-      reassign(first.id, std::nullopt, kC)};                    // follows the entry collected before
+      reassign(first.id, std::nullopt, kC)};  // follows the entry collected before
   auto writes = StateWrites::of(rows, tracks, changes);
   ASSERT_TRUE(writes.has_value()) << writes.error().message();
   EXPECT_EQ(*writes, (StateWrites{{{"C", "slot:3", kC, false}}, {{first.id, std::nullopt}, {first.id, kC}}}));
@@ -140,15 +140,15 @@ TEST(MergeRows, RebindEveryBoundSlotThenRetireThenReassignTheTracks) {
   for (const auto& edit : speakers::state::merge_rows(bindings, kA, kC, tracks)) {
     payloads.push_back(std::get<core::EditPayload>(edit.value));
   }
-  EXPECT_EQ(payloads, (std::vector<core::EditPayload>{
-                          core::RebindPayload{{}, run, *core::SpeakerSlot::make(0), kA, kC},
-                          core::RebindPayload{{}, run, *core::SpeakerSlot::make(2), kA, kC},
-                          core::RetirePayload{{}, kA, kC},
-                          core::ReassignTrackPayload{{}, tracks[0], kA, kC}}));
+  EXPECT_EQ(payloads, (std::vector<core::EditPayload>{core::RebindPayload{{}, run, *core::SpeakerSlot::make(0), kA, kC},
+                                                      core::RebindPayload{{}, run, *core::SpeakerSlot::make(2), kA, kC},
+                                                      core::RetirePayload{{}, kA, kC},
+                                                      core::ReassignTrackPayload{{}, tracks[0], kA, kC}}));
   // Deleting: no target, and no tracks to move.
   const auto deleted = speakers::state::merge_rows(bindings, kB, std::nullopt, {});
   ASSERT_EQ(deleted.size(), 2U);
-  EXPECT_EQ(std::get<core::EditPayload>(deleted[1].value), core::EditPayload(core::RetirePayload{{}, kB, std::nullopt}));
+  EXPECT_EQ(std::get<core::EditPayload>(deleted[1].value),
+            core::EditPayload(core::RetirePayload{{}, kB, std::nullopt}));
 }
 
 TEST(ChapterAnchor, MustFallInsideADecodedTrack) {

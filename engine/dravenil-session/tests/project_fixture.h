@@ -14,8 +14,7 @@ namespace dravenil::session::testing {
 class ProjectDatabase : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto made = db::Database::create_with(dir / "session.sqlite", kSessionId, "Interview",
-                                          db::migrate::steps());
+    auto made = db::Database::create_with(dir / "session.sqlite", kSessionId, "Interview", db::migrate::steps());
     ASSERT_TRUE(made.has_value()) << made.error().message();
     db.emplace(std::move(*made));
   }

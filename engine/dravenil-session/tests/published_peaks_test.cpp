@@ -119,8 +119,8 @@ TEST_F(PublishedPeaksTest, ServesOwnBinsWithATokenOfTheGeneration) {
 
 TEST_F(PublishedPeaksTest, ATrackWithoutCacheAnswersEmptyOwnPeaks) {
   with_open([&](Open& open) {
-    open.tracks.push_back(Track{testing::imported_row("importing", std::nullopt), {core::TrackState::Decoding{}},
-                                nullptr, {}});
+    open.tracks.push_back(
+        Track{testing::imported_row("importing", std::nullopt), {core::TrackState::Decoding{}}, nullptr, {}});
   });
   publish();
   auto answer = peaks.level(*cache, testing::imported_row("importing", std::nullopt).id, 8, 0, 10, true);

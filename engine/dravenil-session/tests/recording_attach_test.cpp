@@ -128,7 +128,8 @@ TEST_F(Attach, ASealedFileThatChangedIsRefusedAndNothingIsWritten) {
 TEST_F(Attach, AnAttachedTakeMissingATrackStopsTheOpen) {
   seal_take(kRecording, {"Host", "Guest"}, 4800);
   ASSERT_TRUE(attach::attach_one(package, *db, kRecording).has_value());
-  exec(conn(), fmt::format("DELETE FROM tracks WHERE id='{}'", core::TrackId::from_recording(kRecording, 1).to_string()));
+  exec(conn(),
+       fmt::format("DELETE FROM tracks WHERE id='{}'", core::TrackId::from_recording(kRecording, 1).to_string()));
   auto refused = attach::attach_all(package, *db);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(detail(refused.error()), "attached recording has incomplete tracks");
@@ -141,14 +142,16 @@ TEST_F(Attach, InconsistentRowsAreRefused) {
     std::string detail;
   };
   const std::vector<Case> cases{
-      {"no usable extent", "UPDATE recordings SET usable_frames=NULL", "column 2 (usable_frames) holds null, expected integer"},
+      {"no usable extent", "UPDATE recordings SET usable_frames=NULL",
+       "column 2 (usable_frames) holds null, expected integer"},
       {"an unfinished take", "UPDATE recordings SET state='recording', usable_frames=NULL",
        "recording source is not sealed"},
       {"a path outside the take", "UPDATE recording_inputs SET source_path='../session.sqlite' WHERE ordinal=1",
        "recording source path is not owned"},
       {"no hash", "UPDATE recording_inputs SET sealed_hash=NULL WHERE ordinal=1", "sealed route has no hash"},
       {"a short hash", "UPDATE recording_inputs SET sealed_hash='abc' WHERE ordinal=1", "bad sealed route hash"},
-      {"a gap in the ordinals", "UPDATE recording_inputs SET ordinal=3 WHERE ordinal=1", "recording route order invalid"},
+      {"a gap in the ordinals", "UPDATE recording_inputs SET ordinal=3 WHERE ordinal=1",
+       "recording route order invalid"},
       {"no inputs", "DELETE FROM recording_inputs", "recording route set invalid"},
   };
   for (const auto& c : cases) {

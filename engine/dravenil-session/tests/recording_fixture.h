@@ -61,8 +61,7 @@ class RecordedPackage : public ::testing::Test {
   void SetUp() override {
     package = dir / "Take.dravenil";
     ASSERT_TRUE(Bundle::at(package).create().has_value());
-    auto made = db::Database::create_with(Bundle::at(package).database(), kSessionId, "Take",
-                                          db::migrate::steps());
+    auto made = db::Database::create_with(Bundle::at(package).database(), kSessionId, "Take", db::migrate::steps());
     ASSERT_TRUE(made.has_value()) << made.error().message();
     db.emplace(std::move(*made));
   }
@@ -72,13 +71,13 @@ class RecordedPackage : public ::testing::Test {
   // The take's row and one input row per name, the inputs naming their
   // source files with no hash, as preparing and checkpointing leave them.
   void add_take(const core::RecordingId& id, const TakeRows& rows, const std::vector<std::string>& names) {
-    exec(conn(), fmt::format("INSERT INTO recordings(id,request_id,state,session_rate,started_utc,captured_frames,"
-                             "written_frames,checkpoint_frames,usable_frames,failure_code) VALUES('{}','{}','{}',{},"
-                             "'{}',{},{},{},{},{})",
-                             id.to_string(), core::RequestId::make().to_string(), rows.state, rows.rate, rows.started,
-                             rows.captured, rows.written, rows.checkpoint,
-                             rows.usable ? std::to_string(*rows.usable) : "NULL",
-                             rows.failure ? "'" + *rows.failure + "'" : "NULL"));
+    exec(conn(),
+         fmt::format("INSERT INTO recordings(id,request_id,state,session_rate,started_utc,captured_frames,"
+                     "written_frames,checkpoint_frames,usable_frames,failure_code) VALUES('{}','{}','{}',{},"
+                     "'{}',{},{},{},{},{})",
+                     id.to_string(), core::RequestId::make().to_string(), rows.state, rows.rate, rows.started,
+                     rows.captured, rows.written, rows.checkpoint, rows.usable ? std::to_string(*rows.usable) : "NULL",
+                     rows.failure ? "'" + *rows.failure + "'" : "NULL"));
     for (std::uint32_t n = 0; n < names.size(); ++n) {
       exec(conn(), fmt::format("INSERT INTO recording_inputs(recording_id,ordinal,name,source_path,written_frames) "
                                "VALUES('{}',{},'{}','{}',{})",
@@ -142,8 +141,8 @@ class RecordedPackage : public ::testing::Test {
                  "failure_code", "generation"});
   }
   std::string inputs() {
-    return dump(conn(), "recording_inputs", {"recording_id", "ordinal", "source_path", "sealed_hash",
-                                             "written_frames"});
+    return dump(conn(), "recording_inputs",
+                {"recording_id", "ordinal", "source_path", "sealed_hash", "written_frames"});
   }
 
   TempDir dir;

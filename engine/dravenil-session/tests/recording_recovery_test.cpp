@@ -61,9 +61,9 @@ TEST_F(Recovery, ASourceShorterThanItsCheckpointStopsTheOpenUntouched) {
   const auto before = recordings() + inputs();
   auto refused = recover();
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), core::EngineError(core::EngineError::MediaUnreadable{
-                                 file(kRecording, 2, false).string(),
-                                 "recording source truncated through committed checkpoint"}));
+  EXPECT_EQ(refused.error(),
+            core::EngineError(core::EngineError::MediaUnreadable{
+                file(kRecording, 2, false).string(), "recording source truncated through committed checkpoint"}));
   EXPECT_EQ(recordings() + inputs(), before);
   EXPECT_FALSE(fs::exists(file(kRecording, 0, true)));
 }
@@ -167,7 +167,8 @@ TEST_F(Recovery, TheStoredInputsMustBeExactlyTheTakesOwnFiles) {
       {"a missing source", [&] { fs::remove(file(kRecording, 1, false)); },
        fmt::format("file system error at {}: No such file or directory", file(kRecording, 1, false).string())},
       {"a source at another rate", [&] { write_file(kRecording, 1, 100, 0, false, false, 44100); },
-       fmt::format("cannot read media {}: restricted CAF header or extent invalid", file(kRecording, 1, false).string())},
+       fmt::format("cannot read media {}: restricted CAF header or extent invalid",
+                   file(kRecording, 1, false).string())},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

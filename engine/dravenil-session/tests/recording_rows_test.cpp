@@ -44,7 +44,8 @@ TEST_F(RecordingRows, AMissingRowIsItsOwnFailure) {
   EXPECT_EQ(stored->session_rate, 48000);
   auto counters = rows::counters(conn(), kRecording);
   ASSERT_TRUE(counters.has_value());
-  EXPECT_EQ((std::array{counters->captured, counters->written, counters->checkpoint}), (std::array<std::int64_t, 3>{9, 7, 5}));
+  EXPECT_EQ((std::array{counters->captured, counters->written, counters->checkpoint}),
+            (std::array<std::int64_t, 3>{9, 7, 5}));
   EXPECT_FALSE(counters->usable.has_value());
 }
 

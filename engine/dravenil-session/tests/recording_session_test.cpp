@@ -60,9 +60,8 @@ TEST_F(RecordingInSession, AnImportedCopyOfARecordedSourceStandsInForTheProbe) {
   const auto other = dir / "other.caf";
   std::ofstream(other, std::ios::binary) << "other bytes";
   EXPECT_EQ(recording::duplicate_source_info(session->core(), other), std::nullopt);
-  EXPECT_TRUE(recording::duplicate_source_info(session->core(), dir / "missing.caf")
-                  .error()
-                  .is<core::EngineError::IoError>());
+  EXPECT_TRUE(
+      recording::duplicate_source_info(session->core(), dir / "missing.caf").error().is<core::EngineError::IoError>());
 }
 
 }  // namespace

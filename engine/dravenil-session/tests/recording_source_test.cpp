@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <unistd.h>
 
 #include "dravenil-audio/recorded_caf.h"
 #include "dravenil-session/recording/source.h"
@@ -76,7 +76,8 @@ TEST_F(SourceFiles, CreateRefusesLinkedFoldersAndImpossibleInputCounts) {
   fs::create_directory_symlink(dir / "real-media", package / "media");
   auto linked_media = source::create(package, kRecording, 1, 48000);
   ASSERT_FALSE(linked_media.has_value());
-  EXPECT_EQ(io_reason(linked_media.error()), (package / "media").string() + " | recording media directory is not owned");
+  EXPECT_EQ(io_reason(linked_media.error()),
+            (package / "media").string() + " | recording media directory is not owned");
   EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
@@ -123,7 +124,8 @@ TEST_F(SourceFiles, OwnedWantsARegularFileThatExists) {
   fs::create_directory(file(kRecording, 0, true));
   auto folder = source::owned(package, kRecording, 0, true);
   ASSERT_FALSE(folder.has_value());
-  EXPECT_EQ(io_reason(folder.error()), file(kRecording, 0, true).string() + " | recording source is not a regular file");
+  EXPECT_EQ(io_reason(folder.error()),
+            file(kRecording, 0, true).string() + " | recording source is not a regular file");
 }
 
 TEST_F(SourceFiles, InspectReadsTheExtentAndRefusesWhatARecordingCannotHold) {
@@ -144,7 +146,8 @@ TEST_F(SourceFiles, InspectReadsTheExtentAndRefusesWhatARecordingCannotHold) {
       {"open header, 2 stray bytes", [&] { write_file(kRecording, 0, 0, 2); }, 48000, "0 frames, 2 partial, open"},
       {"open header, 5000 frames", [&] { write_file(kRecording, 0, 5000, 3); }, 48000, "5000 frames, 3 partial, open"},
       {"sealed header", [&] { write_file(kRecording, 0, 12, 0, false, true); }, 48000, "12 frames, 0 partial, sealed"},
-      {"67 bytes", [&] {
+      {"67 bytes",
+       [&] {
          write_file(kRecording, 0, 0);
          fs::resize_file(path, 67);
        },
@@ -152,12 +155,14 @@ TEST_F(SourceFiles, InspectReadsTheExtentAndRefusesWhatARecordingCannotHold) {
       {"another rate", [&] { write_file(kRecording, 0, 4); }, 44100, "media restricted CAF header or extent invalid"},
       {"sealed header for another length", [&] { write_file(kRecording, 0, 12, 4, false, true); }, 48000,
        "media restricted CAF header or extent invalid"},
-      {"NaN in the last complete frame", [&] {
+      {"NaN in the last complete frame",
+       [&] {
          write_file(kRecording, 0, 2000, 3);
          nan_at(68 + 1999 * 4);
        },
        48000, "media nonfinite recorded PCM"},
-      {"NaN in the stray bytes", [&] {
+      {"NaN in the stray bytes",
+       [&] {
          write_file(kRecording, 0, 10, 3);
          std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
          f.seekp(68 + 40);
@@ -171,7 +176,8 @@ TEST_F(SourceFiles, InspectReadsTheExtentAndRefusesWhatARecordingCannotHold) {
     auto seen = source::inspect_source(path, c.rate);
     std::string got;
     if (seen) {
-      got = fmt::format("{} frames, {} partial, {}", seen->frames, seen->partial_bytes, seen->sealed ? "sealed" : "open");
+      got =
+          fmt::format("{} frames, {} partial, {}", seen->frames, seen->partial_bytes, seen->sealed ? "sealed" : "open");
     } else if (seen.error().is<core::EngineError::IoError>()) {
       got = "io";
     } else if (const auto* media = seen.error().get_if<core::EngineError::MediaUnreadable>()) {
@@ -211,8 +217,8 @@ TEST_F(SourceFiles, RepairSealsAPrefixOnceAndThenOnlyVerifies) {
   EXPECT_EQ(first->relative, source::relative(kRecording, 0, true));
   const auto sealed = file(kRecording, 0, true);
   const auto header = audio::recorded_caf::header(48000, true, 29999);
-  EXPECT_EQ(file_bytes(sealed), std::string(reinterpret_cast<const char*>(header.data()), header.size()) +
-                                    sample_bytes(0, 0, 29999));
+  EXPECT_EQ(file_bytes(sealed),
+            std::string(reinterpret_cast<const char*>(header.data()), header.size()) + sample_bytes(0, 0, 29999));
   EXPECT_EQ(first->hash.to_string(), file_digest(sealed));
   EXPECT_FALSE(fs::exists(take_dir() / "sealed-0.pending"));
 
@@ -245,7 +251,8 @@ TEST_F(SourceFiles, RepairNeverOverwritesACopyThatDisagrees) {
   const auto put = [&](bool sealed_header, std::uint64_t frames, std::uint32_t samples_of) {
     const auto header = audio::recorded_caf::header(48000, sealed_header, frames);
     std::ofstream(sealed, std::ios::binary | std::ios::trunc)
-        << std::string(reinterpret_cast<const char*>(header.data()), header.size()) << sample_bytes(samples_of, 0, frames);
+        << std::string(reinterpret_cast<const char*>(header.data()), header.size())
+        << sample_bytes(samples_of, 0, frames);
   };
   struct Case {
     const char* name;
@@ -254,9 +261,10 @@ TEST_F(SourceFiles, RepairNeverOverwritesACopyThatDisagrees) {
     std::uint32_t samples_of;
     const char* reason;
   };
-  for (const auto& c : {Case{"another input's samples", true, 100, 1, "existing repair differs from retained original prefix"},
-                        Case{"one frame more", true, 101, 0, "existing repair disagrees with common prefix"},
-                        Case{"open header", false, 100, 0, "existing repair disagrees with common prefix"}}) {
+  for (const auto& c :
+       {Case{"another input's samples", true, 100, 1, "existing repair differs from retained original prefix"},
+        Case{"one frame more", true, 101, 0, "existing repair disagrees with common prefix"},
+        Case{"open header", false, 100, 0, "existing repair disagrees with common prefix"}}) {
     SCOPED_TRACE(c.name);
     put(c.sealed_header, c.frames, c.samples_of);
     const auto before = file_digest(sealed);

@@ -37,9 +37,14 @@ TEST_F(RecordingSummaries, EachStateShowsWhatItHoldsAndWhetherItNeedsRecovery) {
   for (const auto& c : cases) {
     ids.push_back(core::RecordingId::make());
     add_take(ids.back(),
-             {.state = c.state, .rate = 44100, .captured = 500, .written = 480, .checkpoint = 400, .usable = c.usable,
+             {.state = c.state,
+              .rate = 44100,
+              .captured = 500,
+              .written = 480,
+              .checkpoint = 400,
+              .usable = c.usable,
               .failure = std::string(c.state) == "interrupted" ? std::optional<std::string>("native.no_progress")
-                                                                : std::nullopt},
+                                                               : std::nullopt},
              {"A", "B"});
   }
   auto summaries = load_summaries(conn());
@@ -62,9 +67,13 @@ TEST_F(RecordingSummaries, EachStateShowsWhatItHoldsAndWhetherItNeedsRecovery) {
 }
 
 TEST_F(RecordingSummaries, StartTimesThatAreNotPlainNumbersShowZero) {
-  const std::vector<std::pair<std::string, std::uint64_t>> cases{
-      {"1700000000", 1700000000}, {"+42", 42}, {"2024-01-01T00:00:00Z", 0}, {"", 0}, {"-5", 0},
-      {"18446744073709551615", 18446744073709551615ULL}, {"18446744073709551616", 0}};
+  const std::vector<std::pair<std::string, std::uint64_t>> cases{{"1700000000", 1700000000},
+                                                                 {"+42", 42},
+                                                                 {"2024-01-01T00:00:00Z", 0},
+                                                                 {"", 0},
+                                                                 {"-5", 0},
+                                                                 {"18446744073709551615", 18446744073709551615ULL},
+                                                                 {"18446744073709551616", 0}};
   for (const auto& [text, _] : cases) add_take(core::RecordingId::make(), {.started = text}, {"Mic"});
   auto summaries = load_summaries(conn());
   ASSERT_TRUE(summaries.has_value()) << summaries.error().message();
@@ -106,8 +115,8 @@ TEST_F(RecordingSummaries, AMalformedRowFailsTheLoad) {
       {"negative usable", "UPDATE recordings SET state='sealed', usable_frames=-1",
        "bad recording summary usable extent"},
       {"rate past 32 bits", "UPDATE recordings SET session_rate=4294967296", "bad recording summary rate"},
-      {"cue number past 32 bits",
-       "INSERT INTO recording_cues VALUES('" + id + "',4294967296,'rq','5','normal')", "bad recording cue number"},
+      {"cue number past 32 bits", "INSERT INTO recording_cues VALUES('" + id + "',4294967296,'rq','5','normal')",
+       "bad recording cue number"},
       {"negative cue frame", "INSERT INTO recording_cues VALUES('" + id + "',1,'rq',-1,'normal')",
        "bad recording cue frame"},
   };
@@ -173,8 +182,8 @@ TEST_F(RecordedMedia, AChangedOrLinkedFileIsRefused) {
   std::filesystem::create_symlink(dir / "moved.caf", sealed);
   auto linked = recording::validated_media(package, origin, sealed, std::nullopt);
   ASSERT_FALSE(linked.has_value());
-  EXPECT_EQ(linked.error().message(), fmt::format("file system error at {}: recording source path is a symlink",
-                                                  sealed.string()));
+  EXPECT_EQ(linked.error().message(),
+            fmt::format("file system error at {}: recording source path is a symlink", sealed.string()));
 }
 
 }  // namespace

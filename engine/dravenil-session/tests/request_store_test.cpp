@@ -109,10 +109,9 @@ TEST_F(RequestStore, AStoredResultThatDoesNotDecodeNamesWhereItStopped) {
   ASSERT_TRUE(row.has_value() && row->has_value());
   auto decoded = (*row)->decode<BeginResult>(kFirst);
   ASSERT_FALSE(decoded.has_value());
-  EXPECT_EQ(decoded.error(),
-            EngineError(EngineError::SessionCorrupt{
-                "requests.result of 00000000-0000-4000-8000-000000000001 does not decode "
-                "(Data at line 1 column 11)"}));
+  EXPECT_EQ(decoded.error(), EngineError(EngineError::SessionCorrupt{
+                                 "requests.result of 00000000-0000-4000-8000-000000000001 does not decode "
+                                 "(Data at line 1 column 11)"}));
 
   store_result(kSecond, "begin", R"({"job_id":)");
   auto cut_short = (*store::find_request(conn(), kSecond))->decode<BeginResult>(kSecond);
@@ -125,9 +124,9 @@ TEST_F(RequestStore, UseIsLookedUpInRequestsThenEditsThenImports) {
   const RequestId edit_id = id_of("00000000-0000-4000-8000-0000000000e1");
   const RequestId import_id = id_of("00000000-0000-4000-8000-0000000000a1");
   store_result(kFirst, "settings", "{}");
-  ASSERT_FALSE(try_run(conn(),
-                       "INSERT INTO edits (request_id, batch_id, cut_id, kind, payload) VALUES (?1, ?1, 'c', 'cut', '{}')",
-                       {edit_id.to_string()}));
+  ASSERT_FALSE(try_run(
+      conn(), "INSERT INTO edits (request_id, batch_id, cut_id, kind, payload) VALUES (?1, ?1, 'c', 'cut', '{}')",
+      {edit_id.to_string()}));
   record_import(import_id);
 
   EXPECT_EQ(store::request_use(conn(), kFirst), store::RequestUse(store::Stored{RequestRow{"settings", "{}"}}));
@@ -148,15 +147,17 @@ TEST_F(RequestStore, InsertWritesCompactJsonAndRefusesASecondRecord) {
 
 // One command's commit: its edit row, its cut source and its stored result.
 std::optional<std::string> write_command(db::Transaction& tx, const RequestId& id) {
-  if (auto f = try_run(tx.conn(),
-                       "INSERT INTO edits (request_id, batch_id, cut_id, kind, payload) VALUES (?1, ?1, 'c1', 'cut', '{}')",
-                       {id.to_string()})) {
+  if (auto f =
+          try_run(tx.conn(),
+                  "INSERT INTO edits (request_id, batch_id, cut_id, kind, payload) VALUES (?1, ?1, 'c1', 'cut', '{}')",
+                  {id.to_string()})) {
     return f;
   }
   if (auto f = try_run(tx.conn(), "INSERT INTO cut_sources VALUES ('c1', 'run', 'words', '[]', '[]', '[]', NULL)")) {
     return f;
   }
-  auto stored = store::insert_request_json(tx, id, "cut_tokens", R"({"batch":null,"runs":[],"skipped":[],"epoch_retries":0})");
+  auto stored =
+      store::insert_request_json(tx, id, "cut_tokens", R"({"batch":null,"runs":[],"skipped":[],"epoch_retries":0})");
   if (!stored) return stored.error().message;
   return std::nullopt;
 }
@@ -228,8 +229,7 @@ TEST_F(RequestStore, AnIdStoredByAnotherCommandIsRefused) {
     auto decided = check::earlier(conn(), history, c.id, c.kind);
     ASSERT_FALSE(decided.has_value());
     EXPECT_EQ(decided.error(), EngineError(EngineError::RequestIdReused{c.id}));
-    EXPECT_EQ(decided.error().message(),
-              "request id " + c.id.to_string() + " was already used by a different command");
+    EXPECT_EQ(decided.error().message(), "request id " + c.id.to_string() + " was already used by a different command");
   }
   EXPECT_EQ(dump(conn(), "requests", {"request_id", "kind", "result"}), before);
 }
@@ -245,8 +245,8 @@ TEST_F(RequestStore, HistoryCommandsAreAnsweredFromTheirBatch) {
   EXPECT_EQ(rows[1].batch_id, kFirst);
 
   // The same batch does not answer any other kind, nor a stored-result command.
-  for (const auto kind : {RequestKind::insert, RequestKind::participant, RequestKind::cut_tokens,
-                          RequestKind::settings, RequestKind::dismiss_sound}) {
+  for (const auto kind : {RequestKind::insert, RequestKind::participant, RequestKind::cut_tokens, RequestKind::settings,
+                          RequestKind::dismiss_sound}) {
     auto decided = check::earlier(conn(), history, kFirst, kind);
     ASSERT_FALSE(decided.has_value()) << core::to_name(kind);
     EXPECT_TRUE(decided.error().is<EngineError::RequestIdReused>());
@@ -269,9 +269,9 @@ TEST_F(RequestStore, AnIdHeldOnlyByAnImportIsRefusedByEveryKind) {
 }
 
 TEST_F(RequestStore, AnIdInEditsOutsideAnyBatchIsFresh) {
-  ASSERT_FALSE(try_run(conn(),
-                       "INSERT INTO edits (request_id, batch_id, cut_id, kind, payload) VALUES (?1, 'b', 'c', 'cut', '{}')",
-                       {kFirst.to_string()}));
+  ASSERT_FALSE(try_run(
+      conn(), "INSERT INTO edits (request_id, batch_id, cut_id, kind, payload) VALUES (?1, 'b', 'c', 'cut', '{}')",
+      {kFirst.to_string()}));
   auto decided = check::earlier(conn(), history, kFirst, RequestKind::correct);
   ASSERT_TRUE(decided.has_value());
   EXPECT_TRUE(std::holds_alternative<check::Fresh>(*decided));

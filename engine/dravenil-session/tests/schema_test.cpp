@@ -39,31 +39,49 @@ TEST_F(NewDatabase, HoldsTheLatestSchemaAndOneDefaultRow) {
             "0f0e0d0c-0b0a-4908-8706-050403020100|Interview|NULL|0|NULLNULL00|apple|en-US|NULL|"
             "apple_podcastsNULLmp3mp3_joint128mix|0medium0|NULLNULL''0NULL");
 
-  const std::vector<std::string> tables = {
-      "aligned_words", "alignment_passes", "cut_sources", "dismissed_orphans", "edits",
-      "import_requests", "participants", "processed_caches", "recording_cues", "recording_inputs",
-      "recording_native", "recordings", "requests", "session", "speaker_activity",
-      "speaker_bindings", "speaker_runs", "stored_jobs", "tracks", "transcription_add_members",
-      "transcription_operations", "transcripts", "wordless_set", "words"};
+  const std::vector<std::string> tables = {"aligned_words",
+                                           "alignment_passes",
+                                           "cut_sources",
+                                           "dismissed_orphans",
+                                           "edits",
+                                           "import_requests",
+                                           "participants",
+                                           "processed_caches",
+                                           "recording_cues",
+                                           "recording_inputs",
+                                           "recording_native",
+                                           "recordings",
+                                           "requests",
+                                           "session",
+                                           "speaker_activity",
+                                           "speaker_bindings",
+                                           "speaker_runs",
+                                           "stored_jobs",
+                                           "tracks",
+                                           "transcription_add_members",
+                                           "transcription_operations",
+                                           "transcripts",
+                                           "wordless_set",
+                                           "words"};
   EXPECT_EQ(user_tables(conn()), tables);
-  EXPECT_EQ(scalar(conn(), "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE "
-                          "'sqlite_%' AND sql NOT LIKE '%STRICT'"),
+  EXPECT_EQ(scalar(conn(),
+                   "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE "
+                   "'sqlite_%' AND sql NOT LIKE '%STRICT'"),
             0);
   EXPECT_EQ(column_names(conn(), "tracks"),
-            (std::vector<std::string>{"id", "content_hash", "name", "media_file", "import_request_id",
-                                      "source_rate", "frames", "resampled", "downmixed", "participant",
-                                      "current_speaker_run", "track_order", "recording_id",
-                                      "recording_ordinal", "usable_frames"}));
-  EXPECT_EQ(column_names(conn(), "edits"),
-            (std::vector<std::string>{"seq", "request_id", "batch_id", "cut_id", "kind", "payload",
-                                      "superseded_by_seq"}));
+            (std::vector<std::string>{"id", "content_hash", "name", "media_file", "import_request_id", "source_rate",
+                                      "frames", "resampled", "downmixed", "participant", "current_speaker_run",
+                                      "track_order", "recording_id", "recording_ordinal", "usable_frames"}));
+  EXPECT_EQ(column_names(conn(), "edits"), (std::vector<std::string>{"seq", "request_id", "batch_id", "cut_id", "kind",
+                                                                     "payload", "superseded_by_seq"}));
   EXPECT_EQ(column_names(conn(), "aligned_words").size(), 12u);
   EXPECT_EQ(column_names(conn(), "session").size(), 25u);
 }
 
 TEST_F(NewDatabase, IndexesAreThoseOfTheSteps) {
-  EXPECT_EQ(text_value(conn(), "SELECT group_concat(name || ':' || sql, '\n') FROM (SELECT name, sql FROM "
-                              "sqlite_schema WHERE type = 'index' AND sql IS NOT NULL ORDER BY name)"),
+  EXPECT_EQ(text_value(conn(),
+                       "SELECT group_concat(name || ':' || sql, '\n') FROM (SELECT name, sql FROM "
+                       "sqlite_schema WHERE type = 'index' AND sql IS NOT NULL ORDER BY name)"),
             "alignment_track:CREATE INDEX alignment_track ON alignment_passes(track_id, transcript_id)\n"
             "cut_sources_run:CREATE INDEX cut_sources_run ON cut_sources(run_id)\n"
             "edits_batch:CREATE INDEX edits_batch ON edits(batch_id)\n"
@@ -104,26 +122,31 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"cut without cut id",
                 "INSERT INTO edits (request_id, batch_id, cut_id, kind, payload) VALUES ('r', 'b', NULL, 'cut', '{}')",
                 false},
-        RowCase{"correct with a cut id",
-                "INSERT INTO edits (request_id, batch_id, cut_id, kind, payload) VALUES ('r', 'b', 'c', 'correct', '{}')",
-                false},
+        RowCase{
+            "correct with a cut id",
+            "INSERT INTO edits (request_id, batch_id, cut_id, kind, payload) VALUES ('r', 'b', 'c', 'correct', '{}')",
+            false},
         RowCase{"dismiss_sound without cut id",
-                "INSERT INTO edits (request_id, batch_id, cut_id, kind, payload) VALUES ('r', 'b', NULL, 'dismiss_sound', '{}')",
+                "INSERT INTO edits (request_id, batch_id, cut_id, kind, payload) VALUES ('r', 'b', NULL, "
+                "'dismiss_sound', '{}')",
                 true},
-        RowCase{"unknown edit kind",
-                "INSERT INTO edits (request_id, batch_id, cut_id, kind, payload) VALUES ('r', 'b', NULL, 'split', '{}')",
-                false},
+        RowCase{
+            "unknown edit kind",
+            "INSERT INTO edits (request_id, batch_id, cut_id, kind, payload) VALUES ('r', 'b', NULL, 'split', '{}')",
+            false},
         RowCase{"recorded track without usable frames",
                 "INSERT INTO tracks (id, content_hash, name, media_file, import_request_id, source_rate, track_order, "
                 "recording_id, recording_ordinal) VALUES ('t2', 'h', 'n', 'm2', 'r', 48000, 2, 'rec', 0)",
                 false},
         RowCase{"recorded track with all three recording columns",
                 "INSERT INTO tracks (id, content_hash, name, media_file, import_request_id, source_rate, track_order, "
-                "recording_id, recording_ordinal, usable_frames) VALUES ('t2', 'h', 'n', 'm2', 'r', 48000, 2, 'rec', 0, 10)",
+                "recording_id, recording_ordinal, usable_frames) VALUES ('t2', 'h', 'n', 'm2', 'r', 48000, 2, 'rec', "
+                "0, 10)",
                 true},
         RowCase{"recording ordinal 8",
                 "INSERT INTO tracks (id, content_hash, name, media_file, import_request_id, source_rate, track_order, "
-                "recording_id, recording_ordinal, usable_frames) VALUES ('t2', 'h', 'n', 'm2', 'r', 48000, 2, 'rec', 8, 10)",
+                "recording_id, recording_ordinal, usable_frames) VALUES ('t2', 'h', 'n', 'm2', 'r', 48000, 2, 'rec', "
+                "8, 10)",
                 false},
         RowCase{"same content hash twice (allowed since tracks were rebuilt)",
                 "INSERT INTO tracks (id, content_hash, name, media_file, import_request_id, source_rate, track_order) "
@@ -149,9 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "INSERT INTO aligned_words (pass_id, token_key, word_count, placed, kept_start, kept_end) "
                 "VALUES (1, 'k', 1, 0, 0, 10)",
                 true, kPass},
-        RowCase{"neighbour key without count",
-                "INSERT INTO aligned_words (pass_id, token_key, word_count, placed, prev_key) VALUES (1, 'k', 1, 0, 'p')",
-                false, kPass},
+        RowCase{
+            "neighbour key without count",
+            "INSERT INTO aligned_words (pass_id, token_key, word_count, placed, prev_key) VALUES (1, 'k', 1, 0, 'p')",
+            false, kPass},
         RowCase{"custom loudness -24", "UPDATE session SET export_custom_lufs = -24", true},
         RowCase{"custom loudness -12", "UPDATE session SET export_custom_lufs = -12", true},
         RowCase{"custom loudness -25", "UPDATE session SET export_custom_lufs = -25", false},
@@ -171,12 +195,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "INSERT INTO recordings (id, request_id, state, session_rate, captured_frames, written_frames, "
                 "started_utc) VALUES ('rec', 'rq', 'recording', 48000, 5, 6, 'now')",
                 false},
-        RowCase{"deleting a participant that a track names",
-                "DELETE FROM participants WHERE id = 'p1'", false,
+        RowCase{"deleting a participant that a track names", "DELETE FROM participants WHERE id = 'p1'", false,
                 "UPDATE tracks SET participant = 'p1'"},
         RowCase{"word ending where it starts",
-                "INSERT INTO words (transcript_id, idx, text, start, end) VALUES ('tr', 0, 'a', 5, 5)",
-                false, kTranscript}),
+                "INSERT INTO words (transcript_id, idx, text, start, end) VALUES ('tr', 0, 'a', 5, 5)", false,
+                kTranscript}),
     [](const ::testing::TestParamInfo<RowCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(NewDatabase, DeletingATrackCascades) {

@@ -47,7 +47,9 @@ core::json::Result<Named> from_json(const core::json::Node& node, std::type_iden
 
 class SessionCore : public ::testing::Test {
  protected:
-  void SetUp() override { start(false, [](Open&) {}); }
+  void SetUp() override {
+    start(false, [](Open&) {});
+  }
 
   template <class Prepare>
   void start(bool ubiquitous, Prepare&& prepare) {
@@ -160,8 +162,9 @@ TEST_F(SessionCore, ARepeatedRequestReplaysItsFirstResult) {
 }
 
 TEST_F(SessionCore, AFailedCommandChangesNothing) {
-  auto failed = run_stored<Named>(core(), kFirst, RequestKind::settings,
-                                  [](Frame&) -> core::Result<Named> { return std::unexpected(core::EngineError::InvalidRange{}); });
+  auto failed = run_stored<Named>(core(), kFirst, RequestKind::settings, [](Frame&) -> core::Result<Named> {
+    return std::unexpected(core::EngineError::InvalidRange{});
+  });
   ASSERT_FALSE(failed.has_value());
   EXPECT_TRUE(failed.error().is<core::EngineError::InvalidRange>());
   EXPECT_EQ(requests_stored(), 0);
@@ -254,7 +257,8 @@ TEST_F(SessionCore, CloseCancelsAndJoinsJobs) {
   ASSERT_TRUE(cache.has_value());
   const core::JobId job = core::JobId::make();
   core().shared().jobs()->register_with(
-      transcript::job_table::NewJob{"en-US", std::make_shared<const audio::TrackCache>(std::move(*cache)), job, track, 4},
+      transcript::job_table::NewJob{"en-US", std::make_shared<const audio::TrackCache>(std::move(*cache)), job, track,
+                                    4},
       transcript::job_table::guard::ordinary);
   const core::JobId detection = core::JobId::make();
   transcript::speakers::DetectionJob detecting;

@@ -49,10 +49,12 @@ TEST_F(SessionOpen, RefusesWhatTheApplicationSaysCannotBeOpened) {
   remote.volume_is_local = false;
   auto refused = Session::open(dir / "Nowhere.dravenil", remote);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), core::EngineError(core::EngineError::SessionOnNetworkVolume{(dir / "Nowhere.dravenil").string()}));
+  EXPECT_EQ(refused.error(),
+            core::EngineError(core::EngineError::SessionOnNetworkVolume{(dir / "Nowhere.dravenil").string()}));
 
   const auto package = new_package("Talk.dravenil");
-  const std::optional<std::string> identities[] = {std::nullopt, "maker", "/engine", "maker/", " \t/engine", "maker/  "};
+  const std::optional<std::string> identities[] = {std::nullopt, "maker",      "/engine",
+                                                   "maker/",     " \t/engine", "maker/  "};
   for (const auto& identity : identities) {
     OpenFacts facts = local_facts();
     facts.studio_engine_identity = identity;

@@ -29,8 +29,14 @@ class SessionReopen : public testing::OpenSession {
     ASSERT_TRUE(track.has_value()) << track.error().message();
     session->wait_for_jobs();
     with_open([&](Open& open) {
-      core::StoredTranscript transcript{core::TranscriptId::make(), *track, core::Engine::apple,
-                                        *core::Locale::make("en-US"), std::nullopt, {}, 0.5F, 0};
+      core::StoredTranscript transcript{core::TranscriptId::make(),
+                                        *track,
+                                        core::Engine::apple,
+                                        *core::Locale::make("en-US"),
+                                        std::nullopt,
+                                        {},
+                                        0.5F,
+                                        0};
       transcript.words = {core::Word{"hello", core::Frames{0}, core::Frames{24000}, std::nullopt, false},
                           core::Word{"again", core::Frames{120000}, core::Frames{144000}, std::nullopt, false}};
       ASSERT_TRUE(db::transcripts::replace_transcript(open.db.conn(), transcript, 0).has_value());

@@ -35,8 +35,8 @@ TEST_F(ProjectRow, ANewRowReadsWithoutRateAndWithDefaults) {
 
   auto stored = db::settings::load_settings(conn());
   ASSERT_TRUE(stored.has_value()) << stored.error().message();
-  EXPECT_EQ(*stored, (StoredSettings{std::nullopt, std::nullopt, false, false, core::Engine::apple,
-                                     "en-US", std::nullopt}));
+  EXPECT_EQ(*stored,
+            (StoredSettings{std::nullopt, std::nullopt, false, false, core::Engine::apple, "en-US", std::nullopt}));
 }
 
 TEST_F(ProjectRow, TheRateIsSetOnceWithItsDurations) {
@@ -57,11 +57,11 @@ TEST_F(ProjectRow, TheRateIsSetOnceWithItsDurations) {
 }
 
 TEST(StoredSettingsFromResolved, KeepOrTakeTheDurations) {
-  const core::SessionSettings resolved{core::Frames{7200}, core::Frames{72000}, true, false,
-                                       core::Engine::whisper, "de-DE", false};
+  const core::SessionSettings resolved{
+      core::Frames{7200}, core::Frames{72000}, true, false, core::Engine::whisper, "de-DE", false};
   const StoredSettings from = StoredSettings::from_resolved(resolved);
-  EXPECT_EQ(from, (StoredSettings{core::Frames{7200}, core::Frames{72000}, true, false, core::Engine::whisper,
-                                  "de-DE", false}));
+  EXPECT_EQ(from, (StoredSettings{core::Frames{7200}, core::Frames{72000}, true, false, core::Engine::whisper, "de-DE",
+                                  false}));
   const StoredSettings unset{std::nullopt, std::nullopt, false, true, core::Engine::apple, "en-US", std::nullopt};
   EXPECT_EQ(StoredSettings::keeping_durations(unset, resolved),
             (StoredSettings{std::nullopt, std::nullopt, true, false, core::Engine::whisper, "de-DE", false}));
@@ -82,36 +82,38 @@ TEST_P(StoredValues, AreCheckedOnRead) {
   if (auto stored = db::settings::load_settings(conn()); !stored && detail.empty()) {
     detail = stored.error().message();
   }
-  const std::string expected = *GetParam().detail ? std::string("session database is corrupt: ") + GetParam().detail : "";
+  const std::string expected =
+      *GetParam().detail ? std::string("session database is corrupt: ") + GetParam().detail : "";
   EXPECT_EQ(detail, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     SessionRowValues, StoredValues,
-    ::testing::Values(ReadCase{"RowMissing", "DELETE FROM session", "the session row is missing"},
-                      ReadCase{"IdNotAUuid", "UPDATE session SET id = 'abc'", "session.id is not a UUID"},
-                      ReadCase{"RateZero", "UPDATE session SET session_rate = 0", "session.session_rate is not a sample rate"},
-                      ReadCase{"RateAbove32Bits", "UPDATE session SET session_rate = 4294967296",
-                               "session.session_rate is not a sample rate"},
-                      ReadCase{"LargestRate", "UPDATE session SET session_rate = 4294967295", ""},
-                      ReadCase{"NegativeCursor", "UPDATE session SET cursor = -1", "session.cursor is negative"},
-                      ReadCase{"GapZero", "UPDATE session SET natural_gap = 0", ""},
-                      ReadCase{"NegativeGap", "UPDATE session SET natural_gap = -1", "session.natural_gap is negative"},
-                      ReadCase{"NegativePause", "UPDATE session SET long_pause = -5", "session.long_pause is negative"},
-                      ReadCase{"EngineInCapitals", "UPDATE session SET default_engine = 'Apple'",
-                               "session.default_engine is not an engine"},
-                      ReadCase{"Whisper", "UPDATE session SET default_engine = 'whisper'", ""},
-                      ReadCase{"EmptyLocale", "UPDATE session SET default_locale = ''",
-                               "session.default_locale is not a locale"},
-                      ReadCase{"LocaleWithSpace", "UPDATE session SET default_locale = 'en US'",
-                               "session.default_locale is not a locale"},
-                      ReadCase{"DetectSpeakersTwo", "UPDATE session SET detect_speakers = 2", ""}),
+    ::testing::Values(
+        ReadCase{"RowMissing", "DELETE FROM session", "the session row is missing"},
+        ReadCase{"IdNotAUuid", "UPDATE session SET id = 'abc'", "session.id is not a UUID"},
+        ReadCase{"RateZero", "UPDATE session SET session_rate = 0", "session.session_rate is not a sample rate"},
+        ReadCase{"RateAbove32Bits", "UPDATE session SET session_rate = 4294967296",
+                 "session.session_rate is not a sample rate"},
+        ReadCase{"LargestRate", "UPDATE session SET session_rate = 4294967295", ""},
+        ReadCase{"NegativeCursor", "UPDATE session SET cursor = -1", "session.cursor is negative"},
+        ReadCase{"GapZero", "UPDATE session SET natural_gap = 0", ""},
+        ReadCase{"NegativeGap", "UPDATE session SET natural_gap = -1", "session.natural_gap is negative"},
+        ReadCase{"NegativePause", "UPDATE session SET long_pause = -5", "session.long_pause is negative"},
+        ReadCase{"EngineInCapitals", "UPDATE session SET default_engine = 'Apple'",
+                 "session.default_engine is not an engine"},
+        ReadCase{"Whisper", "UPDATE session SET default_engine = 'whisper'", ""},
+        ReadCase{"EmptyLocale", "UPDATE session SET default_locale = ''", "session.default_locale is not a locale"},
+        ReadCase{"LocaleWithSpace", "UPDATE session SET default_locale = 'en US'",
+                 "session.default_locale is not a locale"},
+        ReadCase{"DetectSpeakersTwo", "UPDATE session SET detect_speakers = 2", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProjectRow, ATextWhereAnIntegerBelongsIsReportedWithTheDatabaseText) {
   // A table without STRICT typing stands in for a file written by other means.
-  exec(conn(), "DROP TABLE session; CREATE TABLE session (singleton INTEGER PRIMARY KEY, id TEXT, title TEXT,"
-               " session_rate, cursor)");
+  exec(conn(),
+       "DROP TABLE session; CREATE TABLE session (singleton INTEGER PRIMARY KEY, id TEXT, title TEXT,"
+       " session_rate, cursor)");
   exec(conn(), "INSERT INTO session VALUES (1, '0f0e0d0c-0b0a-4908-8706-050403020100', 't', NULL, 'zero')");
   auto row = SessionRow::read(conn());
   ASSERT_FALSE(row.has_value());

@@ -29,9 +29,7 @@ using core::Frames;
 constexpr std::uint32_t kRate = 8000;
 constexpr std::uint64_t kFrames = 8000;
 
-core::RequestId request(int n) {
-  return *core::RequestId::parse(fmt::format("30000000-0000-4000-8000-{:012}", n));
-}
+core::RequestId request(int n) { return *core::RequestId::parse(fmt::format("30000000-0000-4000-8000-{:012}", n)); }
 core::CutId cut_id(int n) { return *core::CutId::parse(fmt::format("40000000-0000-4000-8000-{:012}", n)); }
 
 // Frames 2000..4000 of the track, placed exactly where asked.
@@ -86,8 +84,7 @@ class SessionPlayback : public ::testing::Test {
       ASSERT_TRUE(t.play().has_value());
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (with_transport([](audio::Transport& t) { return t.position().state; }) !=
-               audio::TransportState::playing &&
+    while (with_transport([](audio::Transport& t) { return t.position().state; }) != audio::TransportState::playing &&
            std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

@@ -56,16 +56,11 @@ TEST(CheckObjects, ToleratesOnlyWellFormedAutomaticIndexes) {
   const Case cases[] = {
       {{"index", "sqlite_autoindex_tracks_4", "tracks", std::nullopt}, ""},
       {{"index", "sqlite_autoindex_tracks_12", "tracks", std::nullopt}, ""},
-      {{"index", "sqlite_autoindex_tracks_04", "tracks", std::nullopt},
-       "unexpected index sqlite_autoindex_tracks_04"},
-      {{"index", "sqlite_autoindex_tracks_+4", "tracks", std::nullopt},
-       "unexpected index sqlite_autoindex_tracks_+4"},
-      {{"index", "sqlite_autoindex_tracks_0", "tracks", std::nullopt},
-       "unexpected index sqlite_autoindex_tracks_0"},
-      {{"index", "sqlite_autoindex_tracks_", "tracks", std::nullopt},
-       "unexpected index sqlite_autoindex_tracks_"},
-      {{"index", "sqlite_autoindex_edits_1", "edits", std::nullopt},
-       "unexpected index sqlite_autoindex_edits_1"},
+      {{"index", "sqlite_autoindex_tracks_04", "tracks", std::nullopt}, "unexpected index sqlite_autoindex_tracks_04"},
+      {{"index", "sqlite_autoindex_tracks_+4", "tracks", std::nullopt}, "unexpected index sqlite_autoindex_tracks_+4"},
+      {{"index", "sqlite_autoindex_tracks_0", "tracks", std::nullopt}, "unexpected index sqlite_autoindex_tracks_0"},
+      {{"index", "sqlite_autoindex_tracks_", "tracks", std::nullopt}, "unexpected index sqlite_autoindex_tracks_"},
+      {{"index", "sqlite_autoindex_edits_1", "edits", std::nullopt}, "unexpected index sqlite_autoindex_edits_1"},
       {{"index", "sqlite_autoindex_tracks_2", "tracks", "CREATE INDEX x ON tracks(x)"},
        "unexpected index sqlite_autoindex_tracks_2"},
       {{"trigger", "t", "tracks", "CREATE TRIGGER t ..."}, "unexpected trigger t"},
@@ -152,8 +147,7 @@ TEST_P(ShapeOfFile, IsCheckedAgainstItsVersion) {
 INSTANTIATE_TEST_SUITE_P(
     Edits, ShapeOfFile,
     ::testing::Values(
-        Edit{"Version9NeedsOnlyItsOwnTables", 9, "SELECT 1", ""},
-        Edit{"Version5", 5, "SELECT 1", ""},
+        Edit{"Version9NeedsOnlyItsOwnTables", 9, "SELECT 1", ""}, Edit{"Version5", 5, "SELECT 1", ""},
         Edit{"RebuildableTablesMayBeMissing", 13,
              "DROP TABLE processed_caches; DROP TABLE wordless_set; DROP TABLE aligned_words", ""},
         Edit{"AnAutomaticIndexOfAPresentRebuildableTableMayNot", 13,
@@ -167,8 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
              "CREATE TABLE wordless_set (singleton INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE,"
              " intervals TEXT NOT NULL) STRICT",
              ""},
-        Edit{"Analyzed", 13,
-             "INSERT INTO participants VALUES ('p', 'n', 'c', 0), ('q', 'n', 'c', 0); ANALYZE", ""},
+        Edit{"Analyzed", 13, "INSERT INTO participants VALUES ('p', 'n', 'c', 0), ('q', 'n', 'c', 0); ANALYZE", ""},
         Edit{"LowerCaseType", 13,
              "PRAGMA writable_schema = ON;"
              "UPDATE sqlite_schema SET sql = replace(sql, 'track_order INTEGER', 'track_order integer')"
@@ -186,13 +179,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Objects are compared before tables: a table's automatic index is missed first.
         Edit{"MissingTableWithKey", 13, "DROP TABLE requests", "index sqlite_autoindex_requests_1 is missing"},
         Edit{"ExtraIndex", 13, "CREATE INDEX words_text ON words(text)", "unexpected index words_text"},
-        Edit{"ATrigger", 13, "CREATE TRIGGER t AFTER INSERT ON words BEGIN SELECT 1; END",
-             "unexpected trigger t"},
+        Edit{"ATrigger", 13, "CREATE TRIGGER t AFTER INSERT ON words BEGIN SELECT 1; END", "unexpected trigger t"},
         Edit{"IndexStatementSpacedDifferently", 13,
              "DROP INDEX edits_batch; CREATE INDEX edits_batch ON edits( batch_id)",
              "index edits_batch differs from the create schema"},
-        Edit{"IndexOnAnotherTable", 13,
-             "DROP INDEX cut_sources_run; CREATE INDEX cut_sources_run ON edits(batch_id)",
+        Edit{"IndexOnAnotherTable", 13, "DROP INDEX cut_sources_run; CREATE INDEX cut_sources_run ON edits(batch_id)",
              "index cut_sources_run differs from the create schema"},
         Edit{"EmptySessionTable", 13, "DELETE FROM session", "the session table holds 0 rows"},
         Edit{"WordOfADeletedTranscript", 13,

@@ -53,10 +53,10 @@ TEST_F(SnapshotJobs, TheSnapshotShowsTheLiveJobs) {
   register_jobs();
   auto snap = session->snapshot();
   ASSERT_TRUE(snap.has_value());
-  EXPECT_EQ(snap->speaker_jobs,
-            (std::vector<core::SpeakerJob>{{kSpeakers, kHost, {core::SpeakerJobState::Queued{}}}}));
-  EXPECT_EQ(snap->alignment_jobs, (std::vector<core::AlignmentJob>{
-                                      {kAlignment, kHost, {core::AlignmentKind::Whole{}}, {core::AlignmentJobState::Queued{}}}}));
+  EXPECT_EQ(snap->speaker_jobs, (std::vector<core::SpeakerJob>{{kSpeakers, kHost, {core::SpeakerJobState::Queued{}}}}));
+  EXPECT_EQ(snap->alignment_jobs,
+            (std::vector<core::AlignmentJob>{
+                {kAlignment, kHost, {core::AlignmentKind::Whole{}}, {core::AlignmentJobState::Queued{}}}}));
   // A job moves on without a command: the next snapshot shows it.
   ASSERT_TRUE(session->core().shared().detection()->cancel(kSpeakers));
   EXPECT_EQ(session->snapshot()->speaker_jobs.at(0).state,

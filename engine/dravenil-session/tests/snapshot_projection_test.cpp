@@ -124,8 +124,8 @@ TEST_F(Projection, CompanionsGoStaleWithTheHistoryAndTheirSources) {
   open->tracks.push_back(ready(testing::imported_row("Ann", 96000)));
   EXPECT_FALSE(shown().companions_stale);
 
-  const core::CompanionRecord written{request(9), 1, {"a.vtt"}, {open->history.cursor_seq(), core::Revision{3}},
-                                      companions::sources(*open)};
+  const core::CompanionRecord written{
+      request(9), 1, {"a.vtt"}, {open->history.cursor_seq(), core::Revision{3}}, companions::sources(*open)};
   open->companions.transcripts = written;
   auto snap = shown();
   EXPECT_FALSE(snap.transcripts_stale);
@@ -143,9 +143,8 @@ TEST_F(Projection, CompanionsGoStaleWithTheHistoryAndTheirSources) {
   EXPECT_TRUE(snap.companions_stale);
 
   // A chapters record at the current cursor goes stale when a track is added.
-  open->companions.chapters = core::CompanionRecord{request(10), 2, {"a.chapters.json"},
-                                                    {open->history.cursor_seq(), core::Revision{3}},
-                                                    companions::sources(*open)};
+  open->companions.chapters = core::CompanionRecord{
+      request(10), 2, {"a.chapters.json"}, {open->history.cursor_seq(), core::Revision{3}}, companions::sources(*open)};
   EXPECT_FALSE(shown().chapters_stale);
   open->tracks.push_back(ready(testing::imported_row("Bob", 96000)));
   snap = shown();

@@ -41,7 +41,7 @@ SpeakerSlot slot(std::uint8_t n) { return *SpeakerSlot::make(n); }
 const db::TrackRow kTrack = imported_row("voice", 48000);
 
 StoredRun run_of(const SpeakerRunId& id, std::uint64_t frames = 48000, std::int64_t created_at = 1700000000000) {
-  return StoredRun{id,    kTrack.id, kTrack.content_hash, 3, core::SampleRate{48000}, core::Frames{frames},
+  return StoredRun{id,    kTrack.id, kTrack.content_hash, 3,         core::SampleRate{48000}, core::Frames{frames},
                    false, true,      "profile-a",         created_at};
 }
 
@@ -91,8 +91,7 @@ TEST_F(SpeakerRows, APublishedRunReadsBack) {
   ASSERT_EQ(loaded.runs.size(), 1U);
   EXPECT_EQ(loaded.runs[0].run, run_of(kRun));
   EXPECT_EQ(loaded.runs[0].activity, activity_of(kCells));
-  EXPECT_EQ(loaded.bindings,
-            (std::vector<BindingRow>{{kRun, slot(0), kAnn}, {kRun, slot(1), std::nullopt}}));
+  EXPECT_EQ(loaded.bindings, (std::vector<BindingRow>{{kRun, slot(0), kAnn}, {kRun, slot(1), std::nullopt}}));
   EXPECT_EQ(loaded.current, (db::speakers::CurrentRuns{{kTrack.id, kRun}}));
 }
 
@@ -104,9 +103,10 @@ INSERT INTO speaker_activity VALUES ('60000000-0000-4000-8000-000000000001', 1, 
   ('60000000-0000-4000-8000-000000000002', 0, 0, 1, 4),
   ('60000000-0000-4000-8000-000000000001', 0, 0, 10, 1);
 )sql");
-  exec(conn(), "INSERT INTO speaker_runs SELECT '60000000-0000-4000-8000-000000000003', track_id, content_hash,"
-               " cache_format_version, session_rate, frames, resampled, downmixed, profile, created_at"
-               " FROM speaker_runs LIMIT 1");
+  exec(conn(),
+       "INSERT INTO speaker_runs SELECT '60000000-0000-4000-8000-000000000003', track_id, content_hash,"
+       " cache_format_version, session_rate, frames, resampled, downmixed, profile, created_at"
+       " FROM speaker_runs LIMIT 1");
   const auto loaded = load();
   ASSERT_EQ(loaded.runs.size(), 3U);
   EXPECT_EQ(std::vector<ActivityRun>(loaded.runs[0].activity.runs().begin(), loaded.runs[0].activity.runs().end()),
@@ -204,11 +204,14 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"RunIdNotAUuid", UNCHECKED "UPDATE speaker_runs SET id = 'run1'", "speaker_runs.id is not a UUID"},
         LoadCase{"TrackIdNotAUuid", UNCHECKED "UPDATE speaker_runs SET track_id = 'tA'",
                  "speaker_runs.track_id is not a UUID"},
-        LoadCase{"HashNotHex", "UPDATE speaker_runs SET content_hash = 'hA'", "tracks.content_hash is not a BLAKE3 hash"},
-        LoadCase{"RateZero", "UPDATE speaker_runs SET session_rate = 0", "speaker_runs.session_rate is not a sample rate"},
+        LoadCase{"HashNotHex", "UPDATE speaker_runs SET content_hash = 'hA'",
+                 "tracks.content_hash is not a BLAKE3 hash"},
+        LoadCase{"RateZero", "UPDATE speaker_runs SET session_rate = 0",
+                 "speaker_runs.session_rate is not a sample rate"},
         LoadCase{"FramesZero", "UPDATE speaker_runs SET frames = 0", "speaker_runs.frames is empty"},
         LoadCase{"FramesNegative", "UPDATE speaker_runs SET frames = -1", "speaker_runs.frames is negative"},
-        LoadCase{"Slot8", "UPDATE speaker_bindings SET slot = 8 WHERE slot = 1", "speaker_bindings.slot is not 0\u20267"},
+        LoadCase{"Slot8", "UPDATE speaker_bindings SET slot = 8 WHERE slot = 1",
+                 "speaker_bindings.slot is not 0\u20267"},
         LoadCase{"SlotNegative", "UPDATE speaker_bindings SET slot = -1 WHERE slot = 1",
                  "speaker_bindings.slot is not 0\u20267"},
         LoadCase{"UnboundSlot", "UPDATE speaker_bindings SET participant_id = NULL", ""},

@@ -27,9 +27,7 @@ using speakers::store::SpeakerStore;
 const db::TrackRow kTrack = imported_row("voice", 48000);
 const db::TrackRow kOther = imported_row("guest", 48000);
 
-SpeakerRunId run_id(std::uint8_t n) {
-  return *SpeakerRunId::parse(fmt::format("60000000-0000-4000-8000-{:012x}", n));
-}
+SpeakerRunId run_id(std::uint8_t n) { return *SpeakerRunId::parse(fmt::format("60000000-0000-4000-8000-{:012x}", n)); }
 
 SpeakerRunKey key_of(const db::TrackRow& track, std::uint64_t frames = 48000) {
   return SpeakerRunKey::current(track.content_hash, 3, 48000, frames, false, false);

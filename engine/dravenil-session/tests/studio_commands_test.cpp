@@ -96,15 +96,15 @@ class StudioCommands : public ::testing::Test {
     });
     // Processing that feeds the worker through a pass for track 1 until the job
     // is cancelled.
-    core().studio().set_processing([this](const std::shared_ptr<Core>&, studio::job::Work& work)
-                                       -> core::Result<StudioOutcome> {
-      auto pass = std::make_shared<ScriptedPass>(studio_track(1));
-      passes.push_back(pass);
-      work.install_pass(pass);
-      started.fetch_add(1);
-      while (!work.is_cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      return std::unexpected(EngineError::Cancelled{});
-    });
+    core().studio().set_processing(
+        [this](const std::shared_ptr<Core>&, studio::job::Work& work) -> core::Result<StudioOutcome> {
+          auto pass = std::make_shared<ScriptedPass>(studio_track(1));
+          passes.push_back(pass);
+          work.install_pass(pass);
+          started.fetch_add(1);
+          while (!work.is_cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          return std::unexpected(EngineError::Cancelled{});
+        });
   }
 
   void TearDown() override {
@@ -120,8 +120,7 @@ class StudioCommands : public ::testing::Test {
 
   // Waits until the job's processing has installed its pass.
   void wait_started(int jobs) {
-    for (int i = 0; i < 5000 && started.load() < jobs; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 5000 && started.load() < jobs; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(started.load(), jobs);
   }
 

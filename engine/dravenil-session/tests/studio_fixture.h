@@ -22,9 +22,7 @@ inline core::ContentHash filled_hash(std::uint8_t fill) {
 }
 
 // The track made from media whose content hash is filled with `fill`.
-inline core::TrackId studio_track(std::uint8_t fill) {
-  return core::TrackId::from_content_hash(filled_hash(fill));
-}
+inline core::TrackId studio_track(std::uint8_t fill) { return core::TrackId::from_content_hash(filled_hash(fill)); }
 
 // Inserts the track row of studio_track(fill) (the records' foreign key needs it).
 inline void insert_studio_track(db::Connection& conn, std::uint8_t fill) {
@@ -34,8 +32,7 @@ inline void insert_studio_track(db::Connection& conn, std::uint8_t fill) {
                          "Voice " + std::to_string(fill),
                          hash.to_string() + ".wav",
                          *core::RequestId::parse("40000000-0000-4000-8000-0000000000" +
-                                                 std::string(fill < 16 ? "0" : "") +
-                                                 fmt::format("{:x}", fill)),
+                                                 std::string(fill < 16 ? "0" : "") + fmt::format("{:x}", fill)),
                          core::SampleRate{48000},
                          db::TrackDecoded{core::Frames{48000}, false, false},
                          std::nullopt,
@@ -44,9 +41,8 @@ inline void insert_studio_track(db::Connection& conn, std::uint8_t fill) {
   ASSERT_TRUE(done.has_value()) << done.error().message;
 }
 
-inline core::StudioRecord studio_record(std::uint8_t track, core::StudioStage stage,
-                                        core::StudioCacheState state, std::uint8_t key,
-                                        std::uint64_t generation = 1) {
+inline core::StudioRecord studio_record(std::uint8_t track, core::StudioStage stage, core::StudioCacheState state,
+                                        std::uint8_t key, std::uint64_t generation = 1) {
   core::StudioRecord record;
   record.key = filled_hash(key);
   record.track_id = studio_track(track);

@@ -86,8 +86,8 @@ class StudioRecovery : public ProjectDatabase {
   }
 
   // A record of track `index` whose cache files are in the folder and match the track.
-  core::StudioRecord cached(std::size_t index, const core::ContentHash& key, StudioStage stage,
-                            StudioCacheState state, std::optional<core::ContentHash> balance = std::nullopt) {
+  core::StudioRecord cached(std::size_t index, const core::ContentHash& key, StudioStage stage, StudioCacheState state,
+                            std::optional<core::ContentHash> balance = std::nullopt) {
     const auto sidecar = input(index).sidecar();
     const auto samples = cache.processed_path(sidecar.track_id, key);
     write_bytes(samples, std::string(sidecar.frames * 4, '\0'));
@@ -131,16 +131,16 @@ class StudioRecovery : public ProjectDatabase {
 };
 
 TEST_F(StudioRecovery, CurrentRecordsStayAndStaleOnesGoWithTheirFiles) {
-  const auto effective = cached(0, key_of(0, kCleanup, StudioStage::processed), StudioStage::processed,
-                                StudioCacheState::effective);
-  const auto pending = cached(1, key_of(1, kCleanup, StudioStage::processed), StudioStage::processed,
-                              StudioCacheState::pending);
+  const auto effective =
+      cached(0, key_of(0, kCleanup, StudioStage::processed), StudioStage::processed, StudioCacheState::effective);
+  const auto pending =
+      cached(1, key_of(1, kCleanup, StudioStage::processed), StudioStage::processed, StudioCacheState::pending);
   // Made with the other amount: its key no longer matches.
   const auto stale = cached(1, key_of(1, kBoth, StudioStage::processed, filled_hash(9)), StudioStage::processed,
                             StudioCacheState::effective);
   // A cleaned intermediate only serves levels.
-  const auto cleaned = cached(0, key_of(0, kCleanup, StudioStage::cleaned), StudioStage::cleaned,
-                              StudioCacheState::effective);
+  const auto cleaned =
+      cached(0, key_of(0, kCleanup, StudioStage::cleaned), StudioStage::cleaned, StudioCacheState::effective);
   store(kCleanup, {effective, pending, stale, cleaned});
 
   auto loaded = load();
@@ -189,8 +189,8 @@ TEST_F(StudioRecovery, RecordsWhoseFilesDoNotMatchAreDropped) {
        }},
   };
   for (const Case& c : cases) {
-    const auto record = cached(0, key_of(0, kCleanup, StudioStage::processed), StudioStage::processed,
-                               StudioCacheState::effective);
+    const auto record =
+        cached(0, key_of(0, kCleanup, StudioStage::processed), StudioStage::processed, StudioCacheState::effective);
     c.spoil(cache.processed_path(record.track_id, record.key));
     store(kCleanup, {record});
     auto loaded = load();
@@ -202,8 +202,8 @@ TEST_F(StudioRecovery, RecordsWhoseFilesDoNotMatchAreDropped) {
 }
 
 TEST_F(StudioRecovery, TheOrphanSweepDeletesOnlyProcessedFilesNoRecordNames) {
-  const auto kept = cached(0, key_of(0, kCleanup, StudioStage::processed), StudioStage::processed,
-                           StudioCacheState::effective);
+  const auto kept =
+      cached(0, key_of(0, kCleanup, StudioStage::processed), StudioStage::processed, StudioCacheState::effective);
   store(kCleanup, {kept});
   const auto orphan_pyramid = cache.folder() / (tracks[1].id().to_string() + "." + std::string(64, 'A') + ".pyr");
   const auto odd_shape = cache.folder() / ("not-a-uuid." + std::string(64, 'a') + ".f32");
@@ -232,8 +232,8 @@ TEST_F(StudioRecovery, FilesStillReadByAnEarlierSessionAreKept) {
 }
 
 TEST_F(StudioRecovery, DatalessRecordsAreDropped) {
-  const auto record = cached(0, key_of(0, kCleanup, StudioStage::processed), StudioStage::processed,
-                             StudioCacheState::effective);
+  const auto record =
+      cached(0, key_of(0, kCleanup, StudioStage::processed), StudioStage::processed, StudioCacheState::effective);
   store(kCleanup, {record});
   facts.dataless.insert(std::filesystem::path("cache.nosync") /
                         cache.processed_path(record.track_id, record.key).filename());
@@ -259,7 +259,8 @@ TEST_F(StudioRecovery, LevelsKeepTheirBalanceWhenEveryVoiceIsCurrent) {
     std::memcpy(samples.data(), bytes.data(), bytes.size());
     ASSERT_TRUE(analysed->push(samples).has_value());
     auto measured = std::move(*analysed).finish();
-    voices.push_back({tracks[i].id(), key_of(i, kLevels, StudioStage::cleaned), measured->integrated_lufs, std::nullopt});
+    voices.push_back(
+        {tracks[i].id(), key_of(i, kLevels, StudioStage::cleaned), measured->integrated_lufs, std::nullopt});
   }
   const auto balance = *dravenil::studio::BalanceId::of(voices);
   const auto first = cached(0, key_of(0, kLevels, StudioStage::processed, balance), StudioStage::processed,
@@ -304,8 +305,9 @@ TEST_F(StudioRecovery, ChangedLanesKeepTheLastLevelsResultUntilItIsRebuilt) {
   const auto first = cached(0, filled_hash(0x61), StudioStage::processed, StudioCacheState::effective, balance);
   const auto second = cached(1, filled_hash(0x62), StudioStage::processed, StudioCacheState::effective, balance);
   store(kLevels, {first, second});
-  core::TrackLanes split{tracks[0].id(), {core::Lane{core::LaneId::whole_track(tracks[0].id()), {}},
-                                          core::Lane{core::LaneId{core::ParticipantId::make(), tracks[0].id()}, {}}}};
+  core::TrackLanes split{tracks[0].id(),
+                         {core::Lane{core::LaneId::whole_track(tracks[0].id()), {}},
+                          core::Lane{core::LaneId{core::ParticipantId::make(), tracks[0].id()}, {}}}};
   const Lanes lanes{filled_hash(0x5e), {split}};
 
   auto loaded = load(lanes);

@@ -79,8 +79,7 @@ TEST_F(StudioRows, SwitchesRoundTripAndBadValuesAreRefused) {
     exec(conn(), c.sql);
     auto read = studio_rows::settings(conn());
     ASSERT_FALSE(read.has_value()) << c.sql;
-    EXPECT_EQ(read.error(), core::EngineError(core::EngineError::SessionCorrupt{std::string(c.detail)}))
-        << c.sql;
+    EXPECT_EQ(read.error(), core::EngineError(core::EngineError::SessionCorrupt{std::string(c.detail)})) << c.sql;
   }
 }
 
@@ -140,10 +139,9 @@ TEST_F(StudioRows, EachBadColumnIsRefusedWithItsDetail) {
     std::string values;  // key, track_id, stage, state, findings, figures, engine, generation, balance
     std::string detail;
   };
-  auto row = [&](std::string k, std::string t, std::string stage, std::string state,
-                 std::string findings, std::string gen, std::string balance) {
-    return "'" + k + "','" + t + "','" + stage + "','" + state + "','" + findings + "','{}','e'," +
-           gen + "," + balance;
+  auto row = [&](std::string k, std::string t, std::string stage, std::string state, std::string findings,
+                 std::string gen, std::string balance) {
+    return "'" + k + "','" + t + "','" + stage + "','" + state + "','" + findings + "','{}','e'," + gen + "," + balance;
   };
   // The table's own checks are dropped so that rows an older or damaged engine
   // could have left behind can be stored.
@@ -152,17 +150,12 @@ TEST_F(StudioRows, EachBadColumnIsRefusedWithItsDetail) {
        "CREATE TABLE processed_caches (key TEXT, track_id TEXT, stage TEXT, state TEXT, findings "
        "TEXT, figures TEXT, engine_identity TEXT, job_generation INTEGER, balance_id TEXT)");
   const std::vector<Case> cases{
-      {row("xyz", track, "cleaned", "pending", good_findings, "1", "NULL"),
-       "tracks.content_hash is not a BLAKE3 hash"},
-      {row(key, "t1", "cleaned", "pending", good_findings, "1", "NULL"),
-       "processed_caches.track_id is not a UUID"},
-      {row(key, track, "Cleaned", "pending", good_findings, "1", "NULL"),
-       "invalid Studio cache stage"},
+      {row("xyz", track, "cleaned", "pending", good_findings, "1", "NULL"), "tracks.content_hash is not a BLAKE3 hash"},
+      {row(key, "t1", "cleaned", "pending", good_findings, "1", "NULL"), "processed_caches.track_id is not a UUID"},
+      {row(key, track, "Cleaned", "pending", good_findings, "1", "NULL"), "invalid Studio cache stage"},
       {row(key, track, "cleaned", "done", good_findings, "1", "NULL"), "invalid Studio cache state"},
-      {row(key, track, "cleaned", "pending", good_findings, "-1", "NULL"),
-       "negative Studio generation"},
-      {row(key, track, "cleaned", "pending", good_findings, "1", "''"),
-       "tracks.content_hash is not a BLAKE3 hash"},
+      {row(key, track, "cleaned", "pending", good_findings, "-1", "NULL"), "negative Studio generation"},
+      {row(key, track, "cleaned", "pending", good_findings, "1", "''"), "tracks.content_hash is not a BLAKE3 hash"},
   };
   for (const auto& c : cases) {
     exec(conn(), "DELETE FROM processed_caches");
@@ -171,9 +164,9 @@ TEST_F(StudioRows, EachBadColumnIsRefusedWithItsDetail) {
         << c.values;
   }
   exec(conn(), "DELETE FROM processed_caches");
-  const std::string bad_json = only_error(
-      "INSERT INTO processed_caches VALUES (" +
-      row(key, track, "cleaned", "pending", R"({"room_noise":"found"})", "1", "NULL") + ")");
+  const std::string bad_json =
+      only_error("INSERT INTO processed_caches VALUES (" +
+                 row(key, track, "cleaned", "pending", R"({"room_noise":"found"})", "1", "NULL") + ")");
   EXPECT_NE(bad_json.find("unknown variant"), std::string::npos) << bad_json;
   exec(conn(), "DELETE FROM processed_caches");
   EXPECT_FALSE(only_error("INSERT INTO processed_caches VALUES (" +

@@ -91,8 +91,8 @@ TEST_F(StudioStore, FailedCommitLeavesMemoryAndTableAsTheyWere) {
   const Store before = store;
 
   // Two effective processed records of one track break the table's rule.
-  auto refused = studio::store::commit(
-      store, *db, {effective_processed(2, 5), effective_processed(2, 6)}, core::StudioSettings{});
+  auto refused =
+      studio::store::commit(store, *db, {effective_processed(2, 5), effective_processed(2, 6)}, core::StudioSettings{});
   ASSERT_FALSE(refused.has_value());
   const auto* io = refused.error().get_if<core::EngineError::IoError>();
   ASSERT_NE(io, nullptr) << refused.error().message();
@@ -169,8 +169,7 @@ TEST_F(StudioStore, RetirementErrorStopsTheWalkAndKeepsTheList) {
     core::EngineError expected;
   };
   const std::vector<Case> cases{
-      {studio::StudioError::io("/p/cache.nosync/x.f32",
-                               std::make_error_code(std::errc::permission_denied)),
+      {studio::StudioError::io("/p/cache.nosync/x.f32", std::make_error_code(std::errc::permission_denied)),
        core::EngineError::IoError{"/p/cache.nosync/x.f32",
                                   std::make_error_code(std::errc::permission_denied).message()}},
       {studio::StudioError::other("audio contains NaN or infinity"),
@@ -287,14 +286,12 @@ TEST(StudioRecordQueries, ReusableRecordsAndEntries) {
   const auto c = studio_record(1, StudioStage::cleaned, StudioCacheState::effective, 4);
   const auto d = effective_processed(2, 3);
   const std::vector records{a, b, c, d};
-  EXPECT_EQ(studio::store::without_reusable(records, studio_track(1), filled_hash(3)),
-            (std::vector{c, d}));
+  EXPECT_EQ(studio::store::without_reusable(records, studio_track(1), filled_hash(3)), (std::vector{c, d}));
   EXPECT_EQ(studio::store::effective_record(records, studio_track(2)), &records[3]);
   EXPECT_EQ(studio::store::effective_record(records, studio_track(9)), nullptr);
 
   const std::vector<std::pair<core::TrackId, core::ContentHash>> entries{
-      {studio_track(1), filled_hash(5)}, {studio_track(2), filled_hash(6)},
-      {studio_track(1), filled_hash(7)}};
+      {studio_track(1), filled_hash(5)}, {studio_track(2), filled_hash(6)}, {studio_track(1), filled_hash(7)}};
   EXPECT_EQ(studio::store::entry_of(entries, studio_track(1)), &entries[0]);
   EXPECT_EQ(studio::store::entry_of(entries, studio_track(3)), nullptr);
 }

@@ -17,8 +17,7 @@ using db::Database;
 using db::TrackRow;
 
 core::ContentHash hash_of(std::string_view text) {
-  return core::ContentHash::of_bytes(
-      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  return core::ContentHash::of_bytes(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 const core::RequestId kImport = *core::RequestId::parse("40000000-0000-4000-8000-000000000000");
@@ -26,15 +25,27 @@ const core::RecordingId kRecording = *core::RecordingId::parse("50000000-0000-40
 
 TrackRow imported(std::string_view content, std::string media) {
   const auto hash = hash_of(content);
-  return TrackRow{core::TrackId::from_content_hash(hash), hash, "Ann", std::move(media), kImport,
-                  core::SampleRate{44100}, db::TrackDecoded{core::Frames{480000}, true, false},
-                  std::nullopt, std::nullopt};
+  return TrackRow{core::TrackId::from_content_hash(hash),
+                  hash,
+                  "Ann",
+                  std::move(media),
+                  kImport,
+                  core::SampleRate{44100},
+                  db::TrackDecoded{core::Frames{480000}, true, false},
+                  std::nullopt,
+                  std::nullopt};
 }
 
 TrackRow recorded(std::uint32_t ordinal) {
   const auto hash = hash_of("take" + std::to_string(ordinal));
-  return TrackRow{core::TrackId::from_recording(kRecording, ordinal), hash, "Mic", "recordings/r/r-" + std::to_string(ordinal) + ".caf",
-                  kImport, core::SampleRate{48000}, std::nullopt, std::nullopt,
+  return TrackRow{core::TrackId::from_recording(kRecording, ordinal),
+                  hash,
+                  "Mic",
+                  "recordings/r/r-" + std::to_string(ordinal) + ".caf",
+                  kImport,
+                  core::SampleRate{48000},
+                  std::nullopt,
+                  std::nullopt,
                   db::TrackOrigin{kRecording, ordinal, core::Frames{48000}}};
 }
 
@@ -61,11 +72,11 @@ class Tracks : public ProjectDatabase {
   }
 
   std::string orders() {
-    return text_value(conn(), "SELECT group_concat(name || track_order, ',') FROM (SELECT name, track_order "
-                              "FROM tracks ORDER BY track_order)")
+    return text_value(conn(),
+                      "SELECT group_concat(name || track_order, ',') FROM (SELECT name, track_order "
+                      "FROM tracks ORDER BY track_order)")
         .value_or("");
   }
-
 };
 
 TEST_F(Tracks, RoundTripInTrackOrder) {
@@ -150,12 +161,12 @@ TEST_F(Tracks, ADatabaseNotYetMigratedIsReadInRowidOrder) {
   const TrackRow a = imported("a", "media/a.wav");
   const TrackRow b = imported("b", "media/b.wav");
   for (const auto& [rowid, t] : {std::pair{9, b}, std::pair{4, a}}) {
-    ASSERT_FALSE(try_run(conn,
-                         "INSERT INTO tracks (rowid, id, content_hash, name, media_file, import_request_id, "
-                         "source_rate, frames, resampled, downmixed) VALUES (?1, ?2, ?3, 'Ann', ?4, ?5, 44100, "
-                         "480000, 1, 0)",
-                         {std::to_string(rowid), t.id.to_string(), t.content_hash.to_string(), t.media_file,
-                          kImport.to_string()}));
+    ASSERT_FALSE(try_run(
+        conn,
+        "INSERT INTO tracks (rowid, id, content_hash, name, media_file, import_request_id, "
+        "source_rate, frames, resampled, downmixed) VALUES (?1, ?2, ?3, 'Ann', ?4, ?5, 44100, "
+        "480000, 1, 0)",
+        {std::to_string(rowid), t.id.to_string(), t.content_hash.to_string(), t.media_file, kImport.to_string()}));
   }
   auto loaded = TrackRow::load_all(conn);
   ASSERT_TRUE(loaded.has_value()) << loaded.error().message();
@@ -183,9 +194,9 @@ TEST_P(TrackFaults, EndTheLoad) {
   for (const char* order : {"1", "2"}) {
     const std::string mark = std::string("{id") + order + "}";
     if (const auto pos = detail.find(mark); pos != std::string::npos) {
-      detail.replace(pos, mark.size(),
-                     text_value(conn(), std::string("SELECT id FROM tracks WHERE track_order = ") + order)
-                         .value_or(""));
+      detail.replace(
+          pos, mark.size(),
+          text_value(conn(), std::string("SELECT id FROM tracks WHERE track_order = ") + order).value_or(""));
     }
   }
   EXPECT_EQ(loaded.error(), EngineError(EngineError::SessionCorrupt{detail}));
@@ -197,11 +208,10 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"BadId", "UPDATE tracks SET id = 'x' WHERE track_order = 1", "tracks.id is not a UUID"},
         Fault{"BadHash", "UPDATE tracks SET content_hash = 'abc' WHERE track_order = 1",
               "tracks.content_hash is not a BLAKE3 hash"},
-        Fault{"IdOfAnotherHash",
-              "UPDATE tracks SET id = '57e79cd9-0126-5858-9439-d09de6d89d5f' WHERE track_order = 1",
+        Fault{"IdOfAnotherHash", "UPDATE tracks SET id = '57e79cd9-0126-5858-9439-d09de6d89d5f' WHERE track_order = 1",
               "track {id1} does not match its content hash"},
-        Fault{"RecordingColumnsOnAnImport",
-              "UPDATE tracks SET recording_ordinal = 0 WHERE track_order = 1", "incomplete track origin"},
+        Fault{"RecordingColumnsOnAnImport", "UPDATE tracks SET recording_ordinal = 0 WHERE track_order = 1",
+              "incomplete track origin"},
         Fault{"OrdinalWithoutRecording", "UPDATE tracks SET usable_frames = NULL WHERE track_order = 2",
               "incomplete track origin"},
         Fault{"BadRecordingId", "UPDATE tracks SET recording_id = 'r' WHERE track_order = 2",

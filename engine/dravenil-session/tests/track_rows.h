@@ -23,21 +23,32 @@ inline const core::RequestId kImportRequest = *core::RequestId::parse("40000000-
 inline const core::RecordingId kTake = *core::RecordingId::parse("50000000-0000-4000-8000-000000000000");
 
 // Decoded to `frames` when given.
-inline db::TrackRow imported_row(std::string_view content, std::optional<std::uint64_t> frames,
-                                 bool resampled = false, bool downmixed = false) {
+inline db::TrackRow imported_row(std::string_view content, std::optional<std::uint64_t> frames, bool resampled = false,
+                                 bool downmixed = false) {
   const auto hash = hash_of_text(content);
   std::optional<db::TrackDecoded> decoded;
   if (frames) decoded = db::TrackDecoded{core::Frames{*frames}, resampled, downmixed};
-  return db::TrackRow{core::TrackId::from_content_hash(hash), hash, std::string(content),
-                      hash.to_string() + ".wav", kImportRequest, core::SampleRate{44100}, decoded,
-                      std::nullopt, std::nullopt};
+  return db::TrackRow{core::TrackId::from_content_hash(hash),
+                      hash,
+                      std::string(content),
+                      hash.to_string() + ".wav",
+                      kImportRequest,
+                      core::SampleRate{44100},
+                      decoded,
+                      std::nullopt,
+                      std::nullopt};
 }
 
 inline db::TrackRow recorded_row(std::uint32_t ordinal, std::uint64_t usable) {
   const auto hash = hash_of_text("take" + std::to_string(ordinal));
-  return db::TrackRow{core::TrackId::from_recording(kTake, ordinal), hash, "Mic",
-                      "recordings/r/r-" + std::to_string(ordinal) + ".caf", kImportRequest,
-                      core::SampleRate{48000}, std::nullopt, std::nullopt,
+  return db::TrackRow{core::TrackId::from_recording(kTake, ordinal),
+                      hash,
+                      "Mic",
+                      "recordings/r/r-" + std::to_string(ordinal) + ".caf",
+                      kImportRequest,
+                      core::SampleRate{48000},
+                      std::nullopt,
+                      std::nullopt,
                       db::TrackOrigin{kTake, ordinal, core::Frames{usable}}};
 }
 

@@ -34,7 +34,8 @@ class TranscriptCommit : public testing::NewOpen {
   std::pair<core::History, core::Append> with_cut(const core::RequestId& id) {
     core::History next = open->history;
     auto recorded = next.record_batch(
-        id, {core::NewEdit{core::NewEdit::CutEdit{core::Cut{Frames{100}, Frames{200}, Frames{0}}, core::CutHint::exact}}});
+        id,
+        {core::NewEdit{core::NewEdit::CutEdit{core::Cut{Frames{100}, Frames{200}, Frames{0}}, core::CutHint::exact}}});
     EXPECT_TRUE(recorded.has_value() && recorded->append.has_value());
     return {std::move(next), *recorded->append};
   }

@@ -32,8 +32,8 @@ const core::ParticipantId kAnn = *core::ParticipantId::parse("0d000000-0000-4000
 
 core::StoredTranscript stored(const core::TrackId& track, std::uint8_t id, core::Engine engine, std::int64_t rowid,
                               std::size_t words, std::size_t untrimmed) {
-  core::StoredTranscript made{transcript_id(id), track, engine, *core::Locale::make("ar-EG"), "small", {},
-                              std::nullopt, rowid};
+  core::StoredTranscript made{transcript_id(id), track, engine,       *core::Locale::make("ar-EG"),
+                              "small",           {},    std::nullopt, rowid};
   for (std::size_t i = 0; i < words; ++i) {
     made.words.push_back(core::Word{"w", f(i * 10), f(i * 10 + 5), std::nullopt, i < untrimmed});
   }
@@ -77,8 +77,9 @@ TEST_F(TranscriptFieldsTest, RowsCountWordsFillersAndUntrimmedWords) {
   store.transcripts.emplace(guest, stored(guest, 2, core::Engine::whisper, 2, 2, 0));
   const core::CutId cut = *core::CutId::parse("c0000000-0000-4000-8000-000000000001");
   store.published = std::make_shared<const core::TokenIndex>(core::TokenIndex::make(
-      core::Revision{5}, {token(host, 1, 0, core::TokenKind::word), token(guest, 2, 0, core::TokenKind::filler),
-                          token(host, 1, 1, core::TokenKind::filler, cut), token(host, 1, 2, core::TokenKind::filler)}));
+      core::Revision{5},
+      {token(host, 1, 0, core::TokenKind::word), token(guest, 2, 0, core::TokenKind::filler),
+       token(host, 1, 1, core::TokenKind::filler, cut), token(host, 1, 2, core::TokenKind::filler)}));
 
   const auto snap = shown();
   ASSERT_EQ(snap.transcripts.size(), 3u);
@@ -123,8 +124,9 @@ TEST_F(TranscriptFieldsTest, CutsShowTheirSourceWhenOneIsStored) {
   auto& store = open->transcripts;
   store.published = std::make_shared<const core::TokenIndex>(
       core::TokenIndex::make(core::Revision{1}, {token(host, 1, 0, core::TokenKind::word)}));
-  ASSERT_TRUE(open->history.record_batch(request(1), {core::NewEdit{core::NewEdit::CutEdit{core::Cut{f(0), f(5), f(0)}}},
-                                                      core::NewEdit{core::NewEdit::CutEdit{core::Cut{f(100), f(200), f(0)}}}}));
+  ASSERT_TRUE(
+      open->history.record_batch(request(1), {core::NewEdit{core::NewEdit::CutEdit{core::Cut{f(0), f(5), f(0)}}},
+                                              core::NewEdit{core::NewEdit::CutEdit{core::Cut{f(100), f(200), f(0)}}}}));
   const auto cuts = open->history.cut_snapshots();
   ASSERT_EQ(cuts.size(), 2u);
   core::membership::CutSource source;
@@ -143,7 +145,8 @@ TEST_F(TranscriptFieldsTest, CutsShowTheirSourceWhenOneIsStored) {
 
 TEST_F(TranscriptFieldsTest, ParticipantsKeepRowOrderWithSharesAndKeptWords) {
   const core::ParticipantId bob = *core::ParticipantId::parse("0d000000-0000-4000-8000-000000000002");
-  open->participants = {core::ParticipantRow{"Bob", "#00ff00", bob, true}, core::ParticipantRow{"Ann", "#ff0000", kAnn, false}};
+  open->participants = {core::ParticipantRow{"Bob", "#00ff00", bob, true},
+                        core::ParticipantRow{"Ann", "#ff0000", kAnn, false}};
   const core::CutId cut = *core::CutId::parse("c0000000-0000-4000-8000-000000000001");
   open->transcripts.published = std::make_shared<const core::TokenIndex>(core::TokenIndex::make(
       core::Revision{1}, {token(host, 1, 0, core::TokenKind::word), token(host, 1, 1, core::TokenKind::word, cut),

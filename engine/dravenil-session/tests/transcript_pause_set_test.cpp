@@ -43,8 +43,8 @@ class PauseSetTest : public testing::EpochFixture {
   }
 
   void write_row(const std::string& key, const std::string& intervals) {
-    auto statement = db::Statement::prepare(open->db.conn(),
-                                            "INSERT OR REPLACE INTO wordless_set (singleton, key, intervals) VALUES (1, ?1, ?2)");
+    auto statement = db::Statement::prepare(
+        open->db.conn(), "INSERT OR REPLACE INTO wordless_set (singleton, key, intervals) VALUES (1, ?1, ?2)");
     ASSERT_TRUE(statement.has_value());
     statement->bind(1, key).bind(2, intervals);
     ASSERT_TRUE(statement->run().has_value());
@@ -61,8 +61,9 @@ TEST_F(PauseSetTest, DerivesStoresAndKeepsTheSetUntilItsKeyMoves) {
   EXPECT_EQ(open->transcripts.pauses.set, (core::PauseSet{{fs(200, 300)}, {fs(50, 150)}, {}}));
   const auto row = stored_row();
   ASSERT_TRUE(row.has_value());
-  EXPECT_EQ(row->first, "{\"rule\":1,\"transcripts\":[\"" + words.to_string() + "\",null],\"long_pause\":50,\"tracks\":[\"" +
-                            a.to_string() + "\",\"" + b.to_string() + "\"],\"session_len\":300}");
+  EXPECT_EQ(row->first, "{\"rule\":1,\"transcripts\":[\"" + words.to_string() +
+                            "\",null],\"long_pause\":50,\"tracks\":[\"" + a.to_string() + "\",\"" + b.to_string() +
+                            "\"],\"session_len\":300}");
   EXPECT_EQ(row->second, "[[50,150,\"sound\"],[200,300,\"pause\"]]");
 
   const std::uint64_t after_first = reads.load();
@@ -140,8 +141,7 @@ TEST_F(PauseSetTest, AnUnchangedProjectOpensWithItsStoredPauses) {
 
 TEST(WordlessIntervals, PausesComeFirstAtAnEqualStart) {
   const core::PauseSet set{{fs(10, 20), fs(0, 5)}, {fs(10, 30), fs(2, 4)}, {}};
-  EXPECT_EQ(wordless::intervals_text(set),
-            "[[0,5,\"pause\"],[2,4,\"sound\"],[10,20,\"pause\"],[10,30,\"sound\"]]");
+  EXPECT_EQ(wordless::intervals_text(set), "[[0,5,\"pause\"],[2,4,\"sound\"],[10,20,\"pause\"],[10,30,\"sound\"]]");
   const auto back = wordless::parse_intervals(wordless::intervals_text(set));
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(back->pauses, (std::vector<FrameSpan>{fs(0, 5), fs(10, 20)}));

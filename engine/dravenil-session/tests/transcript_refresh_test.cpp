@@ -28,8 +28,7 @@ class TranscriptRefresh : public testing::EpochFixture {
   }
 
   refresh::RefreshOutcome run(bool replaced = false) {
-    return refresh::refresh({shared, slot, &reads}, *open, open->history.project(open->tracks.session_len()),
-                            replaced);
+    return refresh::refresh({shared, slot, &reads}, *open, open->history.project(open->tracks.session_len()), replaced);
   }
 
   std::shared_ptr<const epoch::EpochView> view() const { return slot.current(); }
@@ -93,8 +92,7 @@ TEST_F(TranscriptRefresh, TheEpochRisesWithWhatPlansDependOn) {
       {"a new cut", [](TranscriptRefresh& t) { t.cut(60, 100); }},
       {"the long pause", [](TranscriptRefresh& t) { t.open->settings.long_pause = Frames{60}; }},
       {"collapse pauses", [](TranscriptRefresh& t) { t.open->settings.collapse_pauses = true; }},
-      {"a track's state",
-       [](TranscriptRefresh& t) { t.open->tracks[0].take_offline("cache of track is unreadable"); }},
+      {"a track's state", [](TranscriptRefresh& t) { t.open->tracks[0].take_offline("cache of track is unreadable"); }},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(run(), refresh::RefreshOutcome{refresh::Refreshed{}});
@@ -136,9 +134,13 @@ TEST_F(TranscriptRefresh, WhileTheRebuildOwnsMembershipACutIsShownFromItsSource)
   const core::ViewRef second(core::TokenRef::engine(transcript, 1));
   const core::ViewRef first(core::TokenRef::engine(transcript, 0));
   const auto cut_id = open->history.cut_snapshots().front().cut_id;
-  open->transcripts.cut_sources.push_back(core::membership::CutSource{
-      {first, second}, {{Frames{0}, Frames{50}}, {Frames{150}, Frames{200}}}, {"word0", "word1"}, cut_id, cut_id,
-      core::CutSourceKind::words});
+  open->transcripts.cut_sources.push_back(
+      core::membership::CutSource{{first, second},
+                                  {{Frames{0}, Frames{50}}, {Frames{150}, Frames{200}}},
+                                  {"word0", "word1"},
+                                  cut_id,
+                                  cut_id,
+                                  core::CutSourceKind::words});
   // A source whose cut is not active claims nothing.
   const core::CutId gone = core::CutId::make();
   open->transcripts.cut_sources.push_back(core::membership::CutSource{

@@ -27,9 +27,7 @@ using core::Frames;
 
 constexpr std::uint32_t kRate = 16000;
 
-core::RequestId request(int n) {
-  return *core::RequestId::parse(fmt::format("10000000-0000-4000-8000-{:012}", n));
-}
+core::RequestId request(int n) { return *core::RequestId::parse(fmt::format("10000000-0000-4000-8000-{:012}", n)); }
 
 core::membership::CutSource source(const core::CutId& cut, const core::CutId& run, std::string text) {
   core::membership::CutSource made;
@@ -46,8 +44,8 @@ std::vector<core::CutId> record_cuts(core::History& history, const core::Request
   std::vector<core::NewEdit> edits;
   for (int i = 0; i < count; ++i) {
     const std::uint64_t start = static_cast<std::uint64_t>(first + 2 * i) * kRate;
-    edits.push_back(core::NewEdit{core::NewEdit::CutEdit{core::Cut{Frames{start}, Frames{start + kRate}, Frames{0}},
-                                                         core::CutHint::exact}});
+    edits.push_back(core::NewEdit{
+        core::NewEdit::CutEdit{core::Cut{Frames{start}, Frames{start + kRate}, Frames{0}}, core::CutHint::exact}});
   }
   auto recorded = history.record_batch(id, std::move(edits));
   EXPECT_TRUE(recorded.has_value());
@@ -151,8 +149,7 @@ TEST_F(RestoreCommand, RestoresTheWholeRunInOneBatchUnderTheRequestId) {
   auto stored = with_open([&](Open& open) { return db::requests::find_request(open.db.conn(), request(5)); });
   ASSERT_TRUE(stored.has_value() && stored->has_value());
   EXPECT_EQ((*stored)->kind, "restore");
-  EXPECT_EQ((*stored)->result,
-            fmt::format(R"({{"batch_id":"{}","edit_ids":[5,6,7]}})", request(5).to_string()));
+  EXPECT_EQ((*stored)->result, fmt::format(R"({{"batch_id":"{}","edit_ids":[5,6,7]}})", request(5).to_string()));
 }
 
 TEST_F(RestoreCommand, RepeatAnswersTheSameEditsAndWritesNothing) {

@@ -60,9 +60,10 @@ TEST(BatchResultJson, NothingPlacedIsANullBatch) {
   BatchResult skipped_all;
   skipped_all.skipped.push_back(SkippedRefs{{pause(1, 2)}, SkipCode{SkipCode::CutOutOfRange{}}});
   skipped_all.skipped.push_back(SkippedRefs{{pause(3, 4)}, SkipCode{SkipCode::InvalidRange{}}});
-  EXPECT_EQ(core::json::to_text(skipped_all),
-            R"({"batch":null,"runs":[],"skipped":[{"refs":[{"pause":{"start":1,"end":2}}],"reason":"cut_out_of_range"},)"
-            R"({"refs":[{"pause":{"start":3,"end":4}}],"reason":"invalid_range"}],"epoch_retries":0})");
+  EXPECT_EQ(
+      core::json::to_text(skipped_all),
+      R"({"batch":null,"runs":[],"skipped":[{"refs":[{"pause":{"start":1,"end":2}}],"reason":"cut_out_of_range"},)"
+      R"({"refs":[{"pause":{"start":3,"end":4}}],"reason":"invalid_range"}],"epoch_retries":0})");
 }
 
 TEST(BatchResultJson, TextsAndSavedAreNeverStored) {
@@ -87,11 +88,11 @@ TEST(BatchResultJson, ReaderForms) {
       {R"({"epoch_retries":1,"skipped":[],"extra":true,"runs":[)" + run + "]}", true},
       // The array form of every record.
       {R"([")" + kBatchText + R"(",[[")" + kCutText + R"(",[[3,")" + kCutText + R"("]],[]]],[],0])", true},
-      {R"({"batch":null,"skipped":[],"epoch_retries":0})", false},                        // runs missing
-      {R"({"runs":[],"runs":[],"skipped":[],"epoch_retries":0})", false},                 // repeated key
+      {R"({"batch":null,"skipped":[],"epoch_retries":0})", false},                          // runs missing
+      {R"({"runs":[],"runs":[],"skipped":[],"epoch_retries":0})", false},                   // repeated key
       {R"({"runs":[],"skipped":[{"refs":[],"reason":"gone"}],"epoch_retries":0})", false},  // unknown code
-      {R"({"runs":[],"skipped":[],"epoch_retries":256})", false},                         // beyond 8 bits
-      {R"({"runs":[],"skipped":[],"epoch_retries":0} x)", false},                         // trailing text
+      {R"({"runs":[],"skipped":[],"epoch_retries":256})", false},                           // beyond 8 bits
+      {R"({"runs":[],"skipped":[],"epoch_retries":0} x)", false},                           // trailing text
   };
   for (const auto& c : cases) {
     auto read = core::json::from_text<BatchResult>(c.text);
@@ -104,7 +105,10 @@ TEST(BatchResultJson, ReaderForms) {
 }
 
 core::EditRow cut_row(std::uint64_t seq, const core::CutId& cut, std::uint64_t start, std::uint64_t end) {
-  return core::EditRow{core::EditId{seq}, kBatch, kBatch, cut,
+  return core::EditRow{core::EditId{seq},
+                       kBatch,
+                       kBatch,
+                       cut,
                        core::CutPayload{core::Cut{Frames{start}, Frames{end}, Frames{0}}, core::CutHint::asr},
                        std::nullopt};
 }
@@ -129,7 +133,8 @@ TEST(BatchResultServing, RunsAreDescribedFromTheStateAtServing) {
   EXPECT_EQ(runs[1].texts, (std::vector<std::string>{"other"}));
   EXPECT_EQ(runs[1].saved, Frames{0});
   // A run that no cut source names has no texts.
-  std::vector<RunOutcome> unnamed{RunOutcome{*core::CutId::parse("20000000-0000-4000-8000-000000000003"), {}, {}, {"x"}, {}}};
+  std::vector<RunOutcome> unnamed{
+      RunOutcome{*core::CutId::parse("20000000-0000-4000-8000-000000000003"), {}, {}, {"x"}, {}}};
   batch_result::describe_runs(unnamed, sources, rows);
   EXPECT_TRUE(unnamed[0].texts.empty());
 }
@@ -139,9 +144,9 @@ TEST(StoredResultsJson, RestoredDismissedApplied) {
   const std::string text = R"({"batch_id":")" + kBatchText + R"(","edit_ids":[4,18446744073709551615]})";
   EXPECT_EQ(core::json::to_text(restored), text);
   EXPECT_EQ(core::json::from_text<Restored>(text), restored);
-  EXPECT_EQ(core::json::from_text<Restored>(R"({"edit_ids":[4,18446744073709551615],"batch_id":")" + kBatchText +
-                                            R"("})"),
-            restored);
+  EXPECT_EQ(
+      core::json::from_text<Restored>(R"({"edit_ids":[4,18446744073709551615],"batch_id":")" + kBatchText + R"("})"),
+      restored);
   EXPECT_EQ(core::json::from_text<Restored>(R"([")" + kBatchText + R"(",[4,18446744073709551615]])"), restored);
   EXPECT_FALSE(core::json::from_text<Restored>(R"({"batch_id":")" + kBatchText + R"("})").has_value());
 

@@ -36,9 +36,14 @@ Word word(std::string text, std::uint64_t start, std::uint64_t end, std::optiona
 }
 
 StoredTranscript transcript(int id, std::uint8_t track, std::vector<Word> words) {
-  return StoredTranscript{transcript_id(id), studio_track(track),    core::Engine::whisper,
-                          *core::Locale::make("en-GB"), std::string("base.en"), std::move(words),
-                          0.5F,              0};
+  return StoredTranscript{transcript_id(id),
+                          studio_track(track),
+                          core::Engine::whisper,
+                          *core::Locale::make("en-GB"),
+                          std::string("base.en"),
+                          std::move(words),
+                          0.5F,
+                          0};
 }
 
 class TranscriptRows : public ProjectDatabase {
@@ -95,8 +100,7 @@ TEST_F(TranscriptRows, ReplacingATracksTranscriptDropsTheOldOneAndItsWords) {
   StoredTranscript fresh = transcript(3, 1, {word("new", 0, 10)});
   fresh.rowid = replace(fresh);
 
-  EXPECT_EQ(scalar(conn(), "SELECT count(*) FROM transcripts WHERE track_id = '" +
-                               studio_track(1).to_string() + "'"),
+  EXPECT_EQ(scalar(conn(), "SELECT count(*) FROM transcripts WHERE track_id = '" + studio_track(1).to_string() + "'"),
             1);
   EXPECT_EQ(scalar(conn(), "SELECT count(*) FROM words WHERE transcript_id = '" + transcript_id(1).to_string() + "'"),
             0);
@@ -117,8 +121,8 @@ TEST_F(TranscriptRows, ATranscriptWithoutWordsHasNoSpeechLevel) {
   StoredTranscript unmeasured = transcript(3, 2, {word("a", 0, 1)});
   unmeasured.speech_level.reset();
   replace(unmeasured);
-  EXPECT_EQ(text_value(conn(), "SELECT quote(speech_level) FROM transcripts WHERE id = '" +
-                                   transcript_id(3).to_string() + "'"),
+  EXPECT_EQ(text_value(conn(),
+                       "SELECT quote(speech_level) FROM transcripts WHERE id = '" + transcript_id(3).to_string() + "'"),
             "0.0");
 }
 
@@ -167,7 +171,8 @@ TEST_F(TranscriptRows, DismissedOrphansAreASetOfEdits) {
   exec(conn(), "INSERT INTO dismissed_orphans VALUES (-1)");
   EXPECT_EQ(corrupt_detail(transcripts::load_dismissed(conn())), "dismissed_orphans.edit_id is negative");
   exec(conn(), "UPDATE dismissed_orphans SET edit_id = 'x' WHERE edit_id = -1");
-  EXPECT_TRUE(corrupt_detail(transcripts::load_dismissed(conn())).starts_with("dismissed_orphans does not read back: "));
+  EXPECT_TRUE(
+      corrupt_detail(transcripts::load_dismissed(conn())).starts_with("dismissed_orphans does not read back: "));
 }
 
 // One transcript of two words, then each damage in a transaction that is rolled
@@ -202,8 +207,7 @@ TEST_F(TranscriptRows, DamagedValuesFailTheWholeLoad) {
       {"UPDATE words SET confidence = 'sure' WHERE idx = 0", "words.confidence of " + first + " is not a number"},
       {"UPDATE words SET untrimmed = NULL WHERE idx = 0", "words.untrimmed of " + first + " is not an integer"},
       // The words are read before the track: their fault is the one reported.
-      {"UPDATE transcripts SET track_id = 'tA'; UPDATE words SET start = -1 WHERE idx = 1",
-       "words.start is negative"},
+      {"UPDATE transcripts SET track_id = 'tA'; UPDATE words SET start = -1 WHERE idx = 1", "words.start is negative"},
       {"UPDATE transcripts SET track_id = 'tA'", "transcripts.track_id is not a UUID"},
       {"UPDATE transcripts SET engine = 'Apple'", "transcripts.engine is not an engine"},
       {"UPDATE transcripts SET locale = 'en US'", "transcripts.locale is not a locale"},

@@ -73,9 +73,8 @@ TEST_F(StoreLoad, EveryStoredPartIsRead) {
   source.refs = {core::TokenRef::engine(stored.id, 0)};
   source.ranges = {core::FrameSpan{Frames{0}, Frames{4800}}};
   source.texts = {"hello"};
-  const core::membership::KeptSource kept{{core::RecordedToken{core::PauseRef{Frames{4800}, Frames{9000}},
-                                                               Frames{4800}, Frames{9000}}},
-                                          kCut};
+  const core::membership::KeptSource kept{
+      {core::RecordedToken{core::PauseRef{Frames{4800}, Frames{9000}}, Frames{4800}, Frames{9000}}}, kCut};
   core::StoredPass pass;
   pass.profile = "ctc-1";
   pass.content_hash = track.content_hash;
@@ -117,7 +116,8 @@ TEST_F(StoreLoad, FirstUnreadablePartFailsTheLoad) {
   const Case cases[] = {
       {"stored job", "INSERT INTO stored_jobs (job_id, track_id) VALUES ('nope', '{track}')",
        "stored_jobs.job_id is not a UUID"},
-      {"dismissed orphan", "INSERT INTO dismissed_orphans (edit_id) VALUES (-1)", "dismissed_orphans.edit_id is negative"},
+      {"dismissed orphan", "INSERT INTO dismissed_orphans (edit_id) VALUES (-1)",
+       "dismissed_orphans.edit_id is negative"},
   };
   for (const auto& c : cases) {
     std::string sql = c.sql;

@@ -29,10 +29,11 @@ class WorkspaceRows : public ProjectDatabase {
   }
   void add_track(const std::string& recording, int ordinal, const std::string& name) {
     const std::string n = std::to_string(++order_);
-    exec(conn(), "INSERT INTO tracks (id, content_hash, name, media_file, import_request_id, source_rate, "
-                 "track_order, recording_id, recording_ordinal, usable_frames) VALUES ('t" + n + "', 'h" + n +
-                     "', '" + name + "', 'm" + n + "', 'rq', 48000, " + n + ", '" + recording + "', " +
-                     std::to_string(ordinal) + ", 100)");
+    exec(conn(),
+         "INSERT INTO tracks (id, content_hash, name, media_file, import_request_id, source_rate, "
+         "track_order, recording_id, recording_ordinal, usable_frames) VALUES ('t" +
+             n + "', 'h" + n + "', '" + name + "', 'm" + n + "', 'rq', 48000, " + n + ", '" + recording + "', " +
+             std::to_string(ordinal) + ", 100)");
   }
 
   std::optional<core::WorkspaceToken> token() {
@@ -74,8 +75,7 @@ TEST_F(WorkspaceRows, OnlyTheLatestTakesTracksAreListedByOrdinal) {
   add_track("r2", 2, "Guest");
   add_track("r2", 0, "Host");
   add_track("r2", 1, "Cohost");
-  EXPECT_EQ(rows::load_take_tracks(conn()),
-            (std::vector<TakeTrack>{{0, "Host"}, {1, "Cohost"}, {2, "Guest"}}));
+  EXPECT_EQ(rows::load_take_tracks(conn()), (std::vector<TakeTrack>{{0, "Host"}, {1, "Cohost"}, {2, "Guest"}}));
 }
 
 TEST_F(WorkspaceRows, AnOrdinalBeyondEightBitsIsCorrupt) {

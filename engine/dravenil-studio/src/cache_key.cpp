@@ -51,8 +51,7 @@ Json source_element(const SourceIdentity& source) {
 
 core::ContentHash digest(const Json& value) {
   const std::string text = core::json::dump(value);
-  return core::ContentHash::of_bytes(
-      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  return core::ContentHash::of_bytes(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 bool has_rate_and_identity(const KeyInputs& inputs) {
@@ -138,9 +137,8 @@ std::expected<core::ContentHash, std::string> KeyInputs::live_key(std::span<cons
 
 std::expected<core::ContentHash, std::string> BalanceId::of(std::span<const BalanceInput> inputs) {
   std::vector<BalanceInput> sorted(inputs.begin(), inputs.end());
-  std::ranges::stable_sort(sorted, [](const BalanceInput& a, const BalanceInput& b) {
-    return compare_voice(a, b) < 0;
-  });
+  std::ranges::stable_sort(sorted,
+                           [](const BalanceInput& a, const BalanceInput& b) { return compare_voice(a, b) < 0; });
   const auto invalid = [] { return std::unexpected(std::string("invalid balance inputs")); };
   for (std::size_t i = 1; i < sorted.size(); ++i)
     if (compare_voice(sorted[i - 1], sorted[i]) == 0) return invalid();

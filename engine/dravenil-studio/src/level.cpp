@@ -14,11 +14,16 @@ namespace {
 
 const char* failure_name(int code) {
   switch (code) {
-    case EBUR128_ERROR_NOMEM: return "NoMem";
-    case EBUR128_ERROR_INVALID_MODE: return "InvalidMode";
-    case EBUR128_ERROR_INVALID_CHANNEL_INDEX: return "InvalidChannelIndex";
-    case EBUR128_ERROR_NO_CHANGE: return "NoChange";
-    default: return "Unknown";
+    case EBUR128_ERROR_NOMEM:
+      return "NoMem";
+    case EBUR128_ERROR_INVALID_MODE:
+      return "InvalidMode";
+    case EBUR128_ERROR_INVALID_CHANNEL_INDEX:
+      return "InvalidChannelIndex";
+    case EBUR128_ERROR_NO_CHANGE:
+      return "NoChange";
+    default:
+      return "Unknown";
   }
 }
 
@@ -94,7 +99,8 @@ std::expected<TrackLoudness, StudioError> Analyser::finish() && {
       out.momentary_lufs.push_back(-std::numeric_limits<double>::infinity());
       continue;
     }
-    const std::int64_t index = std::clamp<std::int64_t>(static_cast<std::int64_t>(j) + 1, std::min<std::int64_t>(n - 1, 3), n - 1);
+    const std::int64_t index =
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(j) + 1, std::min<std::int64_t>(n - 1, 3), n - 1);
     out.momentary_lufs.push_back(momentary_[static_cast<std::size_t>(index)]);
   }
   return out;

@@ -28,12 +28,9 @@ std::expected<std::string, std::error_code> read_whole(const std::filesystem::pa
 
 }  // namespace
 
-std::filesystem::path temporary_folder(const std::filesystem::path& cache_folder) {
-  return cache_folder / "tmp";
-}
+std::filesystem::path temporary_folder(const std::filesystem::path& cache_folder) { return cache_folder / "tmp"; }
 
-std::expected<void, StudioError> validate_paths(const std::filesystem::path& samples,
-                                                const audio::Sidecar& sidecar) {
+std::expected<void, StudioError> validate_paths(const std::filesystem::path& samples, const audio::Sidecar& sidecar) {
   auto companion = samples;
   companion.replace_extension("json");
   auto bytes = read_whole(companion);
@@ -54,8 +51,8 @@ std::expected<void, StudioError> validate_paths(const std::filesystem::path& sam
   return {};
 }
 
-std::expected<void, StudioError> validate(const std::filesystem::path& cache_folder,
-                                          const core::ContentHash& key, const audio::Sidecar& sidecar) {
+std::expected<void, StudioError> validate(const std::filesystem::path& cache_folder, const core::ContentHash& key,
+                                          const audio::Sidecar& sidecar) {
   return validate_paths(audio::CacheDir(cache_folder).processed_path(sidecar.track_id, key), sidecar);
 }
 

@@ -12,8 +12,8 @@ bool same_slot(const core::StudioRecord& record, const core::TrackId& track, cor
 
 }  // namespace
 
-std::expected<std::vector<core::StudioRecord>, StudioError> replace_pending(
-    std::span<const core::StudioRecord> records, const core::StudioRecord& record) {
+std::expected<std::vector<core::StudioRecord>, StudioError> replace_pending(std::span<const core::StudioRecord> records,
+                                                                            const core::StudioRecord& record) {
   const auto refused = [] { return std::unexpected(StudioError::input("invalid pending cache transition")); };
   if (record.state != core::StudioCacheState::pending) return refused();
   const bool effective_twin = std::ranges::any_of(records, [&](const core::StudioRecord& other) {
@@ -31,12 +31,10 @@ std::expected<std::vector<core::StudioRecord>, StudioError> replace_pending(
   return kept;
 }
 
-std::expected<Published, StudioError> publish(std::span<const core::StudioRecord> records,
-                                              const core::TrackId& track, core::StudioStage stage,
-                                              const core::ContentHash& key) {
+std::expected<Published, StudioError> publish(std::span<const core::StudioRecord> records, const core::TrackId& track,
+                                              core::StudioStage stage, const core::ContentHash& key) {
   const auto pending = std::ranges::find_if(records, [&](const core::StudioRecord& record) {
-    return same_slot(record, track, stage) && record.key == key &&
-           record.state == core::StudioCacheState::pending;
+    return same_slot(record, track, stage) && record.key == key && record.state == core::StudioCacheState::pending;
   });
   if (pending == records.end()) return std::unexpected(StudioError::input("no matching pending cache"));
 

@@ -4,9 +4,12 @@ namespace dravenil::studio {
 
 std::string StudioError::display() const {
   switch (kind) {
-    case Kind::Input: return "invalid Studio input: " + message;
-    case Kind::Dsp: return "Studio DSP: " + message;
-    case Kind::Io: break;
+    case Kind::Input:
+      return "invalid Studio input: " + message;
+    case Kind::Dsp:
+      return "Studio DSP: " + message;
+    case Kind::Io:
+      break;
   }
   return path.string() + ": " + message;
 }

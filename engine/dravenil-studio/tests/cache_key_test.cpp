@@ -36,9 +36,8 @@ KeyInputs cleaned_inputs() {
 }
 
 std::string head(std::string_view stage, std::string_view settings) {
-  return "[\"studio-cache-v1\",\"" + std::string(stage) + "\"," + std::string(settings) +
-         ",{\"content_hash\":\"" + h11 +
-         "\",\"frames\":480000,\"session_rate\":48000},\"B3k-8d1d719d/subtraction-1\",\"042e28b/balance-ride-1\"";
+  return "[\"studio-cache-v1\",\"" + std::string(stage) + "\"," + std::string(settings) + ",{\"content_hash\":\"" +
+         h11 + "\",\"frames\":480000,\"session_rate\":48000},\"B3k-8d1d719d/subtraction-1\",\"042e28b/balance-ride-1\"";
 }
 
 TEST(CacheKey, CleanedKeyHashesTheEightElementText) {
@@ -85,10 +84,14 @@ TEST(CacheKey, Refusals) {
     const char* error;
   };
   const std::vector<Case> cases{
-      {"levels without balance", core::StudioStage::processed, true, false, 48000, "a/b", "levels requires its BalanceId"},
-      {"balance without levels", core::StudioStage::processed, false, true, 48000, "a/b", "levels requires its BalanceId"},
-      {"processed without rate", core::StudioStage::processed, false, false, 0, "a/b", "missing rate or engine identity"},
-      {"cleaned without identity", core::StudioStage::cleaned, false, false, 48000, "", "missing rate or engine identity"},
+      {"levels without balance", core::StudioStage::processed, true, false, 48000, "a/b",
+       "levels requires its BalanceId"},
+      {"balance without levels", core::StudioStage::processed, false, true, 48000, "a/b",
+       "levels requires its BalanceId"},
+      {"processed without rate", core::StudioStage::processed, false, false, 0, "a/b",
+       "missing rate or engine identity"},
+      {"cleaned without identity", core::StudioStage::cleaned, false, false, 48000, "",
+       "missing rate or engine identity"},
       {"cleaned without rate", core::StudioStage::cleaned, true, true, 0, "a/b", "missing rate or engine identity"},
   };
   for (const Case& c : cases) {
@@ -113,8 +116,9 @@ TEST(CacheKey, LiveKeyHashesTheLaneList) {
   const auto person = *core::ParticipantId::parse("0a1b2c3d-0000-4000-8000-000000000001");
   const std::vector<LaneKey> lanes{{person, filled(0x22), 7}, {std::nullopt, std::nullopt, std::nullopt}};
   EXPECT_EQ(live.live_key(lanes),
-            hash_of("[" + seven + ",\"lanes-live-1\",[{\"participant\":\"0a1b2c3d-0000-4000-8000-000000000001\",\"spans\":\"" +
-                    h22 + "\",\"threshold\":7},{\"participant\":null,\"spans\":null,\"threshold\":null}]]"));
+            hash_of("[" + seven +
+                    ",\"lanes-live-1\",[{\"participant\":\"0a1b2c3d-0000-4000-8000-000000000001\",\"spans\":\"" + h22 +
+                    "\",\"threshold\":7},{\"participant\":null,\"spans\":null,\"threshold\":null}]]"));
 
   EXPECT_EQ(cleaned_inputs().live_key({}), std::unexpected(std::string("the live form is a levels key")));
   live.engine_identity.clear();
@@ -155,8 +159,8 @@ TEST(BalanceIdOf, RefusesDuplicateVoicesAndNonFiniteLoudness) {
 
 TEST(ValidEngineIdentity, NeedsTextOnBothSidesOfTheFirstSlash) {
   const std::vector<std::pair<std::string, bool>> cases{
-      {"unit-3/25A100", true}, {"unit/build/extra", true}, {" a / b ", true}, {"no-slash", false},
-      {"/build", false},       {"  /build", false},        {"unit/", false},  {"unit/ \t", false}, {"", false},
+      {"unit-3/25A100", true}, {"unit/build/extra", true}, {" a / b ", true},   {"no-slash", false}, {"/build", false},
+      {"  /build", false},     {"unit/", false},           {"unit/ \t", false}, {"", false},
   };
   for (const auto& [text, valid] : cases) EXPECT_EQ(valid_engine_identity(text), valid) << text;
 }

@@ -32,7 +32,8 @@ class CacheUsersTest : public ::testing::Test {
   const core::TrackId track = track_id(1);
   const core::ContentHash key = filled_hash(0xab);
   const CacheId id{key, track};
-  const core::StudioRecord record = record_of(track, key, core::StudioStage::processed, core::StudioCacheState::effective);
+  const core::StudioRecord record =
+      record_of(track, key, core::StudioStage::processed, core::StudioCacheState::effective);
   const CacheUsers users = CacheUsers::for_cache(dir.path());
   const audio::CacheDir cache{dir.path()};
 };

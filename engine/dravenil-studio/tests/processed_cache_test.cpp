@@ -25,9 +25,7 @@ class ProcessedCache : public ::testing::Test {
   const audio::Sidecar sidecar = sidecar_for(track, 100);
 };
 
-TEST_F(ProcessedCache, AMatchingCacheValidates) {
-  EXPECT_TRUE(cache::validate(dir.path(), key, sidecar).has_value());
-}
+TEST_F(ProcessedCache, AMatchingCacheValidates) { EXPECT_TRUE(cache::validate(dir.path(), key, sidecar).has_value()); }
 
 TEST_F(ProcessedCache, MismatchesAreRefused) {
   auto other = sidecar;

@@ -15,11 +15,16 @@ class Records : public ::testing::Test {
  protected:
   const core::TrackId a = track_id(1);
   const core::TrackId b = track_id(2);
-  const core::StudioRecord processed_effective = record_of(a, filled_hash(1), StudioStage::processed, StudioCacheState::effective);
-  const core::StudioRecord processed_pending = record_of(a, filled_hash(2), StudioStage::processed, StudioCacheState::pending);
-  const core::StudioRecord cleaned_pending = record_of(a, filled_hash(3), StudioStage::cleaned, StudioCacheState::pending);
-  const core::StudioRecord cleaned_effective = record_of(a, filled_hash(4), StudioStage::cleaned, StudioCacheState::effective);
-  const core::StudioRecord other_track = record_of(b, filled_hash(2), StudioStage::processed, StudioCacheState::pending);
+  const core::StudioRecord processed_effective =
+      record_of(a, filled_hash(1), StudioStage::processed, StudioCacheState::effective);
+  const core::StudioRecord processed_pending =
+      record_of(a, filled_hash(2), StudioStage::processed, StudioCacheState::pending);
+  const core::StudioRecord cleaned_pending =
+      record_of(a, filled_hash(3), StudioStage::cleaned, StudioCacheState::pending);
+  const core::StudioRecord cleaned_effective =
+      record_of(a, filled_hash(4), StudioStage::cleaned, StudioCacheState::effective);
+  const core::StudioRecord other_track =
+      record_of(b, filled_hash(2), StudioStage::processed, StudioCacheState::pending);
   const std::vector<core::StudioRecord> list{processed_effective, processed_pending, cleaned_pending, cleaned_effective,
                                              other_track};
 };

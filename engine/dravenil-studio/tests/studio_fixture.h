@@ -56,8 +56,8 @@ inline void write_processed(const std::filesystem::path& folder, const core::Con
   write_file(cache.processed_pyramid_path(sidecar.track_id, key), "pyr");
 }
 
-inline core::StudioRecord record_of(const core::TrackId& track, const core::ContentHash& key,
-                                    core::StudioStage stage, core::StudioCacheState state) {
+inline core::StudioRecord record_of(const core::TrackId& track, const core::ContentHash& key, core::StudioStage stage,
+                                    core::StudioCacheState state) {
   core::StudioRecord record;
   record.key = key;
   record.track_id = track;

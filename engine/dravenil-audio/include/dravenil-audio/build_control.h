@@ -10,17 +10,17 @@
 namespace dravenil::audio {
 
 class BuildControl {
-public:
-    void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
-    bool is_cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+ public:
+  void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+  bool is_cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
 
-    // Progress from 0 to 1.
-    float fraction() const { return fraction_.load(std::memory_order_relaxed); }
-    void set_fraction(float value) { fraction_.store(value, std::memory_order_relaxed); }
+  // Progress from 0 to 1.
+  float fraction() const { return fraction_.load(std::memory_order_relaxed); }
+  void set_fraction(float value) { fraction_.store(value, std::memory_order_relaxed); }
 
-private:
-    std::atomic<float> fraction_{0.0f};
-    std::atomic<bool> cancelled_{false};
+ private:
+  std::atomic<float> fraction_{0.0f};
+  std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace dravenil::audio

@@ -22,18 +22,17 @@
 namespace dravenil::audio {
 
 struct BuildRequest {
-    // The media file, or the recording's CAF file.
-    std::filesystem::path source;
-    core::TrackId track;
-    // As the session database records it; copied into the sidecar.
-    core::ContentHash content_hash;
-    std::uint32_t session_rate = 0;
+  // The media file, or the recording's CAF file.
+  std::filesystem::path source;
+  core::TrackId track;
+  // As the session database records it; copied into the sidecar.
+  core::ContentHash content_hash;
+  std::uint32_t session_rate = 0;
 };
 
 // Decodes imported media of any supported format, folds it to mono, converts it
 // to the session rate and writes the entry. Gives the committed sidecar.
-core::Result<Sidecar> build_entry(const CacheDir& dir, const BuildRequest& request,
-                                  BuildControl& control);
+core::Result<Sidecar> build_entry(const CacheDir& dir, const BuildRequest& request, BuildControl& control);
 
 // Copies the first `sealed_frames` samples of a sealed recording (mono float CAF
 // at the session rate) after checking that the file is exactly what was sealed.
@@ -43,7 +42,6 @@ core::Result<Sidecar> build_recorded_entry(const CacheDir& dir, const BuildReque
 // The projected size of the .f32 and .pyr files together: the sample file of
 // floor(frames × project rate / source rate) frames (a source rate of 0 counts
 // as 1) and its pyramid, saturating.
-std::uint64_t projected_entry_bytes(std::uint64_t source_frames, std::uint32_t source_rate,
-                                    std::uint32_t project_rate);
+std::uint64_t projected_entry_bytes(std::uint64_t source_frames, std::uint32_t source_rate, std::uint32_t project_rate);
 
 }  // namespace dravenil::audio

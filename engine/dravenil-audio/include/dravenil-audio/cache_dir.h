@@ -31,35 +31,33 @@ std::string_view display_text(CacheFile file);
 inline constexpr std::string_view temp_prefix = ".tmp-";
 
 class CacheDir {
-public:
-    explicit CacheDir(std::filesystem::path folder) : folder_(std::move(folder)) {}
+ public:
+  explicit CacheDir(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-    // The "cache.nosync" folder inside a project package.
-    static CacheDir in_bundle(const std::filesystem::path& package);
+  // The "cache.nosync" folder inside a project package.
+  static CacheDir in_bundle(const std::filesystem::path& package);
 
-    const std::filesystem::path& folder() const { return folder_; }
+  const std::filesystem::path& folder() const { return folder_; }
 
-    // <track>.<extension>
-    std::filesystem::path path(const core::TrackId& track, CacheFile file) const;
-    // .tmp-<track>.<extension>
-    std::filesystem::path temp_path(const core::TrackId& track, CacheFile file) const;
-    // <track>.<hash>.f32 and <track>.<hash>.pyr: the studio's processed variants.
-    std::filesystem::path processed_path(const core::TrackId& track,
-                                         const core::ContentHash& hash) const;
-    std::filesystem::path processed_pyramid_path(const core::TrackId& track,
-                                                 const core::ContentHash& hash) const;
+  // <track>.<extension>
+  std::filesystem::path path(const core::TrackId& track, CacheFile file) const;
+  // .tmp-<track>.<extension>
+  std::filesystem::path temp_path(const core::TrackId& track, CacheFile file) const;
+  // <track>.<hash>.f32 and <track>.<hash>.pyr: the studio's processed variants.
+  std::filesystem::path processed_path(const core::TrackId& track, const core::ContentHash& hash) const;
+  std::filesystem::path processed_pyramid_path(const core::TrackId& track, const core::ContentHash& hash) const;
 
-    // Removes the track's temporary and final files, in the order .tmp f32, f32,
-    // .tmp pyr, pyr, .tmp json, json. Missing files are skipped; the first other
-    // failure stops the removal (later files stay). Processed files are untouched.
-    core::Result<void> remove_entry(const core::TrackId& track) const;
+  // Removes the track's temporary and final files, in the order .tmp f32, f32,
+  // .tmp pyr, pyr, .tmp json, json. Missing files are skipped; the first other
+  // failure stops the removal (later files stay). Processed files are untouched.
+  core::Result<void> remove_entry(const core::TrackId& track) const;
 
-    // Removes every regular file whose name starts with ".tmp-" and gives how many
-    // were removed. A missing folder gives 0; directories and links are left alone.
-    core::Result<std::uint64_t> remove_temp_files() const;
+  // Removes every regular file whose name starts with ".tmp-" and gives how many
+  // were removed. A missing folder gives 0; directories and links are left alone.
+  core::Result<std::uint64_t> remove_temp_files() const;
 
-private:
-    std::filesystem::path folder_;
+ private:
+  std::filesystem::path folder_;
 };
 
 namespace dir {

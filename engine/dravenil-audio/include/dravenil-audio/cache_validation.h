@@ -21,23 +21,23 @@ namespace dravenil::audio {
 // Why an entry is not trusted; its message is shown to the user as the reason
 // the track's audio is being rebuilt.
 struct RebuildReason {
-    struct NotBuilt {
-        bool operator==(const NotBuilt&) const = default;
-    };
-    struct Version {
-        CacheFile file = CacheFile::SidecarFile;
-        std::uint32_t found = 0;
-        bool operator==(const Version&) const = default;
-    };
-    struct Invalid {
-        CacheFile file = CacheFile::SidecarFile;
-        std::string detail;
-        bool operator==(const Invalid&) const = default;
-    };
-    std::variant<NotBuilt, Version, Invalid> value;
+  struct NotBuilt {
+    bool operator==(const NotBuilt&) const = default;
+  };
+  struct Version {
+    CacheFile file = CacheFile::SidecarFile;
+    std::uint32_t found = 0;
+    bool operator==(const Version&) const = default;
+  };
+  struct Invalid {
+    CacheFile file = CacheFile::SidecarFile;
+    std::string detail;
+    bool operator==(const Invalid&) const = default;
+  };
+  std::variant<NotBuilt, Version, Invalid> value;
 
-    std::string message() const;
-    bool operator==(const RebuildReason&) const = default;
+  std::string message() const;
+  bool operator==(const RebuildReason&) const = default;
 };
 
 // An Invalid reason for the peak pyramid.
@@ -48,7 +48,6 @@ std::expected<Sidecar, RebuildReason> validate(const CacheDir& dir, const core::
                                                const core::ContentHash& expected);
 
 // The pyramid half of validate: <track>.pyr against the sidecar's frame count.
-std::optional<RebuildReason> check_pyramid(const CacheDir& dir, const core::TrackId& track,
-                                           std::uint64_t frames);
+std::optional<RebuildReason> check_pyramid(const CacheDir& dir, const core::TrackId& track, std::uint64_t frames);
 
 }  // namespace dravenil::audio

@@ -23,17 +23,17 @@ namespace dravenil::audio {
 // Interleaved samples of `channels` channels; valid until the next call on the
 // decoder that gave it.
 struct Block {
-    std::span<const float> samples;
-    std::size_t channels = 1;
-    std::size_t frames() const { return samples.size() / channels; }
+  std::span<const float> samples;
+  std::size_t channels = 1;
+  std::size_t frames() const { return samples.size() / channels; }
 };
 
 // What a file declares about itself before it is decoded.
 struct MediaShape {
-    std::optional<std::uint64_t> declared_channels;  // when the file declares a channel layout
-    std::optional<std::uint64_t> declared_frames;    // frames the file will deliver, when known
-    std::uint32_t sample_rate = 0;                   // never 0
-    bool operator==(const MediaShape&) const = default;
+  std::optional<std::uint64_t> declared_channels;  // when the file declares a channel layout
+  std::optional<std::uint64_t> declared_frames;    // frames the file will deliver, when known
+  std::uint32_t sample_rate = 0;                   // never 0
+  bool operator==(const MediaShape&) const = default;
 };
 
 // Delivers interleaved blocks at the file's rate and channel count, with
@@ -43,35 +43,35 @@ struct MediaShape {
 // Errors: IoError when the file system fails (the file cannot be opened or
 // read), MediaUnreadable for everything about the content.
 class PacketDecoder {
-public:
-    static core::Result<PacketDecoder> open(const std::filesystem::path& path);
+ public:
+  static core::Result<PacketDecoder> open(const std::filesystem::path& path);
 
-    PacketDecoder(PacketDecoder&&) noexcept;
-    PacketDecoder& operator=(PacketDecoder&&) noexcept;
-    ~PacketDecoder();
+  PacketDecoder(PacketDecoder&&) noexcept;
+  PacketDecoder& operator=(PacketDecoder&&) noexcept;
+  ~PacketDecoder();
 
-    // The next non-empty block, nothing at the end of the stream, or an error.
-    // A stream in which no packet decoded at all fails at its end with
-    // "no audio packet could be decoded".
-    core::Result<std::optional<Block>> next_block();
+  // The next non-empty block, nothing at the end of the stream, or an error.
+  // A stream in which no packet decoded at all fails at its end with
+  // "no audio packet could be decoded".
+  core::Result<std::optional<Block>> next_block();
 
-    MediaShape shape() const;
-    std::uint32_t sample_rate() const;
-    std::optional<std::uint64_t> declared_frames() const;
-    // Channel count of the last decoded packet (at least 1).
-    std::uint64_t channels() const;
-    // Largest channel count of any decoded packet; 0 before the first.
-    std::uint64_t max_channels() const;
-    // Frames handed out so far, after trimming.
-    std::uint64_t delivered_frames() const;
-    // Packets decoded successfully.
-    std::uint64_t decoded_packets() const;
-    const std::filesystem::path& path() const;
+  MediaShape shape() const;
+  std::uint32_t sample_rate() const;
+  std::optional<std::uint64_t> declared_frames() const;
+  // Channel count of the last decoded packet (at least 1).
+  std::uint64_t channels() const;
+  // Largest channel count of any decoded packet; 0 before the first.
+  std::uint64_t max_channels() const;
+  // Frames handed out so far, after trimming.
+  std::uint64_t delivered_frames() const;
+  // Packets decoded successfully.
+  std::uint64_t decoded_packets() const;
+  const std::filesystem::path& path() const;
 
-private:
-    struct State;
-    explicit PacketDecoder(std::unique_ptr<State> state);
-    std::unique_ptr<State> state_;
+ private:
+  struct State;
+  explicit PacketDecoder(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
 };
 
 // Opens a decoder only to learn the file's declared shape.
@@ -80,34 +80,34 @@ core::Result<MediaShape> probe(const std::filesystem::path& path);
 // A decoder whose blocks are folded to one channel: every frame becomes the
 // plain mean of its channels, (((−0.0 + s0) + s1) + …) / n.
 class MonoDecoder {
-public:
-    static core::Result<MonoDecoder> open(const std::filesystem::path& path);
+ public:
+  static core::Result<MonoDecoder> open(const std::filesystem::path& path);
 
-    // The next mono block (one value per frame), nothing at the end, or an error.
-    core::Result<std::optional<std::span<const float>>> next_block();
+  // The next mono block (one value per frame), nothing at the end, or an error.
+  core::Result<std::optional<std::span<const float>>> next_block();
 
-    const PacketDecoder& source() const { return decoder_; }
+  const PacketDecoder& source() const { return decoder_; }
 
-private:
-    explicit MonoDecoder(PacketDecoder decoder) : decoder_(std::move(decoder)) {}
-    PacketDecoder decoder_;
-    std::vector<float> mono_;
+ private:
+  explicit MonoDecoder(PacketDecoder decoder) : decoder_(std::move(decoder)) {}
+  PacketDecoder decoder_;
+  std::vector<float> mono_;
 };
 
 // A decoder whose blocks are split into one sample vector per channel. A file
 // whose channel count changes is refused at the first change.
 class ChannelReader {
-public:
-    static core::Result<ChannelReader> open(const std::filesystem::path& path);
+ public:
+  static core::Result<ChannelReader> open(const std::filesystem::path& path);
 
-    core::Result<std::optional<std::span<const std::vector<float>>>> next_block();
+  core::Result<std::optional<std::span<const std::vector<float>>>> next_block();
 
-    const PacketDecoder& source() const { return decoder_; }
+  const PacketDecoder& source() const { return decoder_; }
 
-private:
-    explicit ChannelReader(PacketDecoder decoder) : decoder_(std::move(decoder)) {}
-    PacketDecoder decoder_;
-    std::vector<std::vector<float>> per_channel_;
+ private:
+  explicit ChannelReader(PacketDecoder decoder) : decoder_(std::move(decoder)) {}
+  PacketDecoder decoder_;
+  std::vector<std::vector<float>> per_channel_;
 };
 
 }  // namespace dravenil::audio

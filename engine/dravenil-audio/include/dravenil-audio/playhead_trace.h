@@ -11,15 +11,15 @@
 namespace dravenil::audio {
 
 struct Traced {
-    // The programme frame in the new programme.
-    std::uint64_t position = 0;
-    // Old audio right after the playhead that the new programme cut.
-    std::uint64_t skipped = 0;
-    // Audio after the landing point that both programmes play alike (past
-    // `skipped` in the old one).
-    std::uint64_t common = 0;
+  // The programme frame in the new programme.
+  std::uint64_t position = 0;
+  // Old audio right after the playhead that the new programme cut.
+  std::uint64_t skipped = 0;
+  // Audio after the landing point that both programmes play alike (past
+  // `skipped` in the old one).
+  std::uint64_t common = 0;
 
-    friend bool operator==(const Traced&, const Traced&) = default;
+  friend bool operator==(const Traced&, const Traced&) = default;
 };
 
 // Maps programme frame `p` of `old` into `now`. A playhead past the old
@@ -28,7 +28,6 @@ struct Traced {
 // over the following ranges while they are identical in both and it is below
 // `limit`, stopping after the first pair that starts alike but differs in
 // length.
-Traced trace(const core::Playlist& old, const core::Playlist& now, std::uint64_t p,
-             std::uint64_t limit);
+Traced trace(const core::Playlist& old, const core::Playlist& now, std::uint64_t p, std::uint64_t limit);
 
 }  // namespace dravenil::audio

@@ -22,8 +22,8 @@ struct RenderHandle;
 // `leave` after it ends. `leave` gives the allocations and releases seen in
 // between; a non-zero count is reported on standard error after the fill.
 struct AllocationWatch {
-    void (*enter)() = nullptr;
-    std::uint64_t (*leave)() = nullptr;
+  void (*enter)() = nullptr;
+  std::uint64_t (*leave)() = nullptr;
 };
 
 // Installs `watch` (null removes it); it must outlive every later fill.
@@ -44,8 +44,8 @@ namespace bus {
 // Renders one block of `state` (null: silence) into `left` and copies it to
 // `right`. `source` is the state handed over from when the first fill of
 // `state` found the one it names as its predecessor.
-std::uint64_t render(RenderHandle& handle, Shared* state, Shared* source, float* left,
-                     float* right, std::uint64_t frames);
+std::uint64_t render(RenderHandle& handle, Shared* state, Shared* source, float* left, float* right,
+                     std::uint64_t frames);
 
 // Mixes `count` frames of every strip of `state` into `out` (which holds
 // zeros or audio to add to), from the state's played count: rings consumed,
@@ -54,8 +54,7 @@ void pull(Shared& state, float* out, std::uint64_t count);
 
 // Mixes `count` frames of strip `index` into `out` at programme frame
 // `frame` with its gains (at most what its ring holds).
-void add_strip(Shared& state, std::size_t index, std::uint64_t frame, float* out,
-               std::uint64_t count);
+void add_strip(Shared& state, std::size_t index, std::uint64_t frame, float* out, std::uint64_t count);
 
 }  // namespace bus
 
@@ -80,7 +79,5 @@ extern "C" {
 // Refuses (returns 0, writes nothing) a null handle, a null or misaligned
 // buffer, and buffers that overlap; otherwise writes exactly `frames` frames
 // to each buffer and returns `frames`. Never unwinds.
-std::uint32_t dravenil_rt_fill(std::uint64_t handle, float* left, float* right,
-                               std::uint32_t frames) noexcept;
-
+std::uint32_t dravenil_rt_fill(std::uint64_t handle, float* left, float* right, std::uint32_t frames) noexcept;
 }

@@ -19,16 +19,16 @@ inline constexpr std::size_t header_size = 68;
 std::array<std::uint8_t, header_size> header(std::uint32_t rate, bool sealed, std::uint64_t frames);
 
 struct CafExtent {
-    std::uint64_t frames = 0;
-    std::uint8_t trailing_bytes = 0;  // bytes after the last whole sample, 0 to 3
-    bool sealed = false;
-    bool operator==(const CafExtent&) const = default;
+  std::uint64_t frames = 0;
+  std::uint8_t trailing_bytes = 0;  // bytes after the last whole sample, 0 to 3
+  bool sealed = false;
+  bool operator==(const CafExtent&) const = default;
 };
 
 // What a file of `length` bytes whose first 68 bytes are `first` holds, or
 // nothing when the header is not the recorded header for `rate` (open, or
 // sealed for exactly that length).
-std::optional<CafExtent> inspect(std::span<const std::uint8_t, header_size> first,
-                                 std::uint64_t length, std::uint32_t rate);
+std::optional<CafExtent> inspect(std::span<const std::uint8_t, header_size> first, std::uint64_t length,
+                                 std::uint32_t rate);
 
 }  // namespace dravenil::audio::recorded_caf

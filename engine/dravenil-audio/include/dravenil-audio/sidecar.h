@@ -18,35 +18,35 @@ namespace dravenil::audio {
 inline constexpr std::uint32_t cache_format_version = 1;
 
 struct Sidecar {
-    std::uint32_t format_version = cache_format_version;
-    core::TrackId track_id;
-    // The track's content hash as the session database records it.
-    core::ContentHash content_hash;
-    std::uint32_t session_rate = 0;  // Hz; the rate of the sample file
-    std::uint32_t source_rate = 0;   // Hz; the media's own rate
-    bool resampled = false;          // the build converted the media's rate
-    bool downmixed = false;          // the media had more than one channel
-    std::uint64_t frames = 0;        // frames of the sample file and of the pyramid
-    bool operator==(const Sidecar&) const = default;
+  std::uint32_t format_version = cache_format_version;
+  core::TrackId track_id;
+  // The track's content hash as the session database records it.
+  core::ContentHash content_hash;
+  std::uint32_t session_rate = 0;  // Hz; the rate of the sample file
+  std::uint32_t source_rate = 0;   // Hz; the media's own rate
+  bool resampled = false;          // the build converted the media's rate
+  bool downmixed = false;          // the media had more than one channel
+  std::uint64_t frames = 0;        // frames of the sample file and of the pyramid
+  bool operator==(const Sidecar&) const = default;
 };
 
 // The outcome of reading a sidecar: the record, a sidecar of another format
 // version, or a damaged one (with the JSON reader's description).
 struct SidecarParse {
-    struct Parsed {
-        Sidecar sidecar;
-        bool operator==(const Parsed&) const = default;
-    };
-    struct OtherVersion {
-        std::uint32_t found = 0;
-        bool operator==(const OtherVersion&) const = default;
-    };
-    struct Malformed {
-        std::string description;
-        bool operator==(const Malformed&) const = default;
-    };
-    std::variant<Parsed, OtherVersion, Malformed> value;
-    bool operator==(const SidecarParse&) const = default;
+  struct Parsed {
+    Sidecar sidecar;
+    bool operator==(const Parsed&) const = default;
+  };
+  struct OtherVersion {
+    std::uint32_t found = 0;
+    bool operator==(const OtherVersion&) const = default;
+  };
+  struct Malformed {
+    std::string description;
+    bool operator==(const Malformed&) const = default;
+  };
+  std::variant<Parsed, OtherVersion, Malformed> value;
+  bool operator==(const SidecarParse&) const = default;
 };
 
 namespace sidecar {

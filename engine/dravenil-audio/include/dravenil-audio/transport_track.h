@@ -17,17 +17,17 @@ class TrackCache;
 
 // Kind 0: the track's decoded cache.
 struct CacheFeed {
-    std::shared_ptr<const TrackCache> cache;
+  std::shared_ptr<const TrackCache> cache;
 };
 
 // Kind 1: a studio-processed track. The processed cache plays when it is
 // available and the plan does not monitor the original; `keep_alive` holds
 // the processed cache in use for as long as a plan refers to it.
 struct StudioFeed {
-    bool processed_available = false;
-    std::shared_ptr<const TrackCache> plain;
-    std::shared_ptr<const TrackCache> processed;
-    std::shared_ptr<const void> keep_alive;
+  bool processed_available = false;
+  std::shared_ptr<const TrackCache> plain;
+  std::shared_ptr<const TrackCache> processed;
+  std::shared_ptr<const void> keep_alive;
 };
 
 // Kind 2: the track contributes silence.
@@ -35,7 +35,7 @@ struct SilentFeed {};
 
 // Kind 3 and above: the track is not ready; play and range commands refuse.
 struct UnreadyFeed {
-    std::uint8_t kind = 3;
+  std::uint8_t kind = 3;
 };
 
 using TrackFeed = std::variant<CacheFeed, StudioFeed, SilentFeed, UnreadyFeed>;
@@ -46,10 +46,10 @@ std::uint8_t feed_kind(const TrackFeed& feed);
 bool feed_ready(const TrackFeed& feed);
 
 struct TransportTrack {
-    std::vector<core::Lane> lanes;
-    std::vector<float> levels;  // one studio level per lane, when it fits
-    TrackFeed feed;
-    core::TrackId track;
+  std::vector<core::Lane> lanes;
+  std::vector<float> levels;  // one studio level per lane, when it fits
+  TrackFeed feed;
+  core::TrackId track;
 };
 
 }  // namespace dravenil::audio

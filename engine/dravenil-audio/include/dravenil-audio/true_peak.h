@@ -15,29 +15,29 @@
 namespace dravenil::audio {
 
 class Detector {
-public:
-    using Taps = std::array<std::array<double, 16>, 3>;
+ public:
+  using Taps = std::array<std::array<double, 16>, 3>;
 
-    // Taps computed, history silent.
-    Detector();
+  // Taps computed, history silent.
+  Detector();
 
-    // Stores the sample and gives the linear true-peak candidate (never negative;
-    // a NaN never wins over a number).
-    float push(float sample);
+  // Stores the sample and gives the linear true-peak candidate (never negative;
+  // a NaN never wins over a number).
+  float push(float sample);
 
-    // The windowed-sinc taps of the phases a quarter, a half and three quarters
-    // of a sample after the centre, before and after normalisation.
-    static Taps prototype_taps();
-    static Taps fractional_taps();
+  // The windowed-sinc taps of the phases a quarter, a half and three quarters
+  // of a sample after the centre, before and after normalisation.
+  static Taps prototype_taps();
+  static Taps fractional_taps();
 
-private:
-    // The last 16 samples, each stored twice, so the 16 most recent are always
-    // one contiguous run.
-    std::array<float, 32> history_{};
-    std::array<float, 16> phase_quarter_{};
-    std::array<float, 16> phase_half_{};
-    std::array<float, 16> phase_three_quarters_{};
-    std::uint64_t position_ = 0;
+ private:
+  // The last 16 samples, each stored twice, so the 16 most recent are always
+  // one contiguous run.
+  std::array<float, 32> history_{};
+  std::array<float, 16> phase_quarter_{};
+  std::array<float, 16> phase_half_{};
+  std::array<float, 16> phase_three_quarters_{};
+  std::uint64_t position_ = 0;
 };
 
 }  // namespace dravenil::audio

@@ -20,8 +20,7 @@ void limit(PreviewCell& cell, float* samples, std::uint64_t count);
 // (advanced): out = (position / L) × (out − old) + old, the first sample
 // already one step towards the new output; samples past the crossfade pass
 // unchanged.
-void crossfade_tail(const Handover& handover, std::uint32_t& position, float* out,
-                    std::uint64_t count);
+void crossfade_tail(const Handover& handover, std::uint32_t& position, float* out, std::uint64_t count);
 
 }  // namespace bus
 

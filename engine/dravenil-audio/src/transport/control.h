@@ -27,83 +27,82 @@ namespace dravenil::audio {
 class Plan;
 
 struct Inner {
-    Retirer<std::shared_ptr<Shared>> retirer;
-    // Swaps that fell back to a hard reposition, by reason.
-    std::uint64_t timed_out = 0;
-    std::uint64_t read_failed = 0;
-    std::uint64_t interrupted = 0;
-    std::chrono::nanoseconds longest_preparation{0};
-    // The remembered lane mix, re-applied to every new state.
-    MixMap mix;
-    // The prefetch thread should look at the state at once / end.
-    bool wake = false;
-    bool quit = false;
-    TransportState state = TransportState::stopped;
+  Retirer<std::shared_ptr<Shared>> retirer;
+  // Swaps that fell back to a hard reposition, by reason.
+  std::uint64_t timed_out = 0;
+  std::uint64_t read_failed = 0;
+  std::uint64_t interrupted = 0;
+  std::chrono::nanoseconds longest_preparation{0};
+  // The remembered lane mix, re-applied to every new state.
+  MixMap mix;
+  // The prefetch thread should look at the state at once / end.
+  bool wake = false;
+  bool quit = false;
+  TransportState state = TransportState::stopped;
 
-    // The state last published, or null.
-    Shared* current() const;
-    const std::shared_ptr<Shared>* current_ptr() const;
+  // The state last published, or null.
+  Shared* current() const;
+  const std::shared_ptr<Shared>* current_ptr() const;
 };
 
 // Where a swap lands the playhead in the new plan: the old playhead mapped
 // through the programmes (`trace`), or an explicit programme frame (`at`).
 struct SwapAnchor {
-    std::optional<std::uint64_t> at;
+  std::optional<std::uint64_t> at;
 };
 
 // A new programme or a new place to play from, with the range the new state
 // must loop and the range queued after it.
 struct SwapRequest {
-    std::shared_ptr<const Plan> plan;
-    SwapAnchor anchor;
-    std::optional<PlayRange> carried;
-    std::optional<PlayRange> next;
-    bool jump = false;  // a seek or range command rather than an edit load
+  std::shared_ptr<const Plan> plan;
+  SwapAnchor anchor;
+  std::optional<PlayRange> carried;
+  std::optional<PlayRange> next;
+  bool jump = false;  // a seek or range command rather than an edit load
 };
 
 class Control {
-public:
-    using Guard = std::unique_lock<std::mutex>;
+ public:
+  using Guard = std::unique_lock<std::mutex>;
 
-    Control();
+  Control();
 
-    // Takes the mutex and sweeps the retire list.
-    Guard command();
+  // Takes the mutex and sweeps the retire list.
+  Guard command();
 
-    // A new state of `plan` landing at `landing`, with the remembered mix,
-    // looping `range` when given and queuing `next` after it.
-    std::shared_ptr<Shared> build(const Inner& inner, std::shared_ptr<const Plan> plan,
-                                  std::uint64_t landing, std::optional<PlayRange> range,
-                                  std::optional<PlayRange> next) const;
+  // A new state of `plan` landing at `landing`, with the remembered mix,
+  // looping `range` when given and queuing `next` after it.
+  std::shared_ptr<Shared> build(const Inner& inner, std::shared_ptr<const Plan> plan, std::uint64_t landing,
+                                std::optional<PlayRange> range, std::optional<PlayRange> next) const;
 
-    // Publishes `state` (retiring the current one), enters `next` and wakes
-    // the prefetch thread.
-    void publish(Inner& inner, std::shared_ptr<Shared> state, TransportState next);
+  // Publishes `state` (retiring the current one), enters `next` and wakes
+  // the prefetch thread.
+  void publish(Inner& inner, std::shared_ptr<Shared> state, TransportState next);
 
-    // Sets the transport state, keeping the current state's `rolling` flag
-    // (and its starved count on entering `playing`) in step.
-    void enter(Inner& inner, TransportState next) const;
+  // Sets the transport state, keeping the current state's `rolling` flag
+  // (and its starved count on entering `playing`) in step.
+  void enter(Inner& inner, TransportState next) const;
 
-    // The automatic transitions: buffering → playing once every ring holds
-    // enough; playing → stopped at the end, → pausedBufferExhausted after
-    // a quarter second of starvation.
-    void watch(Inner& inner) const;
+  // The automatic transitions: buffering → playing once every ring holds
+  // enough; playing → stopped at the end, → pausedBufferExhausted after
+  // a quarter second of starvation.
+  void watch(Inner& inner) const;
 
-    // Lands `request` in a new published state.
-    void swap(Inner& inner, SwapRequest request);
+  // Lands `request` in a new published state.
+  void swap(Inner& inner, SwapRequest request);
 
-    // Asks the prefetch thread to end.
-    void shut_down();
+  // Asks the prefetch thread to end.
+  void shut_down();
 
-    void notify(Inner& inner);
+  void notify(Inner& inner);
 
-    std::shared_ptr<RenderHandle> handle;
-    std::mutex mutex;
-    Inner inner;
-    std::condition_variable wake_signal;
+  std::shared_ptr<RenderHandle> handle;
+  std::mutex mutex;
+  Inner inner;
+  std::condition_variable wake_signal;
 
-private:
-    void reposition(Inner& inner, const SwapRequest& request);
+ private:
+  void reposition(Inner& inner, const SwapRequest& request);
 };
 
 // The playhead of `state` in its programme: with a range, the range start

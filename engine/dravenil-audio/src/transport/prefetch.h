@@ -27,8 +27,8 @@ inline constexpr std::size_t chunk_frames = 8192;
 inline constexpr std::uint64_t unlimited = UINT64_MAX;
 
 struct FillFailure {
-    std::size_t track = 0;
-    core::EngineError error;
+  std::size_t track = 0;
+  core::EngineError error;
 };
 
 // Fills the rings of tracks [0, tracks) of `state` in order, each towards
@@ -36,9 +36,8 @@ struct FillFailure {
 // range plays), its capacity, the state's end and the track's budget, which
 // is charged with what was asked. Reads go through `scratch` in chunks of
 // at most `chunk` frames. Stops at the first failed read.
-std::optional<FillFailure> fill(Shared& state, std::span<float> scratch, std::size_t chunk,
-                                std::uint64_t target, std::span<std::uint64_t> budgets,
-                                std::size_t tracks);
+std::optional<FillFailure> fill(Shared& state, std::span<float> scratch, std::size_t chunk, std::uint64_t target,
+                                std::span<std::uint64_t> budgets, std::size_t tracks);
 
 // The thread body: a pass whenever woken, else every `period`, until the
 // control's quit flag is set.

@@ -29,8 +29,7 @@ std::optional<PlayRange> carried(const Shared* current, const Plan& plan);
 // What a state landing at played count `new_played` over `old` (replaced
 // at its audible count `old_played`) keeps of old's loop; none when old
 // plays no range.
-std::optional<Before> stretches(const Shared& old, std::uint64_t old_played,
-                                std::uint64_t new_played);
+std::optional<Before> stretches(const Shared& old, std::uint64_t old_played, std::uint64_t new_played);
 
 }  // namespace range
 

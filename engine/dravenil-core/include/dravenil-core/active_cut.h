@@ -14,14 +14,14 @@ namespace dravenil::core {
 struct EditRow;
 
 struct ActiveCut {
-    Cut cut;
-    // The row that last set the cut: its cut row or its latest nudge row.
-    EditId edit_id;
-    // The batch of the cut row; a nudge keeps it.
-    RequestId batch_id;
-    CutOrigin origin = CutOrigin::placed;
+  Cut cut;
+  // The row that last set the cut: its cut row or its latest nudge row.
+  EditId edit_id;
+  // The batch of the cut row; a nudge keeps it.
+  RequestId batch_id;
+  CutOrigin origin = CutOrigin::placed;
 
-    friend bool operator==(const ActiveCut&, const ActiveCut&) = default;
+  friend bool operator==(const ActiveCut&, const ActiveCut&) = default;
 };
 
 // Ordered by the cut ids' bytes.

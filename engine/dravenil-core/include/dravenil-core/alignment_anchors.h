@@ -17,11 +17,11 @@
 namespace dravenil::core {
 
 struct Anchors {
-    // The group's tokens on the track, in group order.
-    std::vector<const Token*> group;
-    // The track's engine words from two before the group's first to two
-    // after its last, in transcript order.
-    std::vector<const Token*> context;
+  // The group's tokens on the track, in group order.
+  std::vector<const Token*> group;
+  // The track's engine words from two before the group's first to two
+  // after its last, in transcript order.
+  std::vector<const Token*> context;
 };
 
 // How many engine words of context each side of a group takes.

@@ -22,13 +22,13 @@ namespace dravenil::core {
 // count mismatch the index is the number of raw words received (capped at
 // the largest 32-bit value).
 struct WordListError {
-    WordListCode code = WordListCode::count_mismatch;
-    std::uint32_t index = 0;
+  WordListCode code = WordListCode::count_mismatch;
+  std::uint32_t index = 0;
 
-    // The engine's error: "invalid word list: word {index} is refused ({code})".
-    EngineError engine_error() const { return EngineError::InvalidWordList{index, code}; }
+  // The engine's error: "invalid word list: word {index} is refused ({code})".
+  EngineError engine_error() const { return EngineError::InvalidWordList{index, code}; }
 
-    friend bool operator==(const WordListError&, const WordListError&) = default;
+  friend bool operator==(const WordListError&, const WordListError&) = default;
 };
 
 template <class T>
@@ -47,19 +47,16 @@ WordListResult<std::vector<bool>> screen(const ScreenLimits& limits, std::span<c
 // midpoint, and the seconds become frames of a track of `track_length`
 // frames at `rate`. With `with_kept`, words the screen refused may still get
 // a looser fallback placement. Also refuses a time beyond the track's end.
-WordListResult<std::vector<ConvertedWord>> convert(const ScreenLimits& limits,
-                                                   const profile::Row& row,
-                                                   std::span<const Anchor> anchors,
-                                                   std::span<const RawWord> raw, SampleRate rate,
-                                                   Frames track_length, bool with_kept);
+WordListResult<std::vector<ConvertedWord>> convert(const ScreenLimits& limits, const profile::Row& row,
+                                                   std::span<const Anchor> anchors, std::span<const RawWord> raw,
+                                                   SampleRate rate, Frames track_length, bool with_kept);
 
 }  // namespace dravenil::core::alignment::conversion
 
 namespace dravenil::core::alignment::kept {
 
 // The fallback placement of the refused word at `at` of `raw`, or nothing.
-std::optional<WordSpan> kept(const ScreenLimits& limits, const profile::Row& row,
-                              const Anchor& anchor, std::span<const RawWord> raw, std::size_t at,
-                              SampleRate rate, Frames track_length);
+std::optional<WordSpan> kept(const ScreenLimits& limits, const profile::Row& row, const Anchor& anchor,
+                             std::span<const RawWord> raw, std::size_t at, SampleRate rate, Frames track_length);
 
 }  // namespace dravenil::core::alignment::kept

@@ -38,11 +38,11 @@ std::string subtag(std::string_view locale);
 // aligned start and end, and the hangovers kept clear before and after the
 // words around a cut.
 struct Row {
-    double start_shift = 0.0;
-    double end_shift = 0.0;
-    double hangover_before = 0.0;
-    double hangover_after = 0.0;
-    friend bool operator==(const Row&, const Row&) = default;
+  double start_shift = 0.0;
+  double end_shift = 0.0;
+  double hangover_before = 0.0;
+  double hangover_after = 0.0;
+  friend bool operator==(const Row&, const Row&) = default;
 };
 
 // The row of a language subtag; one default row serves every language
@@ -56,16 +56,16 @@ namespace dravenil::core {
 // The limits one alignment job screens the aligner's answers with, in
 // seconds, and the profile text its pass is stored under.
 struct ScreenLimits {
-    std::string_view profile;
-    double lead = 0.0;      // how far before the transcribed start a word may begin
-    double trail = 0.0;     // how far after the transcribed end it may end
-    double longest = 0.0;   // the longest word accepted
-    double shortest = 0.0;  // the shortest placement kept
+  std::string_view profile;
+  double lead = 0.0;      // how far before the transcribed start a word may begin
+  double trail = 0.0;     // how far after the transcribed end it may end
+  double longest = 0.0;   // the longest word accepted
+  double shortest = 0.0;  // the shortest placement kept
 
-    // The limits for a transcript made by `engine`.
-    static ScreenLimits of(Engine engine);
+  // The limits for a transcript made by `engine`.
+  static ScreenLimits of(Engine engine);
 
-    friend bool operator==(const ScreenLimits&, const ScreenLimits&) = default;
+  friend bool operator==(const ScreenLimits&, const ScreenLimits&) = default;
 };
 
 }  // namespace dravenil::core

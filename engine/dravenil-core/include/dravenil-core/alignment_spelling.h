@@ -25,8 +25,8 @@ inline constexpr std::uint16_t blank = 0;
 inline constexpr std::uint16_t separator = 4;
 
 struct Row {
-    char32_t code_point = 0;
-    std::uint16_t id = 0;
+  char32_t code_point = 0;
+  std::uint16_t id = 0;
 };
 
 // The vocabulary, sorted strictly by code point.

@@ -14,7 +14,6 @@ namespace dravenil::core {
 // Words and fillers overlapping [start, end) strictly (touching is not
 // overlapping), in position order, leaving out the `excluded` positions (the
 // selection) and tokens an active cut holds. Pauses and sounds yield nothing.
-std::vector<TokenRef> also_removes(const Table& table, Frames start, Frames end,
-                                   const PositionSet& excluded);
+std::vector<TokenRef> also_removes(const Table& table, Frames start, Frames end, const PositionSet& excluded);
 
 }  // namespace dravenil::core

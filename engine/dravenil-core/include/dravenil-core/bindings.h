@@ -18,24 +18,24 @@ namespace dravenil::core {
 class History;
 
 class Bindings {
-public:
-    using Slots = std::array<SlotBinding, SpeakerSlot::count>;
+ public:
+  using Slots = std::array<SlotBinding, SpeakerSlot::count>;
 
-    // The stored rows in order (a later row of the same run and slot replaces
-    // an earlier one), then every surviving rebind edit of the history in row
-    // order, applied only to slots that already have a binding.
-    static Bindings effective(std::span<const BindingRow> stored, const History& history);
+  // The stored rows in order (a later row of the same run and slot replaces
+  // an earlier one), then every surviving rebind edit of the history in row
+  // order, applied only to slots that already have a binding.
+  static Bindings effective(std::span<const BindingRow> stored, const History& history);
 
-    // The run's eight slots; all without a binding for a run never bound.
-    Slots of_run(const SpeakerRunId& run) const;
+  // The run's eight slots; all without a binding for a run never bound.
+  Slots of_run(const SpeakerRunId& run) const;
 
-    // Every (run, slot) bound to `participant`, by run id and then slot.
-    std::vector<RunSlot> bound_to(const ParticipantId& participant) const;
+  // Every (run, slot) bound to `participant`, by run id and then slot.
+  std::vector<RunSlot> bound_to(const ParticipantId& participant) const;
 
-    friend bool operator==(const Bindings&, const Bindings&) = default;
+  friend bool operator==(const Bindings&, const Bindings&) = default;
 
-private:
-    std::unordered_map<SpeakerRunId, Slots> runs_;
+ private:
+  std::unordered_map<SpeakerRunId, Slots> runs_;
 };
 
 }  // namespace dravenil::core

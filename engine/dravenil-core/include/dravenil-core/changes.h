@@ -12,13 +12,13 @@
 namespace dravenil::core {
 
 struct Changes {
-    std::vector<Token> changed;    // new or changed tokens, in view order
-    std::vector<ViewRef> removed;  // references gone since, in ViewRef order
-    Revision revision;             // the view's current revision
-    // The lists cannot bring the reader up to date: it must reload the view.
-    bool full = false;
+  std::vector<Token> changed;    // new or changed tokens, in view order
+  std::vector<ViewRef> removed;  // references gone since, in ViewRef order
+  Revision revision;             // the view's current revision
+  // The lists cannot bring the reader up to date: it must reload the view.
+  bool full = false;
 
-    friend bool operator==(const Changes&, const Changes&) = default;
+  friend bool operator==(const Changes&, const Changes&) = default;
 };
 
 }  // namespace dravenil::core

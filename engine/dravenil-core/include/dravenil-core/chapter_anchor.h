@@ -16,25 +16,23 @@
 namespace dravenil::core {
 
 struct ChapterAnchor {
-    struct Head {
-        friend bool operator==(const Head&, const Head&) = default;
-    };
-    struct Word {
-        TrackId track_id;
-        Frames start;
-        friend bool operator==(const Word&, const Word&) = default;
-    };
+  struct Head {
+    friend bool operator==(const Head&, const Head&) = default;
+  };
+  struct Word {
+    TrackId track_id;
+    Frames start;
+    friend bool operator==(const Word&, const Word&) = default;
+  };
 
-    std::variant<Head, Word> value;
+  std::variant<Head, Word> value;
 
-    static ChapterAnchor head() { return ChapterAnchor{Head{}}; }
-    static ChapterAnchor word(TrackId track_id, Frames start) {
-        return ChapterAnchor{Word{track_id, start}};
-    }
+  static ChapterAnchor head() { return ChapterAnchor{Head{}}; }
+  static ChapterAnchor word(TrackId track_id, Frames start) { return ChapterAnchor{Word{track_id, start}}; }
 
-    const Word* as_word() const { return std::get_if<Word>(&value); }
+  const Word* as_word() const { return std::get_if<Word>(&value); }
 
-    friend bool operator==(const ChapterAnchor&, const ChapterAnchor&) = default;
+  friend bool operator==(const ChapterAnchor&, const ChapterAnchor&) = default;
 };
 
 void to_json(json::Value& out, const ChapterAnchor& anchor);

@@ -23,11 +23,11 @@ class Timeline;
 
 // A chapter in force. Its id is that of the chapter_add row that made it.
 struct ChapterRecord {
-    EditId id;
-    std::string title;
-    ChapterAnchor anchor;
+  EditId id;
+  std::string title;
+  ChapterAnchor anchor;
 
-    friend bool operator==(const ChapterRecord&, const ChapterRecord&) = default;
+  friend bool operator==(const ChapterRecord&, const ChapterRecord&) = default;
 };
 
 enum class ChapterStanding : std::uint8_t { live, removed };
@@ -35,16 +35,16 @@ enum class ChapterStanding : std::uint8_t { live, removed };
 // The replay of the chapter rows up to the history's cursor: the live
 // chapters by id, and the standing of every chapter id met on the way.
 struct ChapterReplay {
-    std::map<EditId, ChapterRecord> live;
-    std::map<EditId, ChapterStanding> standing;
+  std::map<EditId, ChapterRecord> live;
+  std::map<EditId, ChapterStanding> standing;
 };
 
 // An anchor placed on the output timeline, before conflicts are marked.
 struct ChapterPlace {
-    Frames out_time;
-    ChapterState state = ChapterState::placed;
+  Frames out_time;
+  ChapterState state = ChapterState::placed;
 
-    friend bool operator==(const ChapterPlace&, const ChapterPlace&) = default;
+  friend bool operator==(const ChapterPlace&, const ChapterPlace&) = default;
 };
 
 // Where `anchor` falls in the edited programme. The head is at 0 (after the
@@ -56,8 +56,8 @@ ChapterPlace place(const ChapterAnchor& anchor, const Timeline& timeline);
 // The snapshots of `records` (given in id order) on `timeline`: chapters
 // that are not after the end and round to the same millisecond at `rate`
 // are in conflict; the list is sorted by output time, then id.
-std::vector<ChapterSnapshot> chapter_list(std::span<const ChapterRecord> records,
-                                          const Timeline& timeline, SampleRate rate);
+std::vector<ChapterSnapshot> chapter_list(std::span<const ChapterRecord> records, const Timeline& timeline,
+                                          SampleRate rate);
 
 // The title to store: the text trimmed of white space at both ends; none for
 // an empty title or one holding a NUL, a line or a paragraph break.

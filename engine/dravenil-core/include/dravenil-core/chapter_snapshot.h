@@ -21,20 +21,19 @@ enum class ChapterState : std::uint8_t { placed, moved_to_cut, after_end, confli
 
 template <>
 struct EnumNames<ChapterState> {
-    static constexpr std::array<std::string_view, 4> names{"placed", "moved_to_cut", "after_end",
-                                                           "conflict"};
+  static constexpr std::array<std::string_view, 4> names{"placed", "moved_to_cut", "after_end", "conflict"};
 };
 
 struct ChapterSnapshot {
-    // The edit that added the chapter.
-    EditId id;
-    std::string title;
-    ChapterAnchor anchor;
-    // The chapter's time in the edited output.
-    Frames out_time;
-    ChapterState state = ChapterState::placed;
+  // The edit that added the chapter.
+  EditId id;
+  std::string title;
+  ChapterAnchor anchor;
+  // The chapter's time in the edited output.
+  Frames out_time;
+  ChapterState state = ChapterState::placed;
 
-    friend bool operator==(const ChapterSnapshot&, const ChapterSnapshot&) = default;
+  friend bool operator==(const ChapterSnapshot&, const ChapterSnapshot&) = default;
 };
 
 void to_json(json::Value& out, const ChapterSnapshot& chapter);

@@ -11,18 +11,17 @@
 namespace dravenil::core {
 
 enum class CleanUpBranch : std::uint8_t {
-    filler = 0,
-    word = 1,
-    pause = 2,
-    sound = 3,
-    // No branch; never stored in a run plan.
-    none = 4,
+  filler = 0,
+  word = 1,
+  pause = 2,
+  sound = 3,
+  // No branch; never stored in a run plan.
+  none = 4,
 };
 
 template <>
 struct EnumNames<CleanUpBranch> {
-    static constexpr std::array<std::string_view, 5> names{"filler", "word", "pause", "sound",
-                                                           "none"};
+  static constexpr std::array<std::string_view, 5> names{"filler", "word", "pause", "sound", "none"};
 };
 
 }  // namespace dravenil::core

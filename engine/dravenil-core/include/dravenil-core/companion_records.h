@@ -26,45 +26,45 @@ namespace dravenil::core {
 
 // The state of the project an export was planned at.
 struct PlanBasis {
-    // The edit-history cursor.
-    EditId cursor;
-    Revision transcript_revision;
+  // The edit-history cursor.
+  EditId cursor;
+  Revision transcript_revision;
 
-    friend bool operator==(const PlanBasis&, const PlanBasis&) = default;
+  friend bool operator==(const PlanBasis&, const PlanBasis&) = default;
 };
 
 struct CompanionRecord {
-    // The export request that wrote the files.
-    RequestId request_id;
-    // When the files were written, as the caller gave it.
-    std::uint64_t written_at = 0;
-    // File names (last path component only), in the order given.
-    std::vector<std::string> files;
-    PlanBasis basis;
-    // Fingerprint of the tracks, transcripts and speaker runs the export was
-    // made from, as the session computes it.
-    std::uint64_t sources = 0;
+  // The export request that wrote the files.
+  RequestId request_id;
+  // When the files were written, as the caller gave it.
+  std::uint64_t written_at = 0;
+  // File names (last path component only), in the order given.
+  std::vector<std::string> files;
+  PlanBasis basis;
+  // Fingerprint of the tracks, transcripts and speaker runs the export was
+  // made from, as the session computes it.
+  std::uint64_t sources = 0;
 
-    friend bool operator==(const CompanionRecord&, const CompanionRecord&) = default;
+  friend bool operator==(const CompanionRecord&, const CompanionRecord&) = default;
 };
 
 struct CompanionRecords {
-    // The transcript files of the last export that wrote any.
-    std::optional<CompanionRecord> transcripts;
-    // The chapters file of the last export that wrote one.
-    std::optional<CompanionRecord> chapters;
+  // The transcript files of the last export that wrote any.
+  std::optional<CompanionRecord> transcripts;
+  // The chapters file of the last export that wrote one.
+  std::optional<CompanionRecord> chapters;
 
-    // Folds the files an export wrote into the records. Each path is cut to
-    // its last component; names ending in ".chapters.json" go to the chapters
-    // side, names ending in ".vtt", ".srt", ".txt" or ".json" to the
-    // transcripts side, others nowhere. A side with names becomes a new record
-    // unless it already holds one of the same request (so recording a request
-    // twice keeps the first); a side without names keeps its record.
-    CompanionRecords with_export(const RequestId& request_id, std::uint64_t written_at,
-                                 const std::vector<std::string>& paths, const PlanBasis& basis,
-                                 std::uint64_t sources) const;
+  // Folds the files an export wrote into the records. Each path is cut to
+  // its last component; names ending in ".chapters.json" go to the chapters
+  // side, names ending in ".vtt", ".srt", ".txt" or ".json" to the
+  // transcripts side, others nowhere. A side with names becomes a new record
+  // unless it already holds one of the same request (so recording a request
+  // twice keeps the first); a side without names keeps its record.
+  CompanionRecords with_export(const RequestId& request_id, std::uint64_t written_at,
+                               const std::vector<std::string>& paths, const PlanBasis& basis,
+                               std::uint64_t sources) const;
 
-    friend bool operator==(const CompanionRecords&, const CompanionRecords&) = default;
+  friend bool operator==(const CompanionRecords&, const CompanionRecords&) = default;
 };
 
 // Whether the files of `record` no longer match the project: their export
@@ -83,9 +83,7 @@ void to_json(json::Value& out, const PlanBasis& basis);
 void to_json(json::Value& out, const CompanionRecord& record);
 void to_json(json::Value& out, const CompanionRecords& records);
 json::Result<PlanBasis> from_json(const json::Node& node, std::type_identity<PlanBasis>);
-json::Result<CompanionRecord> from_json(const json::Node& node,
-                                        std::type_identity<CompanionRecord>);
-json::Result<CompanionRecords> from_json(const json::Node& node,
-                                         std::type_identity<CompanionRecords>);
+json::Result<CompanionRecord> from_json(const json::Node& node, std::type_identity<CompanionRecord>);
+json::Result<CompanionRecords> from_json(const json::Node& node, std::type_identity<CompanionRecords>);
 
 }  // namespace dravenil::core

@@ -13,11 +13,11 @@ namespace dravenil::core {
 // cut. `fade` is the crossfade length requested at the join; the playlist
 // compiler shortens it to fit the audio on either side and to an even count.
 struct Cut {
-    Frames start;
-    Frames end;
-    Frames fade;
+  Frames start;
+  Frames end;
+  Frames fade;
 
-    friend constexpr bool operator==(const Cut&, const Cut&) = default;
+  friend constexpr bool operator==(const Cut&, const Cut&) = default;
 };
 
 // Sorts by start, ascending; cuts with the same start keep their input order,

@@ -13,16 +13,16 @@
 namespace dravenil::core::boundary {
 
 struct Placed {
-    Frames edge;
-    bool silent = false; // the chosen chunk is below 5 % of the range's loudest
-    friend constexpr bool operator==(const Placed&, const Placed&) = default;
+  Frames edge;
+  bool silent = false;  // the chosen chunk is below 5 % of the range's loudest
+  friend constexpr bool operator==(const Placed&, const Placed&) = default;
 };
 
 // The settings of is_silent_at: how far around the frame the loudest chunk
 // is looked for, and the length of the probe (and of the chunks), at least 1.
 struct SilenceProbe {
-    Frames reach;
-    Frames probe;
+  Frames reach;
+  Frames probe;
 };
 
 // Moves the edge aimed at `target` inside [lo, hi) (clipped to `total`) to
@@ -31,8 +31,7 @@ struct SilenceProbe {
 // to the zero crossing nearest that chunk's centre. A range shorter than two
 // chunks is not searched: the target comes back unchanged and not silent.
 // `chunk` is at least 1.
-Placed place_boundary(const MixWindow& window, Frames total, Frames target, Frames lo, Frames hi,
-                      Frames chunk);
+Placed place_boundary(const MixWindow& window, Frames total, Frames target, Frames lo, Frames hi, Frames chunk);
 
 // Whether a probe centred on `frame` is below 5 % of the loudest probe-length
 // chunk within `reach` of it. A probe past the end of the audio is empty and

@@ -11,17 +11,17 @@
 namespace dravenil::core {
 
 enum class CutHint : std::uint8_t {
-    // The edges are sought near the given word edges by the recognition rule.
-    asr = 0,
-    // The edges stay where given; only the fade is chosen.
-    exact = 1,
-    // The edges are fitted inside the cut's bounds.
-    protect = 2,
+  // The edges are sought near the given word edges by the recognition rule.
+  asr = 0,
+  // The edges stay where given; only the fade is chosen.
+  exact = 1,
+  // The edges are fitted inside the cut's bounds.
+  protect = 2,
 };
 
 template <>
 struct EnumNames<CutHint> {
-    static constexpr std::array<std::string_view, 3> names{"asr", "exact", "protect"};
+  static constexpr std::array<std::string_view, 3> names{"asr", "exact", "protect"};
 };
 
 }  // namespace dravenil::core

@@ -17,27 +17,27 @@ namespace dravenil::core::membership {
 // One active cut: its source range and its fade, half of which reaches past
 // each edge. (The history's record of an active cut is core::ActiveCut.)
 struct ActiveCut {
-    CutId id;
-    Frames start;
-    Frames end;
-    Frames fade;
+  CutId id;
+  Frames start;
+  Frames end;
+  Frames fade;
 
-    friend bool operator==(const ActiveCut&, const ActiveCut&) = default;
+  friend bool operator==(const ActiveCut&, const ActiveCut&) = default;
 };
 
 // What one cut was made from, as stored beside it.
 struct CutSource {
-    std::vector<ViewRef> refs;
-    // The range of each reference when the cut was made, by position. Only
-    // the prefix that `refs` and `ranges` have in common is listed.
-    std::vector<FrameSpan> ranges;
-    std::vector<std::string> texts;  // the display text of each reference then
-    CutId cut_id;
-    // The run the cut belongs to: the id of the run's first cut.
-    CutId run_id;
-    CutSourceKind kind = CutSourceKind::words;
+  std::vector<ViewRef> refs;
+  // The range of each reference when the cut was made, by position. Only
+  // the prefix that `refs` and `ranges` have in common is listed.
+  std::vector<FrameSpan> ranges;
+  std::vector<std::string> texts;  // the display text of each reference then
+  CutId cut_id;
+  // The run the cut belongs to: the id of the run's first cut.
+  CutId run_id;
+  CutSourceKind kind = CutSourceKind::words;
 
-    friend bool operator==(const CutSource&, const CutSource&) = default;
+  friend bool operator==(const CutSource&, const CutSource&) = default;
 };
 
 }  // namespace dravenil::core::membership

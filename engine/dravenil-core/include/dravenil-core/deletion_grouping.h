@@ -22,8 +22,8 @@ using Sequence = std::vector<std::size_t>;
 std::vector<Sequence> sequences(const Table& table, const PositionSet& positions);
 
 struct Grouped {
-    std::vector<Part> parts;
-    std::vector<Skip> skips;
+  std::vector<Part> parts;
+  std::vector<Skip> skips;
 };
 
 // Every token of the sequences, less the spans of the active cuts, as

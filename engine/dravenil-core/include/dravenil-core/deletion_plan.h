@@ -31,12 +31,12 @@ namespace dravenil::core {
 namespace plan::detail {
 template <class P>
 struct Failure {
-    using type = EngineError;
+  using type = EngineError;
 };
 template <class P>
-    requires requires { typename P::Failure; }
+requires requires { typename P::Failure; }
 struct Failure<P> {
-    using type = typename P::Failure;
+  using type = typename P::Failure;
 };
 }  // namespace plan::detail
 
@@ -50,24 +50,20 @@ template <class T, class P>
 using Planned = std::expected<T, PlanFailure<P>>;
 
 template <class P>
-concept RunPlanners = requires(P& planners, const Table& table, const Part& part,
-                               const Shape& shape, const Piece& piece, const PositionSet& selected,
-                               const std::vector<typename P::FillerRun>& runs,
-                               const typename P::FillerRun& run,
+concept RunPlanners = requires(P& planners, const Table& table, const Part& part, const Shape& shape,
+                               const Piece& piece, const PositionSet& selected,
+                               const std::vector<typename P::FillerRun>& runs, const typename P::FillerRun& run,
                                const typename P::SharedSpan& span) {
-    // The filler runs of a sub-part whose spoken pieces are all fillers.
-    { planners.analyse(table, part, selected) }
-        -> std::same_as<Planned<std::vector<typename P::FillerRun>, P>>;
-    // The run plans of a part that has spoken pieces.
-    { planners.word_runs(table, part, shape, bool{}, selected) }
-        -> std::same_as<Planned<std::vector<RunPlan>, P>>;
-    // The run plan of one pause or sound piece.
-    { planners.wordless_run(table, piece) } -> std::same_as<RunPlan>;
-    // The spans the filler runs share with their neighbours, one per run
-    // (a shorter list ends the filler walk early).
-    { planners.shared_spans(table, runs, selected) }
-        -> std::same_as<std::vector<typename P::SharedSpan>>;
-    { planners.filler_plan(table, run, span, selected) } -> std::same_as<Planned<RunPlan, P>>;
+  // The filler runs of a sub-part whose spoken pieces are all fillers.
+  { planners.analyse(table, part, selected) } -> std::same_as<Planned<std::vector<typename P::FillerRun>, P>>;
+  // The run plans of a part that has spoken pieces.
+  { planners.word_runs(table, part, shape, bool{}, selected) } -> std::same_as<Planned<std::vector<RunPlan>, P>>;
+  // The run plan of one pause or sound piece.
+  { planners.wordless_run(table, piece) } -> std::same_as<RunPlan>;
+  // The spans the filler runs share with their neighbours, one per run
+  // (a shorter list ends the filler walk early).
+  { planners.shared_spans(table, runs, selected) } -> std::same_as<std::vector<typename P::SharedSpan>>;
+  { planners.filler_plan(table, run, span, selected) } -> std::same_as<Planned<RunPlan, P>>;
 };
 
 namespace plan {
@@ -92,73 +88,70 @@ void sort_by_first_cut(std::vector<RunPlan>& plans);
 
 template <RunPlanners P>
 struct Analysed {
-    std::vector<Part> plain;
-    std::vector<typename P::FillerRun> filler_runs;
-    std::vector<Skip> skips;
+  std::vector<Part> plain;
+  std::vector<typename P::FillerRun> filler_runs;
+  std::vector<Skip> skips;
 };
 
 struct Runs {
-    std::vector<RunPlan> plans;
-    std::vector<Skip> skips;
+  std::vector<RunPlan> plans;
+  std::vector<Skip> skips;
 };
 
 template <RunPlanners P>
-Planned<Analysed<P>, P> analysed_parts(const Table& table,
-                                       const std::vector<group::Sequence>& sequences,
-                                       const PositionSet& selected, const PositionSet& stale,
-                                       P& planners) {
-    group::Grouped grouped = group::group(table, sequences);
-    Analysed<P> out;
-    out.skips = std::move(grouped.skips);
-    for (const Part& part : grouped.parts) {
-        for (Part& sub : sub_parts(table, part)) {
-            if (holds_stale(sub, stale)) {
-                out.skips.push_back(stale_skip(refs_of(table, sub)));
-                continue;
-            }
-            const Shape sub_shape = shape(table, sub);
-            if (table.input->aligned_fillers && all_fillers(table, sub_shape)) {
-                auto runs = planners.analyse(table, sub, selected);
-                if (!runs) return std::unexpected(std::move(runs.error()));
-                for (auto& run : *runs) out.filler_runs.push_back(std::move(run));
-                continue;
-            }
-            out.plain.push_back(std::move(sub));
-        }
+Planned<Analysed<P>, P> analysed_parts(const Table& table, const std::vector<group::Sequence>& sequences,
+                                       const PositionSet& selected, const PositionSet& stale, P& planners) {
+  group::Grouped grouped = group::group(table, sequences);
+  Analysed<P> out;
+  out.skips = std::move(grouped.skips);
+  for (const Part& part : grouped.parts) {
+    for (Part& sub : sub_parts(table, part)) {
+      if (holds_stale(sub, stale)) {
+        out.skips.push_back(stale_skip(refs_of(table, sub)));
+        continue;
+      }
+      const Shape sub_shape = shape(table, sub);
+      if (table.input->aligned_fillers && all_fillers(table, sub_shape)) {
+        auto runs = planners.analyse(table, sub, selected);
+        if (!runs) return std::unexpected(std::move(runs.error()));
+        for (auto& run : *runs) out.filler_runs.push_back(std::move(run));
+        continue;
+      }
+      out.plain.push_back(std::move(sub));
     }
-    return out;
+  }
+  return out;
 }
 
 template <RunPlanners P>
-Planned<Runs, P> runs_of(const Table& table, const std::vector<group::Sequence>& sequences,
-                         const PositionSet& selected, const PositionSet& stale, P& planners) {
-    auto analysed = analysed_parts(table, sequences, selected, stale, planners);
-    if (!analysed) return std::unexpected(std::move(analysed.error()));
+Planned<Runs, P> runs_of(const Table& table, const std::vector<group::Sequence>& sequences, const PositionSet& selected,
+                         const PositionSet& stale, P& planners) {
+  auto analysed = analysed_parts(table, sequences, selected, stale, planners);
+  if (!analysed) return std::unexpected(std::move(analysed.error()));
 
-    std::vector<RunPlan> plans;
-    for (const Part& part : analysed->plain) {
-        const Shape part_shape = shape(table, part);
-        if (part_shape.lexical.empty()) {
-            for (const Piece& piece : part) plans.push_back(planners.wordless_run(table, piece));
-            continue;
-        }
-        auto made = planners.word_runs(table, part, part_shape, all_fillers(table, part_shape),
-                                       selected);
-        if (!made) return std::unexpected(std::move(made.error()));
-        for (RunPlan& plan : *made) plans.push_back(std::move(plan));
+  std::vector<RunPlan> plans;
+  for (const Part& part : analysed->plain) {
+    const Shape part_shape = shape(table, part);
+    if (part_shape.lexical.empty()) {
+      for (const Piece& piece : part) plans.push_back(planners.wordless_run(table, piece));
+      continue;
     }
+    auto made = planners.word_runs(table, part, part_shape, all_fillers(table, part_shape), selected);
+    if (!made) return std::unexpected(std::move(made.error()));
+    for (RunPlan& plan : *made) plans.push_back(std::move(plan));
+  }
 
-    const auto& runs = analysed->filler_runs;
-    const auto spans = planners.shared_spans(table, runs, selected);
-    for (std::size_t i = 0; i < std::min(runs.size(), spans.size()); ++i) {
-        auto made = planners.filler_plan(table, runs[i], spans[i], selected);
-        if (!made) return std::unexpected(std::move(made.error()));
-        plans.push_back(std::move(*made));
-    }
+  const auto& runs = analysed->filler_runs;
+  const auto spans = planners.shared_spans(table, runs, selected);
+  for (std::size_t i = 0; i < std::min(runs.size(), spans.size()); ++i) {
+    auto made = planners.filler_plan(table, runs[i], spans[i], selected);
+    if (!made) return std::unexpected(std::move(made.error()));
+    plans.push_back(std::move(*made));
+  }
 
-    protected_request::bound_selected(plans, table.input->length);
-    sort_by_first_cut(plans);
-    return Runs{std::move(plans), std::move(analysed->skips)};
+  protected_request::bound_selected(plans, table.input->length);
+  sort_by_first_cut(plans);
+  return Runs{std::move(plans), std::move(analysed->skips)};
 }
 
 }  // namespace plan
@@ -166,8 +159,7 @@ Planned<Runs, P> runs_of(const Table& table, const std::vector<group::Sequence>&
 namespace aligned {
 
 // The token at `position` lies on one of the aligned tracks.
-bool on_aligned_track(const Table& table, std::size_t position,
-                      const std::unordered_set<TrackId>& aligned_tracks);
+bool on_aligned_track(const Table& table, std::size_t position, const std::unordered_set<TrackId>& aligned_tracks);
 
 }  // namespace aligned
 }  // namespace dravenil::core

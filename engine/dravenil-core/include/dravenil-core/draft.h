@@ -22,38 +22,38 @@ namespace dravenil::core {
 
 // A speaker-assignment overlay's effect on a word.
 struct SpeakerOverride {
-    bool assigned = false;                     // an assignment applies
-    std::optional<ParticipantId> participant;  // empty: assigned to nobody
+  bool assigned = false;                     // an assignment applies
+  std::optional<ParticipantId> participant;  // empty: assigned to nobody
 
-    friend bool operator==(const SpeakerOverride&, const SpeakerOverride&) = default;
+  friend bool operator==(const SpeakerOverride&, const SpeakerOverride&) = default;
 };
 
 struct Draft {
-    std::string text;                       // as recognised or inserted
-    std::string suffix;                     // punctuation glued to the word
-    std::optional<std::string> correction;  // set by a correction overlay
-    TokenRef token_ref{TokenRef::Engine{}};
-    std::optional<float> confidence;  // empty for inserted words
-    // The last two parts of the view order key: a recognised word's index in
-    // its engine transcript (clamped to 32 bits), an inserted word's edit id.
-    bool inserted = false;
-    std::uint64_t order = 0;
-    Frames start;
-    Frames end;
-    std::optional<InsertSource> source;  // an inserted word's source; empty otherwise
-    SpeakerOverride speaker_override;
+  std::string text;                       // as recognised or inserted
+  std::string suffix;                     // punctuation glued to the word
+  std::optional<std::string> correction;  // set by a correction overlay
+  TokenRef token_ref{TokenRef::Engine{}};
+  std::optional<float> confidence;  // empty for inserted words
+  // The last two parts of the view order key: a recognised word's index in
+  // its engine transcript (clamped to 32 bits), an inserted word's edit id.
+  bool inserted = false;
+  std::uint64_t order = 0;
+  Frames start;
+  Frames end;
+  std::optional<InsertSource> source;  // an inserted word's source; empty otherwise
+  SpeakerOverride speaker_override;
 
-    // The correction when there is one, else the text.
-    const std::string& current_text() const { return correction ? *correction : text; }
+  // The correction when there is one, else the text.
+  const std::string& current_text() const { return correction ? *correction : text; }
 
-    friend bool operator==(const Draft&, const Draft&) = default;
+  friend bool operator==(const Draft&, const Draft&) = default;
 };
 
 // The drafts of one track: its recognised words in word order and its
 // inserted words in the order the overlay edits list them.
 struct TrackDrafts {
-    std::vector<Draft> engine;
-    std::vector<Draft> inserted;
+  std::vector<Draft> engine;
+  std::vector<Draft> inserted;
 };
 
 // The lexicon's lexical form of a text (lower-cased, recomposed, trimmed of
@@ -62,15 +62,14 @@ using LexicalForm = std::function<std::string(std::string_view)>;
 
 // One text per draft, in draft order, by which fillers are recognised: the
 // lexical form of the current text joined directly with the suffix.
-std::vector<std::string> classification_texts(std::span<const Draft> drafts,
-                                              const LexicalForm& lexical);
+std::vector<std::string> classification_texts(std::span<const Draft> drafts, const LexicalForm& lexical);
 
 // A correction overlay: the span of the word it corrects and that word's
 // lexical form.
 struct CorrectionSpan {
-    Frames start;
-    Frames end;
-    std::string_view lexical;
+  Frames start;
+  Frames end;
+  std::string_view lexical;
 };
 
 // The recognised-word draft a correction lands on: of the drafts that overlap
@@ -78,8 +77,7 @@ struct CorrectionSpan {
 // text has the expected lexical form, the one with the greatest overlap, the
 // earliest on equal overlap. Nothing when none qualifies (the correction is
 // then an orphan).
-std::optional<std::size_t> correction_target(std::span<const Draft> drafts,
-                                             const CorrectionSpan& correction,
+std::optional<std::size_t> correction_target(std::span<const Draft> drafts, const CorrectionSpan& correction,
                                              const LexicalForm& lexical);
 
 }  // namespace dravenil::core

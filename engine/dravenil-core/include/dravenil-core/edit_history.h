@@ -38,172 +38,166 @@ struct ChapterReplay;
 // superseded row gets `superseded_by_seq` = the first new row's seq, the new
 // rows are inserted, and the stored cursor becomes the last new row's seq.
 struct Append {
-    std::vector<EditRow> rows;
-    // Ascending.
-    std::vector<EditId> superseded;
+  std::vector<EditRow> rows;
+  // Ascending.
+  std::vector<EditId> superseded;
 
-    friend bool operator==(const Append&, const Append&) = default;
+  friend bool operator==(const Append&, const Append&) = default;
 };
 
 // The value of a recording, and what it wrote (none when nothing was: a
 // repeated request id, or nothing to record).
 template <class T>
 struct Recorded {
-    T value;
-    std::optional<Append> append;
+  T value;
+  std::optional<Append> append;
 };
 
 // The rows of a recorded batch (copies) and its request id.
 struct BatchRecord {
-    std::vector<EditRow> rows;
-    RequestId request_id;
+  std::vector<EditRow> rows;
+  RequestId request_id;
 };
 
 // One edit handed to History::record_batch.
 struct NewEdit {
-    // A new cut; it gets a new random cut id.
-    struct CutEdit {
-        Cut cut;
-        CutHint hint = CutHint::asr;
-    };
-    // Restores an active cut.
-    struct RemoveEdit {
-        CutId cut_id;
-    };
+  // A new cut; it gets a new random cut id.
+  struct CutEdit {
+    Cut cut;
+    CutHint hint = CutHint::asr;
+  };
+  // Restores an active cut.
+  struct RemoveEdit {
+    CutId cut_id;
+  };
 
-    // Any other kind is its payload (nudges are never recorded in batches).
-    std::variant<CutEdit, RemoveEdit, EditPayload> value;
+  // Any other kind is its payload (nudges are never recorded in batches).
+  std::variant<CutEdit, RemoveEdit, EditPayload> value;
 
-    // The row's cut id and payload.
-    std::pair<std::optional<CutId>, EditPayload> into_row() const;
+  // The row's cut id and payload.
+  std::pair<std::optional<CutId>, EditPayload> into_row() const;
 };
 
 // A cut or nudge row: its edit and the edges it set.
 struct EditedCut {
-    EditId edit_id;
-    Cut cut;
+  EditId edit_id;
+  Cut cut;
 
-    friend bool operator==(const EditedCut&, const EditedCut&) = default;
+  friend bool operator==(const EditedCut&, const EditedCut&) = default;
 };
 
 // Where undo or redo left the cursor, and the undo state there.
 struct CursorMove {
-    EditId cursor;
-    Cursor state;
+  EditId cursor;
+  Cursor state;
 };
 
 class History {
-public:
-    using Edit = std::pair<std::optional<CutId>, EditPayload>;
+ public:
+  using Edit = std::pair<std::optional<CutId>, EditPayload>;
 
-    // An empty history: no rows, cursor 0, no active cuts.
-    History() = default;
+  // An empty history: no rows, cursor 0, no active cuts.
+  History() = default;
 
-    // The stored rows in seq order and the stored cursor. Every fault is
-    // SessionCorrupt naming the first fault found; no history is built.
-    static Result<History> from_rows(std::vector<EditRow> rows, EditId cursor);
+  // The stored rows in seq order and the stored cursor. Every fault is
+  // SessionCorrupt naming the first fault found; no history is built.
+  static Result<History> from_rows(std::vector<EditRow> rows, EditId cursor);
 
-    // Appends `edits` as one batch under `request_id`, superseding every live
-    // row after the cursor; no edits append nothing. Neither the request id
-    // nor the edits are checked: the recording operations check them first.
-    Append append(const RequestId& request_id, std::vector<Edit> edits);
+  // Appends `edits` as one batch under `request_id`, superseding every live
+  // row after the cursor; no edits append nothing. Neither the request id
+  // nor the edits are checked: the recording operations check them first.
+  Append append(const RequestId& request_id, std::vector<Edit> edits);
 
-    // Records a batch. A request id already recorded is answered with its
-    // batch, unchecked and without writing. Removing a cut that is not active
-    // fails (CutNotActive when the history knows it, UnknownCut otherwise),
-    // as does a batch of 4294967295 edits or more (InvalidRange); nothing is
-    // recorded then.
-    Result<Recorded<BatchRecord>> record_batch(const RequestId& request_id,
-                                               std::vector<NewEdit> edits);
+  // Records a batch. A request id already recorded is answered with its
+  // batch, unchecked and without writing. Removing a cut that is not active
+  // fails (CutNotActive when the history knows it, UnknownCut otherwise),
+  // as does a batch of 4294967295 edits or more (InvalidRange); nothing is
+  // recorded then.
+  Result<Recorded<BatchRecord>> record_batch(const RequestId& request_id, std::vector<NewEdit> edits);
 
-    // Single cut commands, each recorded as a one-row batch and safe to
-    // repeat under the same request id, which is then answered with what it
-    // recorded and writes nothing. A request id that recorded anything else
-    // fails with RequestIdReused. On every error the history is unchanged.
-    //
-    // Whether a cut command must be recorded: none when the cut id is new;
-    // the cut row to answer with when the request repeats it, or when the cut
-    // is already active (its first row, as cut, not as nudged); CutNotActive
-    // for a cut that was cut and is now restored or undone.
-    Result<std::optional<EditedCut>> check_cut(const RequestId& request_id,
-                                               const CutId& cut_id) const;
-    // Records `cut` unless check_cut answers; the value is the cut row.
-    Result<Recorded<EditedCut>> record_cut(const RequestId& request_id, const CutId& cut_id,
-                                           Cut cut, CutHint hint);
-    // Whether a nudge must be recorded: none for an active cut, the nudge row
-    // to answer with when the request repeats it; CutNotActive for a cut the
-    // history knows but is not active, UnknownCut for one it never saw.
-    Result<std::optional<EditedCut>> check_nudge(const RequestId& request_id,
-                                                 const CutId& cut_id) const;
-    // Records new edges for an active cut; the value is the nudge row.
-    Result<Recorded<EditedCut>> record_nudge(const RequestId& request_id, const CutId& cut_id,
-                                             Cut cut);
-    // Records the restore of an active cut; the value is the remove row.
-    Result<Recorded<EditId>> record_remove(const RequestId& request_id, const CutId& cut_id);
+  // Single cut commands, each recorded as a one-row batch and safe to
+  // repeat under the same request id, which is then answered with what it
+  // recorded and writes nothing. A request id that recorded anything else
+  // fails with RequestIdReused. On every error the history is unchanged.
+  //
+  // Whether a cut command must be recorded: none when the cut id is new;
+  // the cut row to answer with when the request repeats it, or when the cut
+  // is already active (its first row, as cut, not as nudged); CutNotActive
+  // for a cut that was cut and is now restored or undone.
+  Result<std::optional<EditedCut>> check_cut(const RequestId& request_id, const CutId& cut_id) const;
+  // Records `cut` unless check_cut answers; the value is the cut row.
+  Result<Recorded<EditedCut>> record_cut(const RequestId& request_id, const CutId& cut_id, Cut cut, CutHint hint);
+  // Whether a nudge must be recorded: none for an active cut, the nudge row
+  // to answer with when the request repeats it; CutNotActive for a cut the
+  // history knows but is not active, UnknownCut for one it never saw.
+  Result<std::optional<EditedCut>> check_nudge(const RequestId& request_id, const CutId& cut_id) const;
+  // Records new edges for an active cut; the value is the nudge row.
+  Result<Recorded<EditedCut>> record_nudge(const RequestId& request_id, const CutId& cut_id, Cut cut);
+  // Records the restore of an active cut; the value is the remove row.
+  Result<Recorded<EditId>> record_remove(const RequestId& request_id, const CutId& cut_id);
 
-    // The rows recorded under `request_id`, live or superseded.
-    std::optional<std::span<const EditRow>> batch(const RequestId& request_id) const;
+  // The rows recorded under `request_id`, live or superseded.
+  std::optional<std::span<const EditRow>> batch(const RequestId& request_id) const;
 
-    // Move the cursor by one batch; the history is unchanged on failure.
-    Result<CursorMove> undo();
-    Result<CursorMove> redo();
+  // Move the cursor by one batch; the history is unchanged on failure.
+  Result<CursorMove> undo();
+  Result<CursorMove> redo();
 
-    // The batch that undo would revert (the batch of the row at the cursor)
-    // and the one redo would apply (the batch of the first live row after the
-    // cursor); empty when there is none.
-    std::span<const EditRow> undo_rows() const;
-    std::span<const EditRow> redo_rows() const;
+  // The batch that undo would revert (the batch of the row at the cursor)
+  // and the one redo would apply (the batch of the first live row after the
+  // cursor); empty when there is none.
+  std::span<const EditRow> undo_rows() const;
+  std::span<const EditRow> redo_rows() const;
 
-    // The undo state for the snapshot.
-    Cursor cursor() const;
-    // The seq of the last applied row; 0 when nothing is applied.
-    EditId cursor_seq() const { return cursor_; }
+  // The undo state for the snapshot.
+  Cursor cursor() const;
+  // The seq of the last applied row; 0 when nothing is applied.
+  EditId cursor_seq() const { return cursor_; }
 
-    std::span<const EditRow> rows() const { return rows_; }
-    const ActiveCuts& active() const { return active_; }
+  std::span<const EditRow> rows() const { return rows_; }
+  const ActiveCuts& active() const { return active_; }
 
-    // One snapshot per active cut, by start and then edit id (the source is
-    // left to the session).
-    std::vector<CutSnapshot> cut_snapshots() const;
-    // The active cuts in the order of cut_snapshots.
-    std::vector<Cut> active_cuts() const;
-    // The same without `cut_id`.
-    std::vector<Cut> other_active_cuts(const CutId& cut_id) const;
+  // One snapshot per active cut, by start and then edit id (the source is
+  // left to the session).
+  std::vector<CutSnapshot> cut_snapshots() const;
+  // The active cuts in the order of cut_snapshots.
+  std::vector<Cut> active_cuts() const;
+  // The same without `cut_id`.
+  std::vector<Cut> other_active_cuts(const CutId& cut_id) const;
 
-    // The cut snapshots, the undo state and the playlist of the active cuts
-    // over a session of `session_len` frames (edit_projection.h).
-    EditProjection project(Frames session_len) const;
+  // The cut snapshots, the undo state and the playlist of the active cuts
+  // over a session of `session_len` frames (edit_projection.h).
+  EditProjection project(Frames session_len) const;
 
-    // Chapters (chapter_list.h): the chapter rows applied up to the cursor,
-    // replayed in row order; the live chapters by ascending id; and the live
-    // chapter `chapter`, UnknownChapter when no chapter of that id was added
-    // up to the cursor, ChapterRemoved when it was added and then removed.
-    ChapterReplay chapter_replay() const;
-    std::vector<ChapterRecord> chapters() const;
-    Result<ChapterRecord> live_chapter(EditId chapter) const;
+  // Chapters (chapter_list.h): the chapter rows applied up to the cursor,
+  // replayed in row order; the live chapters by ascending id; and the live
+  // chapter `chapter`, UnknownChapter when no chapter of that id was added
+  // up to the cursor, ChapterRemoved when it was added and then removed.
+  ChapterReplay chapter_replay() const;
+  std::vector<ChapterRecord> chapters() const;
+  Result<ChapterRecord> live_chapter(EditId chapter) const;
 
-private:
-    using Range = std::pair<std::size_t, std::size_t>;
+ private:
+  using Range = std::pair<std::size_t, std::size_t>;
 
-    void index(EditRow row);
-    // Position of the first row whose seq is not below `seq`.
-    std::size_t lower_position(EditId seq) const;
-    // Position of the first live row after the cursor, or rows_.size().
-    std::size_t next_live_position() const;
-    std::optional<Range> batch_range_at(std::size_t position) const;
-    std::span<const EditRow> range_rows(Range range) const;
-    // The single row of `kind` for `cut_id` that `request_id` recorded, none
-    // when the id is new; RequestIdReused when it recorded anything else.
-    Result<const EditRow*> repeated_row(const RequestId& request_id, const CutId& cut_id,
-                                        EditKind kind) const;
-    // CutNotActive when the history knows `cut_id`, UnknownCut otherwise.
-    EngineError inactive(const CutId& cut_id) const;
+  void index(EditRow row);
+  // Position of the first row whose seq is not below `seq`.
+  std::size_t lower_position(EditId seq) const;
+  // Position of the first live row after the cursor, or rows_.size().
+  std::size_t next_live_position() const;
+  std::optional<Range> batch_range_at(std::size_t position) const;
+  std::span<const EditRow> range_rows(Range range) const;
+  // The single row of `kind` for `cut_id` that `request_id` recorded, none
+  // when the id is new; RequestIdReused when it recorded anything else.
+  Result<const EditRow*> repeated_row(const RequestId& request_id, const CutId& cut_id, EditKind kind) const;
+  // CutNotActive when the history knows `cut_id`, UnknownCut otherwise.
+  EngineError inactive(const CutId& cut_id) const;
 
-    std::vector<EditRow> rows_;
-    std::unordered_map<RequestId, Range> batches_;
-    std::unordered_map<CutId, std::vector<std::size_t>> cut_rows_;
-    EditId cursor_;
-    ActiveCuts active_;
+  std::vector<EditRow> rows_;
+  std::unordered_map<RequestId, Range> batches_;
+  std::unordered_map<CutId, std::vector<std::size_t>> cut_rows_;
+  EditId cursor_;
+  ActiveCuts active_;
 };
 
 }  // namespace dravenil::core

@@ -14,14 +14,14 @@ namespace dravenil::core {
 struct SessionSnapshot;
 
 struct EditProjection {
-    std::vector<CutSnapshot> cuts;
-    Playlist playlist;
-    Cursor cursor;
+  std::vector<CutSnapshot> cuts;
+  Playlist playlist;
+  Cursor cursor;
 
-    // Writes the snapshot's cuts, cursor and output length.
-    void fill(SessionSnapshot& snapshot) const;
+  // Writes the snapshot's cuts, cursor and output length.
+  void fill(SessionSnapshot& snapshot) const;
 
-    friend bool operator==(const EditProjection&, const EditProjection&) = default;
+  friend bool operator==(const EditProjection&, const EditProjection&) = default;
 };
 
 }  // namespace dravenil::core

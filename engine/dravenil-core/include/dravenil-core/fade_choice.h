@@ -22,8 +22,8 @@ namespace fade {
 // lowest seam flux at the join, the first on equal ratios. The cut's own fade
 // comes back when the cut ends past `total`, the window is empty, or no
 // candidate gives a join.
-Frames choose(const MixWindow& source, Frames total, const Cut& cut,
-              std::span<const Frames> candidates, const SeamFlux& flux, Frames margin);
+Frames choose(const MixWindow& source, Frames total, const Cut& cut, std::span<const Frames> candidates,
+              const SeamFlux& flux, Frames margin);
 
 }  // namespace fade
 }  // namespace dravenil::core

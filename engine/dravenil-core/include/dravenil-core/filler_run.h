@@ -17,32 +17,32 @@
 namespace dravenil::core {
 
 struct FillerRun {
-    Part pieces;
-    std::optional<FrameSpan> leading_pause;
-    std::optional<FrameSpan> trailing_pause;
-    std::optional<Frames> previous_word_end;
-    std::optional<Frames> next_word_start;
-    Silence silence;
-    // Every voiced segment of the analysis window, in order.
-    std::vector<FrameSpan> voiced;
-    // The lexical extent and the gap limits of the window.
-    Frames start;
-    Frames end;
-    Frames gap_from;
-    Frames gap_to;
-    // Where the run's sound begins and ends: the voice measured over the
-    // fillers, or the lexical edge where the voice runs on past the window
-    // (or where none was measured).
-    Frames from;
-    Frames to;
-    // How far the run's cut may reach; narrowed only where untranscribed
-    // speech split the part.
-    Frames lower;
-    Frames upper;
-    bool from_at_start = false;
-    bool to_at_end = false;
-    // No voiced segment covered the fillers.
-    bool unvoiced = false;
+  Part pieces;
+  std::optional<FrameSpan> leading_pause;
+  std::optional<FrameSpan> trailing_pause;
+  std::optional<Frames> previous_word_end;
+  std::optional<Frames> next_word_start;
+  Silence silence;
+  // Every voiced segment of the analysis window, in order.
+  std::vector<FrameSpan> voiced;
+  // The lexical extent and the gap limits of the window.
+  Frames start;
+  Frames end;
+  Frames gap_from;
+  Frames gap_to;
+  // Where the run's sound begins and ends: the voice measured over the
+  // fillers, or the lexical edge where the voice runs on past the window
+  // (or where none was measured).
+  Frames from;
+  Frames to;
+  // How far the run's cut may reach; narrowed only where untranscribed
+  // speech split the part.
+  Frames lower;
+  Frames upper;
+  bool from_at_start = false;
+  bool to_at_end = false;
+  // No voiced segment covered the fillers.
+  bool unvoiced = false;
 };
 
 namespace analysis {
@@ -55,8 +55,8 @@ inline constexpr std::uint64_t split_frames = 6;
 // in order. Voice that no token covers, lying between two fillers and apart
 // from both, splits the part there: the runs before end at the voice and
 // the runs after begin past it.
-FrameLevels<std::vector<FillerRun>> analyse(const Table& table, const FrameCache& cache,
-                                            Part pieces, const PositionSet& excluded);
+FrameLevels<std::vector<FillerRun>> analyse(const Table& table, const FrameCache& cache, Part pieces,
+                                            const PositionSet& excluded);
 
 }  // namespace analysis
 }  // namespace dravenil::core

@@ -14,7 +14,6 @@ namespace dravenil::core::walk {
 // The walk stays within the run's gap limits and split limits and within
 // the shared span. A side whose sound reaches its window's edge keeps no
 // gap unless the run has a pause on that side.
-FrameLevels<FillerGaps> gaps(const FillerRun& run, const SharedSpan& shared,
-                             const FrameCache& cache);
+FrameLevels<FillerGaps> gaps(const FillerRun& run, const SharedSpan& shared, const FrameCache& cache);
 
 }  // namespace dravenil::core::walk

@@ -34,7 +34,7 @@ template <class T>
 struct FrameLevelsValue;
 template <class T>
 struct FrameLevelsValue<std::expected<T, MissingFrames>> {
-    using type = T;
+  using type = T;
 };
 
 // Reads the frames of `missing`; InvalidRange when they add no row, since
@@ -45,16 +45,15 @@ Result<void> read_missing(FrameCache& cache, const MissingFrames& missing, Sampl
 // Runs `plan` (const FrameCache& -> FrameLevels<T>) until it answers, reading
 // each span it reports. The answer, or the first read error.
 template <class Plan>
-    requires std::invocable<Plan&, const FrameCache&>
-auto fill(FrameCache& cache, Plan&& plan, SampleReader& reader)
-    -> Result<typename detail::FrameLevelsValue<
-        std::remove_cvref_t<std::invoke_result_t<Plan&, const FrameCache&>>>::type> {
-    for (;;) {
-        auto answer = plan(std::as_const(cache));
-        if (answer) return std::move(*answer);
-        if (auto read = detail::read_missing(cache, answer.error(), reader); !read)
-            return std::unexpected(std::move(read.error()));
-    }
+requires std::invocable<Plan&, const FrameCache&>
+auto fill(FrameCache& cache, Plan&& plan, SampleReader& reader) -> Result<
+    typename detail::FrameLevelsValue<std::remove_cvref_t<std::invoke_result_t<Plan&, const FrameCache&>>>::type> {
+  for (;;) {
+    auto answer = plan(std::as_const(cache));
+    if (answer) return std::move(*answer);
+    if (auto read = detail::read_missing(cache, answer.error(), reader); !read)
+      return std::unexpected(std::move(read.error()));
+  }
 }
 
 }  // namespace dravenil::core

@@ -17,54 +17,54 @@ namespace dravenil::core {
 
 // A half-open span of samples [start, end).
 struct SampleSpan {
-    std::uint64_t start = 0;
-    std::uint64_t end = 0;
-    friend constexpr bool operator==(const SampleSpan&, const SampleSpan&) = default;
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  friend constexpr bool operator==(const SampleSpan&, const SampleSpan&) = default;
 };
 
 // A half-open range of grid frame indices [start, end).
 struct FrameRange {
-    std::uint64_t start = 0;
-    std::uint64_t end = 0;
-    friend constexpr bool operator==(const FrameRange&, const FrameRange&) = default;
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  friend constexpr bool operator==(const FrameRange&, const FrameRange&) = default;
 };
 
 struct FrameGrid {
-    // Samples per grid frame: rate × 0.01 rounded half away from zero, and 1
-    // when that is 0 or 1. Never 0.
-    std::uint64_t frame_length = 1;
-    // The track length in samples; no frame reaches past it.
-    std::uint64_t total = 0;
+  // Samples per grid frame: rate × 0.01 rounded half away from zero, and 1
+  // when that is 0 or 1. Never 0.
+  std::uint64_t frame_length = 1;
+  // The track length in samples; no frame reaches past it.
+  std::uint64_t total = 0;
 
-    static FrameGrid make(SampleRate rate, std::uint64_t total);
+  static FrameGrid make(SampleRate rate, std::uint64_t total);
 
-    // The samples of frames [a, b), each bound capped at the track length.
-    SampleSpan span(FrameRange frames) const;
-    // The frames that touch samples [s, e) (e capped at the track length);
-    // (0, 0) for an empty span.
-    FrameRange frames_of(SampleSpan samples) const;
-    // Samples [s, e) widened to whole frames and capped at the track length;
-    // (0, 0) for an empty span.
-    SampleSpan read_span(SampleSpan samples) const;
+  // The samples of frames [a, b), each bound capped at the track length.
+  SampleSpan span(FrameRange frames) const;
+  // The frames that touch samples [s, e) (e capped at the track length);
+  // (0, 0) for an empty span.
+  FrameRange frames_of(SampleSpan samples) const;
+  // Samples [s, e) widened to whole frames and capped at the track length;
+  // (0, 0) for an empty span.
+  SampleSpan read_span(SampleSpan samples) const;
 
-    friend constexpr bool operator==(const FrameGrid&, const FrameGrid&) = default;
+  friend constexpr bool operator==(const FrameGrid&, const FrameGrid&) = default;
 };
 
 // The RMS levels of a run of consecutive grid frames.
 struct FrameRms {
-    std::vector<float> values;
-    // The grid index of the frame of values[0].
-    std::uint64_t first = 0;
+  std::vector<float> values;
+  // The grid index of the frame of values[0].
+  std::uint64_t first = 0;
 
-    // The level of grid frame `frame`; 0.0 outside the run.
-    float at(std::uint64_t frame) const;
-    // The largest level over [a, b); 0.0 for an empty range. Not-a-number
-    // levels are passed over.
-    float loudest(FrameRange frames) const;
-    // One past the last frame of the run.
-    std::uint64_t end() const { return first + values.size(); }
+  // The level of grid frame `frame`; 0.0 outside the run.
+  float at(std::uint64_t frame) const;
+  // The largest level over [a, b); 0.0 for an empty range. Not-a-number
+  // levels are passed over.
+  float loudest(FrameRange frames) const;
+  // One past the last frame of the run.
+  std::uint64_t end() const { return first + values.size(); }
 
-    friend bool operator==(const FrameRms&, const FrameRms&) = default;
+  friend bool operator==(const FrameRms&, const FrameRms&) = default;
 };
 
 // Levels of the whole frames inside samples [first_sample, first_sample + n),
@@ -72,7 +72,6 @@ struct FrameRms {
 // after first_sample; a frame that ends past the samples is not measured,
 // except the track's own last (shorter) frame when the samples reach it.
 // Squares are summed in double precision; levels are stored as floats.
-FrameRms frame_rms(const FrameGrid& grid, std::uint64_t first_sample,
-                   std::span<const float> samples);
+FrameRms frame_rms(const FrameGrid& grid, std::uint64_t first_sample, std::span<const float> samples);
 
 }  // namespace dravenil::core

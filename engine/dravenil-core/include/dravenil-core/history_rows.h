@@ -33,23 +33,23 @@ std::vector<FrameSpan> dismissed_sounds(const History& history);
 
 // One change of speaker state that undoing or redoing a batch writes.
 struct SpeakerStateChange {
-    // The track's participant changes from `from` to `to`.
-    struct TrackAssignment {
-        std::optional<ParticipantId> from;
-        std::optional<ParticipantId> to;
-        TrackId track;
-        friend bool operator==(const TrackAssignment&, const TrackAssignment&) = default;
-    };
-    // The participant's retired flag becomes `retired`.
-    struct RetiredFlag {
-        bool retired = false;
-        ParticipantId participant;
-        friend bool operator==(const RetiredFlag&, const RetiredFlag&) = default;
-    };
+  // The track's participant changes from `from` to `to`.
+  struct TrackAssignment {
+    std::optional<ParticipantId> from;
+    std::optional<ParticipantId> to;
+    TrackId track;
+    friend bool operator==(const TrackAssignment&, const TrackAssignment&) = default;
+  };
+  // The participant's retired flag becomes `retired`.
+  struct RetiredFlag {
+    bool retired = false;
+    ParticipantId participant;
+    friend bool operator==(const RetiredFlag&, const RetiredFlag&) = default;
+  };
 
-    std::variant<TrackAssignment, RetiredFlag> value;
+  std::variant<TrackAssignment, RetiredFlag> value;
 
-    friend bool operator==(const SpeakerStateChange&, const SpeakerStateChange&) = default;
+  friend bool operator==(const SpeakerStateChange&, const SpeakerStateChange&) = default;
 };
 
 // Undo walks the batch backwards: a reassign_track is reversed, a retire

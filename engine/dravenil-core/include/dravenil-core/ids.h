@@ -34,69 +34,82 @@ class ContentHash;
 // `Random` says whether the engine mints new values at random (make()).
 template <class Derived, bool Random = true>
 class UuidId {
-public:
-    using UuidIdTag = Derived;
+ public:
+  using UuidIdTag = Derived;
 
-    constexpr UuidId() = default;
-    constexpr explicit UuidId(const Uuid& uuid) : uuid_(uuid) {}
+  constexpr UuidId() = default;
+  constexpr explicit UuidId(const Uuid& uuid) : uuid_(uuid) {}
 
-    // A new random (version 4) identifier.
-    static Derived make()
-        requires Random
-    {
-        return Derived(Uuid::random());
-    }
+  // A new random (version 4) identifier.
+  static Derived make() requires Random { return Derived(Uuid::random()); }
 
-    static std::expected<Derived, std::string> parse(std::string_view text) {
-        auto uuid = Uuid::parse(text);
-        if (!uuid) return std::unexpected(std::move(uuid.error()));
-        return Derived(*uuid);
-    }
+  static std::expected<Derived, std::string> parse(std::string_view text) {
+    auto uuid = Uuid::parse(text);
+    if (!uuid) return std::unexpected(std::move(uuid.error()));
+    return Derived(*uuid);
+  }
 
-    constexpr const Uuid& uuid() const { return uuid_; }
-    std::string to_string() const { return uuid_.to_string(); }
+  constexpr const Uuid& uuid() const { return uuid_; }
+  std::string to_string() const { return uuid_.to_string(); }
 
-    friend constexpr bool operator==(const Derived& a, const Derived& b) {
-        return a.uuid_ == b.uuid_;
-    }
-    friend constexpr std::strong_ordering operator<=>(const Derived& a, const Derived& b) {
-        return a.uuid_ <=> b.uuid_;
-    }
+  friend constexpr bool operator==(const Derived& a, const Derived& b) { return a.uuid_ == b.uuid_; }
+  friend constexpr std::strong_ordering operator<=>(const Derived& a, const Derived& b) { return a.uuid_ <=> b.uuid_; }
 
-private:
-    Uuid uuid_;
+ private:
+  Uuid uuid_;
 };
 
 template <class T>
-concept UuidIdentifier = requires { typename T::UuidIdTag; } &&
-                         std::same_as<typename T::UuidIdTag, T> &&
-                         (std::derived_from<T, UuidId<T, true>> ||
-                          std::derived_from<T, UuidId<T, false>>);
+concept UuidIdentifier = requires {
+  typename T::UuidIdTag;
+}
+&&std::same_as<typename T::UuidIdTag, T> &&
+    (std::derived_from<T, UuidId<T, true>> || std::derived_from<T, UuidId<T, false>>);
 
 struct RecordingId;
 
 // A track of the project. Derived, never random: from the content hash of
 // its media or from the recording it came from.
 struct TrackId : UuidId<TrackId, false> {
-    using UuidId::UuidId;
-    // The same media content always gives the same track id.
-    static TrackId from_content_hash(const ContentHash& hash);
-    // Input `index` (0-based, in input order) of recording `recording`.
-    static TrackId from_recording(const RecordingId& recording, std::uint32_t index);
+  using UuidId::UuidId;
+  // The same media content always gives the same track id.
+  static TrackId from_content_hash(const ContentHash& hash);
+  // Input `index` (0-based, in input order) of recording `recording`.
+  static TrackId from_recording(const RecordingId& recording, std::uint32_t index);
 };
 
-struct CutId : UuidId<CutId> { using UuidId::UuidId; };
+struct CutId : UuidId<CutId> {
+  using UuidId::UuidId;
+};
 // Carried by every mutating command; supplied by the caller.
-struct RequestId : UuidId<RequestId> { using UuidId::UuidId; };
-struct ParticipantId : UuidId<ParticipantId> { using UuidId::UuidId; };
-struct RecordingId : UuidId<RecordingId> { using UuidId::UuidId; };
-struct PlanId : UuidId<PlanId> { using UuidId::UuidId; };
-struct SpeakerRunId : UuidId<SpeakerRunId> { using UuidId::UuidId; };
-struct JobId : UuidId<JobId> { using UuidId::UuidId; };
-struct TranscriptId : UuidId<TranscriptId> { using UuidId::UuidId; };
-struct LeaseId : UuidId<LeaseId> { using UuidId::UuidId; };
+struct RequestId : UuidId<RequestId> {
+  using UuidId::UuidId;
+};
+struct ParticipantId : UuidId<ParticipantId> {
+  using UuidId::UuidId;
+};
+struct RecordingId : UuidId<RecordingId> {
+  using UuidId::UuidId;
+};
+struct PlanId : UuidId<PlanId> {
+  using UuidId::UuidId;
+};
+struct SpeakerRunId : UuidId<SpeakerRunId> {
+  using UuidId::UuidId;
+};
+struct JobId : UuidId<JobId> {
+  using UuidId::UuidId;
+};
+struct TranscriptId : UuidId<TranscriptId> {
+  using UuidId::UuidId;
+};
+struct LeaseId : UuidId<LeaseId> {
+  using UuidId::UuidId;
+};
 // The workspace a project belongs to; supplied by the application.
-struct WorkspaceToken : UuidId<WorkspaceToken> { using UuidId::UuidId; };
+struct WorkspaceToken : UuidId<WorkspaceToken> {
+  using UuidId::UuidId;
+};
 
 // The request id of position `position` inside the batch `batch` of an edit
 // history written before edit rows carried their own request ids.
@@ -105,15 +118,15 @@ RequestId edit_row_request_id(const Uuid& batch, std::uint32_t position);
 // The sequence number of an edit in the project's edit history (not a UUID).
 // Shown in messages as "edit {n}".
 struct EditId {
-    std::uint64_t value = 0;
-    std::string to_string() const;
-    friend constexpr auto operator<=>(const EditId&, const EditId&) = default;
+  std::uint64_t value = 0;
+  std::string to_string() const;
+  friend constexpr auto operator<=>(const EditId&, const EditId&) = default;
 };
 
 // The transcript revision counter.
 struct Revision {
-    std::uint64_t value = 0;
-    friend constexpr auto operator<=>(const Revision&, const Revision&) = default;
+  std::uint64_t value = 0;
+  friend constexpr auto operator<=>(const Revision&, const Revision&) = default;
 };
 
 // JSON: a number.
@@ -125,64 +138,60 @@ json::Result<Revision> from_json(const json::Node& node, std::type_identity<Revi
 // JSON of every UUID identifier: that of its Uuid.
 template <class T>
 struct json::Codec<T, std::enable_if_t<UuidIdentifier<T>>> {
-    static Result<T> read(const Node& node) {
-        auto uuid = json::read<Uuid>(node);
-        if (!uuid) return std::unexpected(std::move(uuid.error()));
-        return T(*uuid);
-    }
-    static void write(Value& out, const T& id) { json::write(out, id.uuid()); }
+  static Result<T> read(const Node& node) {
+    auto uuid = json::read<Uuid>(node);
+    if (!uuid) return std::unexpected(std::move(uuid.error()));
+    return T(*uuid);
+  }
+  static void write(Value& out, const T& id) { json::write(out, id.uuid()); }
 };
 
 }  // namespace dravenil::core
 
 template <dravenil::core::UuidIdentifier T>
 struct std::hash<T> {
-    std::size_t operator()(const T& id) const noexcept { return id.uuid().hash(); }
+  std::size_t operator()(const T& id) const noexcept { return id.uuid().hash(); }
 };
 template <>
 struct std::hash<dravenil::core::Uuid> {
-    std::size_t operator()(const dravenil::core::Uuid& u) const noexcept { return u.hash(); }
+  std::size_t operator()(const dravenil::core::Uuid& u) const noexcept { return u.hash(); }
 };
 template <>
 struct std::hash<dravenil::core::EditId> {
-    std::size_t operator()(dravenil::core::EditId id) const noexcept {
-        return std::hash<std::uint64_t>{}(id.value);
-    }
+  std::size_t operator()(dravenil::core::EditId id) const noexcept { return std::hash<std::uint64_t>{}(id.value); }
 };
 template <>
 struct std::hash<dravenil::core::Revision> {
-    std::size_t operator()(dravenil::core::Revision r) const noexcept {
-        return std::hash<std::uint64_t>{}(r.value);
-    }
+  std::size_t operator()(dravenil::core::Revision r) const noexcept { return std::hash<std::uint64_t>{}(r.value); }
 };
 
 template <>
 struct fmt::formatter<dravenil::core::Uuid> : dravenil::core::PlainFormatter {
-    template <class Ctx>
-    auto format(const dravenil::core::Uuid& u, Ctx& ctx) const {
-        char text[36];
-        u.to_chars(text);
-        return fmt::format_to(ctx.out(), "{}", fmt::string_view(text, 36));
-    }
+  template <class Ctx>
+  auto format(const dravenil::core::Uuid& u, Ctx& ctx) const {
+    char text[36];
+    u.to_chars(text);
+    return fmt::format_to(ctx.out(), "{}", fmt::string_view(text, 36));
+  }
 };
 template <dravenil::core::UuidIdentifier T>
 struct fmt::formatter<T> : fmt::formatter<dravenil::core::Uuid> {
-    template <class Ctx>
-    auto format(const T& id, Ctx& ctx) const {
-        return fmt::formatter<dravenil::core::Uuid>::format(id.uuid(), ctx);
-    }
+  template <class Ctx>
+  auto format(const T& id, Ctx& ctx) const {
+    return fmt::formatter<dravenil::core::Uuid>::format(id.uuid(), ctx);
+  }
 };
 template <>
 struct fmt::formatter<dravenil::core::EditId> : dravenil::core::PlainFormatter {
-    template <class Ctx>
-    auto format(dravenil::core::EditId id, Ctx& ctx) const {
-        return fmt::format_to(ctx.out(), "edit {}", id.value);
-    }
+  template <class Ctx>
+  auto format(dravenil::core::EditId id, Ctx& ctx) const {
+    return fmt::format_to(ctx.out(), "edit {}", id.value);
+  }
 };
 template <>
 struct fmt::formatter<dravenil::core::Revision> : dravenil::core::PlainFormatter {
-    template <class Ctx>
-    auto format(dravenil::core::Revision r, Ctx& ctx) const {
-        return fmt::format_to(ctx.out(), "{}", r.value);
-    }
+  template <class Ctx>
+  auto format(dravenil::core::Revision r, Ctx& ctx) const {
+    return fmt::format_to(ctx.out(), "{}", r.value);
+  }
 };

@@ -12,10 +12,10 @@
 namespace dravenil::core::membership {
 
 struct KeptSource {
-    std::vector<RecordedToken> tokens;
-    CutId run;  // the run that recorded them
+  std::vector<RecordedToken> tokens;
+  CutId run;  // the run that recorded them
 
-    friend bool operator==(const KeptSource&, const KeptSource&) = default;
+  friend bool operator==(const KeptSource&, const KeptSource&) = default;
 };
 
 }  // namespace dravenil::core::membership

@@ -22,16 +22,16 @@ namespace lanes {
 
 // A participant, or the unclear speaker when empty.
 struct Owner {
-    std::optional<ParticipantId> participant;
+  std::optional<ParticipantId> participant;
 
-    static Owner unclear() { return Owner{}; }
-    bool is_unclear() const { return !participant.has_value(); }
-    friend bool operator==(const Owner&, const Owner&) = default;
+  static Owner unclear() { return Owner{}; }
+  bool is_unclear() const { return !participant.has_value(); }
+  friend bool operator==(const Owner&, const Owner&) = default;
 };
 
 struct OwnedToken {
-    const Token* token;
-    Owner owner;
+  const Token* token;
+  Owner owner;
 };
 
 // The owner of each token of one track, `tokens` in view order. Inserted
@@ -41,9 +41,9 @@ struct OwnedToken {
 std::vector<OwnedToken> owners(std::span<const Token> tokens);
 
 struct OwnedSpan {
-    Owner owner;
-    LaneSpan span;
-    friend bool operator==(const OwnedSpan&, const OwnedSpan&) = default;
+  Owner owner;
+  LaneSpan span;
+  friend bool operator==(const OwnedSpan&, const OwnedSpan&) = default;
 };
 
 // The track's timeline [0, length) cut between owners, in time order: a cut

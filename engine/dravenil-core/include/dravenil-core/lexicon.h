@@ -14,18 +14,18 @@ namespace dravenil::core {
 // The filler words of one language. A two-word filler is one entry with a
 // single space between its words; every entry is lower case and in NFC.
 struct Lexicon {
-    std::vector<std::string_view> fillers;  // fixed texts, in their listed order
+  std::vector<std::string_view> fillers;  // fixed texts, in their listed order
 
-    // The lexicon of a locale's language ("en-US", "fr_CA", "DE"); empty for
-    // any language without one. `discourse_fillers` widens English only.
-    static Lexicon for_locale(std::string_view locale, bool discourse_fillers);
+  // The lexicon of a locale's language ("en-US", "fr_CA", "DE"); empty for
+  // any language without one. `discourse_fillers` widens English only.
+  static Lexicon for_locale(std::string_view locale, bool discourse_fillers);
 
-    // Whether the text, already in lexical form, is one of the fillers.
-    bool contains(std::string_view lexical_text) const;
+  // Whether the text, already in lexical form, is one of the fillers.
+  bool contains(std::string_view lexical_text) const;
 
-    // Whether two neighbouring words, already in lexical form, make a
-    // two-word filler. Empty words never do.
-    bool is_pair(std::string_view first, std::string_view second) const;
+  // Whether two neighbouring words, already in lexical form, make a
+  // two-word filler. Empty words never do.
+  bool is_pair(std::string_view first, std::string_view second) const;
 };
 
 // Lower-cased, composed to NFC, trimmed of white space and punctuation at

@@ -37,10 +37,8 @@ namespace membership {
 // filler meeting an active cut, in view order, then each recorded range of a
 // kept word still in the view that a cut of its run reaches (fade included).
 // Duplicates are kept.
-std::vector<FrameSpan> membership_reads_with_kept(std::span<const Token> tokens,
-                                                  std::span<const ActiveCut> cuts,
-                                                  std::span<const CutSource> sources,
-                                                  std::span<const KeptSource> kept);
+std::vector<FrameSpan> membership_reads_with_kept(std::span<const Token> tokens, std::span<const ActiveCut> cuts,
+                                                  std::span<const CutSource> sources, std::span<const KeptSource> kept);
 
 // The run of every token that belongs to one; `tokens` in view order,
 // `tracks` in the cache's track order. A level the cache lacks ends the call
@@ -49,15 +47,13 @@ FrameLevels<std::map<ViewRef, CutId>> membership_with_kept(std::span<const Token
                                                            std::span<const TrackId> tracks,
                                                            std::span<const ActiveCut> cuts,
                                                            std::span<const CutSource> sources,
-                                                           std::span<const KeptSource> kept,
-                                                           const FrameCache& cache);
+                                                           std::span<const KeptSource> kept, const FrameCache& cache);
 
 // Moves a kept record to the word that replaced its word in a new
 // transcript: the recorded range unchanged when the two words have the same
 // lexical form and their ranges overlap by most of the shorter; else none.
-std::optional<FrameSpan> carry_range(std::string_view old_text, Frames old_start, Frames old_end,
-                                     Frames recorded_start, Frames recorded_end,
-                                     std::string_view new_text, Frames new_start, Frames new_end);
+std::optional<FrameSpan> carry_range(std::string_view old_text, Frames old_start, Frames old_end, Frames recorded_start,
+                                     Frames recorded_end, std::string_view new_text, Frames new_start, Frames new_end);
 
 }  // namespace membership
 }  // namespace dravenil::core

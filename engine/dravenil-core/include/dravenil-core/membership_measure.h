@@ -29,25 +29,23 @@ namespace membership {
 // one part of a pause, of a token without a track or whose track is not in
 // `tracks` (the cache's track order), and of a token with no loud row. The
 // token's rows must be cached, else the span to read first.
-FrameLevels<std::vector<FrameSpan>> measured_parts(const Token& token,
-                                                   std::span<const TrackId> tracks,
+FrameLevels<std::vector<FrameSpan>> measured_parts(const Token& token, std::span<const TrackId> tracks,
                                                    const FrameCache& cache);
 
 // How a set of candidate cuts covers a set of parts.
 struct Coverage {
-    // The candidate with the greatest cover (the earlier start on equal
-    // covers, the later in the list on equal starts too); none without
-    // candidates.
-    std::optional<ActiveCut> best;
-    Frames covered;  // the candidates' covers summed
-    Frames total;    // the parts' lengths summed
+  // The candidate with the greatest cover (the earlier start on equal
+  // covers, the later in the list on equal starts too); none without
+  // candidates.
+  std::optional<ActiveCut> best;
+  Frames covered;  // the candidates' covers summed
+  Frames total;    // the parts' lengths summed
 };
 Coverage coverage(std::span<const FrameSpan> parts, std::span<const ActiveCut> candidates);
 
 // The best candidate when there are parts and the candidates together cover
 // strictly more than half of their length; else none.
-std::optional<ActiveCut> covering_most(std::span<const FrameSpan> parts,
-                                       std::span<const ActiveCut> candidates);
+std::optional<ActiveCut> covering_most(std::span<const FrameSpan> parts, std::span<const ActiveCut> candidates);
 
 // The kind of the source record of one committed cut planned by `branch`
 // over `tokens` (in view order).

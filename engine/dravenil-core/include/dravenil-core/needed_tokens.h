@@ -16,8 +16,7 @@ struct PlanInput;
 
 // One list per part (then per filler run) with words, each reference once.
 // The analysis of filler runs may need levels the cache lacks.
-FrameLevels<std::vector<std::vector<ViewRef>>> needed_tokens(const PlanInput& input,
-                                                             std::span<const ViewRef> selected,
+FrameLevels<std::vector<std::vector<ViewRef>>> needed_tokens(const PlanInput& input, std::span<const ViewRef> selected,
                                                              const FrameCache& cache);
 
 }  // namespace dravenil::core

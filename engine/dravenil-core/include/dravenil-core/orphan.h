@@ -19,18 +19,18 @@ enum class OrphanKind : std::uint8_t { correct, assign_speaker, insert };
 
 template <>
 struct EnumNames<OrphanKind> {
-    static constexpr std::array<std::string_view, 3> names{"correct", "assign_speaker", "insert"};
+  static constexpr std::array<std::string_view, 3> names{"correct", "assign_speaker", "insert"};
 };
 
 struct Orphan {
-    EditId edit_id;
-    OrphanKind kind = OrphanKind::correct;
-    TrackId track_id;
-    Frames start;
-    Frames end;
-    std::optional<std::string> text;  // the edit's word text, where it has one
+  EditId edit_id;
+  OrphanKind kind = OrphanKind::correct;
+  TrackId track_id;
+  Frames start;
+  Frames end;
+  std::optional<std::string> text;  // the edit's word text, where it has one
 
-    friend bool operator==(const Orphan&, const Orphan&) = default;
+  friend bool operator==(const Orphan&, const Orphan&) = default;
 };
 
 // Orders orphans by edit id, ascending; orphans of one edit keep the order in

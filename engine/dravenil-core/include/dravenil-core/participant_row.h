@@ -11,13 +11,13 @@
 namespace dravenil::core {
 
 struct ParticipantRow {
-    std::string name;
-    // Stored and returned unchanged.
-    std::string colour;
-    ParticipantId id;
-    bool retired = false;
+  std::string name;
+  // Stored and returned unchanged.
+  std::string colour;
+  ParticipantId id;
+  bool retired = false;
 
-    friend bool operator==(const ParticipantRow&, const ParticipantRow&) = default;
+  friend bool operator==(const ParticipantRow&, const ParticipantRow&) = default;
 };
 
 }  // namespace dravenil::core

@@ -10,11 +10,11 @@ namespace dravenil::core {
 
 // A token crossed by an active cut yields several pieces.
 struct Piece {
-    std::size_t position = 0;  // the token's position in the planning input
-    Frames from;
-    Frames to;
+  std::size_t position = 0;  // the token's position in the planning input
+  Frames from;
+  Frames to;
 
-    friend constexpr bool operator==(const Piece&, const Piece&) = default;
+  friend constexpr bool operator==(const Piece&, const Piece&) = default;
 };
 
 }  // namespace dravenil::core

@@ -23,33 +23,33 @@ namespace dravenil::core {
 struct MixWindow;
 
 struct Rule {
-    SeamFlux flux;
-    const MixWindow& source;  // the mixed tracks around the cut
-    Frames length;            // the length of the source time line
-    Frames reach;             // 150 ms: how far an edge may move outwards
-    Frames max_half;          // 40 ms: how far an edge may move inwards
-    Frames chunk;             // 10 ms (at least 1): the level block of edge search
-    Frames silent_fade;       // 5 ms, even: both edges in silence
-    Frames speech_fade;       // 15 ms, even: an edge in speech
-    std::array<Frames, 3> candidates;  // 15, 30 and 50 ms, even, in this order
-    Frames margin;            // one second: audio rendered each side of a cut to judge a fade
+  SeamFlux flux;
+  const MixWindow& source;           // the mixed tracks around the cut
+  Frames length;                     // the length of the source time line
+  Frames reach;                      // 150 ms: how far an edge may move outwards
+  Frames max_half;                   // 40 ms: how far an edge may move inwards
+  Frames chunk;                      // 10 ms (at least 1): the level block of edge search
+  Frames silent_fade;                // 5 ms, even: both edges in silence
+  Frames speech_fade;                // 15 ms, even: an edge in speech
+  std::array<Frames, 3> candidates;  // 15, 30 and 50 ms, even, in this order
+  Frames margin;                     // one second: audio rendered each side of a cut to judge a fade
 
-    // Durations are rate × seconds rounded half away from zero; fades are
-    // then raised to an even count.
-    static Rule make(SampleRate rate, const MixWindow& source, Frames length);
-    static Rule make(SampleRate rate, MixWindow&& source, Frames length) = delete;
+  // Durations are rate × seconds rounded half away from zero; fades are
+  // then raised to an even count.
+  static Rule make(SampleRate rate, const MixWindow& source, Frames length);
+  static Rule make(SampleRate rate, MixWindow&& source, Frames length) = delete;
 
-    // The silence settings of is_silent_at: the reach, with the 10 ms chunk
-    // as the probe.
-    boundary::SilenceProbe silence_probe() const { return {reach, chunk}; }
+  // The silence settings of is_silent_at: the reach, with the 10 ms chunk
+  // as the probe.
+  boundary::SilenceProbe silence_probe() const { return {reach, chunk}; }
 
-    // Places the cut [start, end) planned from word timings: the start edge
-    // within [max(lower, start − reach), min(end, start + half)), the end edge
-    // within [max(start' + 1, end − half), min(upper, end + reach)), half
-    // being the smaller of max_half and (end − start − 1) / 2. Both edges in
-    // silence give the silent fade; otherwise the fade is chosen among the
-    // candidates by the seam flux.
-    Cut asr(Frames start, Frames end, Frames lower, Frames upper) const;
+  // Places the cut [start, end) planned from word timings: the start edge
+  // within [max(lower, start − reach), min(end, start + half)), the end edge
+  // within [max(start' + 1, end − half), min(upper, end + reach)), half
+  // being the smaller of max_half and (end − start − 1) / 2. Both edges in
+  // silence give the silent fade; otherwise the fade is chosen among the
+  // candidates by the seam flux.
+  Cut asr(Frames start, Frames end, Frames lower, Frames upper) const;
 };
 
 namespace protect {

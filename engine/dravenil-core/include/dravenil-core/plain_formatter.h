@@ -9,7 +9,7 @@
 namespace dravenil::core {
 
 struct PlainFormatter {
-    constexpr auto parse(fmt::format_parse_context& ctx) { return ctx.begin(); }
+  constexpr auto parse(fmt::format_parse_context& ctx) { return ctx.begin(); }
 };
 
 }  // namespace dravenil::core

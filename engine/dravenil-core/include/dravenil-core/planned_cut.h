@@ -11,21 +11,21 @@
 namespace dravenil::core {
 
 struct PlannedCut {
-    // The outermost frames the placed cut may reach.
-    struct Limits {
-        Frames lower;
-        Frames upper;
-        friend constexpr bool operator==(const Limits&, const Limits&) = default;
-    };
+  // The outermost frames the placed cut may reach.
+  struct Limits {
+    Frames lower;
+    Frames upper;
+    friend constexpr bool operator==(const Limits&, const Limits&) = default;
+  };
 
-    // None for a cut whose edges stay where planned.
-    std::optional<Limits> limits;
-    Frames start;
-    Frames end;
-    // How placement treats the edges.
-    CutHint rule = CutHint::asr;
+  // None for a cut whose edges stay where planned.
+  std::optional<Limits> limits;
+  Frames start;
+  Frames end;
+  // How placement treats the edges.
+  CutHint rule = CutHint::asr;
 
-    friend constexpr bool operator==(const PlannedCut&, const PlannedCut&) = default;
+  friend constexpr bool operator==(const PlannedCut&, const PlannedCut&) = default;
 };
 
 }  // namespace dravenil::core

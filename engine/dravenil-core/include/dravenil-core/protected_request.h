@@ -31,10 +31,10 @@ Frames lower_limit(std::span<const Cut> cuts, Frames mid);
 Frames upper_limit(std::span<const Cut> cuts, Frames mid, Frames length);
 
 struct Request {
-    PlannedCut cut;
-    // The cut fits only without the hangover margins.
-    bool tight = false;
-    friend constexpr bool operator==(const Request&, const Request&) = default;
+  PlannedCut cut;
+  // The cut fits only without the hangover margins.
+  bool tight = false;
+  friend constexpr bool operator==(const Request&, const Request&) = default;
 };
 
 // The protected cut of one aligned run: the words' span fixes the midpoint,
@@ -42,11 +42,9 @@ struct Request {
 // span is kept clear of the neighbours' aligned edges plus their hangovers
 // (seconds), or of the bare edges when the hangovers leave no room. None
 // when even that leaves no room.
-std::optional<Request> request(const PlanInput& input, Frames word_start, Frames word_end,
-                               Frames cover_start, Frames cover_end,
-                               std::optional<Frames> previous_edge,
-                               std::optional<Frames> next_edge, Frames floor,
-                               double hangover_before, double hangover_after, Frames ceiling);
+std::optional<Request> request(const PlanInput& input, Frames word_start, Frames word_end, Frames cover_start,
+                               Frames cover_end, std::optional<Frames> previous_edge, std::optional<Frames> next_edge,
+                               Frames floor, double hangover_before, double hangover_after, Frames ceiling);
 
 // Narrows, in place, every protected cut with limits in `plans` (and in
 // their alternatives, one level) against the own cuts of the other plans,
@@ -56,8 +54,7 @@ void bound_selected(std::vector<RunPlan>& plans, Frames length);
 
 // Narrows one protected cut against the cuts in force (with their fades);
 // none when it has no limits or no room is left.
-std::optional<PlannedCut> with_active(const PlannedCut& cut, std::span<const Cut> in_force,
-                                      Frames length);
+std::optional<PlannedCut> with_active(const PlannedCut& cut, std::span<const Cut> in_force, Frames length);
 
 }  // namespace protected_request
 }  // namespace dravenil::core

@@ -10,8 +10,8 @@ namespace dravenil::core::overlay {
 
 // A half-open span of frames [start, end); a reversed one is empty.
 struct Span {
-    Frames start;
-    Frames end;
+  Frames start;
+  Frames end;
 };
 
 // Frames shared by the two spans; 0 when they are disjoint or reversed.

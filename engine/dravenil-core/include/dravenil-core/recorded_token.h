@@ -10,11 +10,11 @@
 namespace dravenil::core {
 
 struct RecordedToken {
-    ViewRef ref{PauseRef{}};
-    Frames start;
-    Frames end;
+  ViewRef ref{PauseRef{}};
+  Frames start;
+  Frames end;
 
-    friend bool operator==(const RecordedToken&, const RecordedToken&) = default;
+  friend bool operator==(const RecordedToken&, const RecordedToken&) = default;
 };
 
 }  // namespace dravenil::core

@@ -9,14 +9,14 @@ namespace dravenil::core {
 
 // The values are the case numbers the engine interface sends.
 enum class RecordingInspection : std::uint32_t {
-    // No recording row and no recorded media.
-    absent = 1,
-    // The one recording is a failed start whose files are proven empty.
-    proved_empty_failed_start = 2,
-    // A recording worth keeping, or one that is not to be judged here.
-    retain = 3,
-    // The package could not be checked.
-    unknown = 4,
+  // No recording row and no recorded media.
+  absent = 1,
+  // The one recording is a failed start whose files are proven empty.
+  proved_empty_failed_start = 2,
+  // A recording worth keeping, or one that is not to be judged here.
+  retain = 3,
+  // The package could not be checked.
+  unknown = 4,
 };
 
 }  // namespace dravenil::core

@@ -11,16 +11,15 @@
 namespace dravenil::core {
 
 enum class ReviewReason : std::uint8_t {
-    // The removed span holds more than one voiced segment.
-    multi_segment = 0,
-    // The cut would also remove a kept word of another track.
-    overlaps_other_track = 1,
+  // The removed span holds more than one voiced segment.
+  multi_segment = 0,
+  // The cut would also remove a kept word of another track.
+  overlaps_other_track = 1,
 };
 
 template <>
 struct EnumNames<ReviewReason> {
-    static constexpr std::array<std::string_view, 2> names{"multi_segment",
-                                                           "overlaps_other_track"};
+  static constexpr std::array<std::string_view, 2> names{"multi_segment", "overlaps_other_track"};
 };
 
 }  // namespace dravenil::core

@@ -25,10 +25,9 @@ namespace runs {
 // runs (unless alignment keeps them inside), then the word run itself. The
 // cut positions are the whole selection's; `lower` and `upper` bound an
 // aligned placement.
-FrameLevels<std::vector<RunPlan>> word_runs(const Table& table, const FrameCache& cache,
-                                            const Part& part, const Shape& shape,
-                                            bool all_fillers, const PositionSet& cut,
-                                            Frames lower, Frames upper);
+FrameLevels<std::vector<RunPlan>> word_runs(const Table& table, const FrameCache& cache, const Part& part,
+                                            const Shape& shape, bool all_fillers, const PositionSet& cut, Frames lower,
+                                            Frames upper);
 
 // One exact cut over a pause or a sound that leaves the natural gap in its
 // place: half on each side, or all of it on the side facing the audio at
@@ -37,26 +36,22 @@ RunPlan wordless_run(const Table& table, const Piece& piece);
 
 // For each filler run, the midpoint limits of the kept pauses it shares with
 // the runs before and after it.
-std::vector<SharedSpan> shared_spans(const Table& table, const std::vector<FillerRun>& runs,
-                                     const PositionSet& cut);
+std::vector<SharedSpan> shared_spans(const Table& table, const std::vector<FillerRun>& runs, const PositionSet& cut);
 
 // The plan of a filler run: placed by alignment where it applies, else (or
 // where alignment finds no room) from the measured gaps.
-FrameLevels<RunPlan> filler_plan(const Table& table, const FrameCache& cache,
-                                 const FillerRun& run, const SharedSpan& shared,
-                                 const PositionSet& cut);
+FrameLevels<RunPlan> filler_plan(const Table& table, const FrameCache& cache, const FillerRun& run,
+                                 const SharedSpan& shared, const PositionSet& cut);
 
 // The plan of a filler run from the silence measured around and inside it.
-FrameLevels<RunPlan> legacy_filler_plan(const Table& table, const FrameCache& cache,
-                                        const FillerRun& run, const SharedSpan& shared,
-                                        const PositionSet& cut);
+FrameLevels<RunPlan> legacy_filler_plan(const Table& table, const FrameCache& cache, const FillerRun& run,
+                                        const SharedSpan& shared, const PositionSet& cut);
 
 // A plan whose aligned placement found no room is planned from the
 // measured gaps instead, keeping the aligned facts; any other plan comes
 // back unchanged.
-FrameLevels<RunPlan> no_room_fallback(const Table& table, const FrameCache& cache,
-                                      const FillerRun& run, const SharedSpan& shared,
-                                      const PositionSet& cut, RunPlan plan);
+FrameLevels<RunPlan> no_room_fallback(const Table& table, const FrameCache& cache, const FillerRun& run,
+                                      const SharedSpan& shared, const PositionSet& cut, RunPlan plan);
 
 }  // namespace runs
 
@@ -64,26 +59,24 @@ FrameLevels<RunPlan> no_room_fallback(const Table& table, const FrameCache& cach
 // They fail with the frames the cache lacks; the caller reads them and plans
 // again.
 class CachePlanners {
-public:
-    using FillerRun = core::FillerRun;
-    using SharedSpan = core::SharedSpan;
-    using Failure = MissingFrames;
+ public:
+  using FillerRun = core::FillerRun;
+  using SharedSpan = core::SharedSpan;
+  using Failure = MissingFrames;
 
-    explicit CachePlanners(const FrameCache& cache) : cache_(&cache) {}
+  explicit CachePlanners(const FrameCache& cache) : cache_(&cache) {}
 
-    FrameLevels<std::vector<FillerRun>> analyse(const Table& table, const Part& part,
-                                                const PositionSet& selected);
-    FrameLevels<std::vector<RunPlan>> word_runs(const Table& table, const Part& part,
-                                                const Shape& shape, bool all_fillers,
-                                                const PositionSet& selected);
-    RunPlan wordless_run(const Table& table, const Piece& piece);
-    std::vector<SharedSpan> shared_spans(const Table& table, const std::vector<FillerRun>& runs,
-                                         const PositionSet& selected);
-    FrameLevels<RunPlan> filler_plan(const Table& table, const FillerRun& run,
-                                     const SharedSpan& shared, const PositionSet& selected);
+  FrameLevels<std::vector<FillerRun>> analyse(const Table& table, const Part& part, const PositionSet& selected);
+  FrameLevels<std::vector<RunPlan>> word_runs(const Table& table, const Part& part, const Shape& shape,
+                                              bool all_fillers, const PositionSet& selected);
+  RunPlan wordless_run(const Table& table, const Piece& piece);
+  std::vector<SharedSpan> shared_spans(const Table& table, const std::vector<FillerRun>& runs,
+                                       const PositionSet& selected);
+  FrameLevels<RunPlan> filler_plan(const Table& table, const FillerRun& run, const SharedSpan& shared,
+                                   const PositionSet& selected);
 
-private:
-    const FrameCache* cache_;
+ private:
+  const FrameCache* cache_;
 };
 static_assert(RunPlanners<CachePlanners>);
 

@@ -18,18 +18,17 @@ namespace dravenil::core {
 // The magnitudes of bins 0 .. fft_length/2 − 1 of a spectrum (fewer when the
 // spectrum holds fewer bins), in bin order. Each is the hypotenuse of the
 // bin's real and imaginary parts, so large components cannot overflow.
-std::vector<float> spectrum_magnitudes(std::span<const std::complex<float>> spectrum,
-                                       std::size_t fft_length);
+std::vector<float> spectrum_magnitudes(std::span<const std::complex<float>> spectrum, std::size_t fft_length);
 
 // The hypotenuse of one bin, as the C library's hypotf gives it: finite parts
 // are squared and summed in double, where neither step can overflow or round
 // before the one square root; an infinite part makes it infinite. Inline, so
 // a loop over a spectrum vectorises instead of calling out per bin.
 inline float bin_magnitude(float re, float im) {
-    if (std::isinf(re) || std::isinf(im)) return std::numeric_limits<float>::infinity();
-    const auto r = static_cast<double>(re);
-    const auto i = static_cast<double>(im);
-    return static_cast<float>(std::sqrt(r * r + i * i));
+  if (std::isinf(re) || std::isinf(im)) return std::numeric_limits<float>::infinity();
+  const auto r = static_cast<double>(re);
+  const auto i = static_cast<double>(im);
+  return static_cast<float>(std::sqrt(r * r + i * i));
 }
 
 // The flux values at least 3 places away from the seam's index (the seam's

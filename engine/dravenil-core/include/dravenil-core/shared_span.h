@@ -10,10 +10,10 @@
 namespace dravenil::core {
 
 struct SharedSpan {
-    std::optional<Frames> lower;
-    std::optional<Frames> upper;
+  std::optional<Frames> lower;
+  std::optional<Frames> upper;
 
-    friend constexpr bool operator==(const SharedSpan&, const SharedSpan&) = default;
+  friend constexpr bool operator==(const SharedSpan&, const SharedSpan&) = default;
 };
 
 }  // namespace dravenil::core

@@ -12,10 +12,10 @@
 namespace dravenil::core {
 
 struct Skip {
-    std::vector<ViewRef> refs;
-    SkipCode reason;
+  std::vector<ViewRef> refs;
+  SkipCode reason;
 
-    friend bool operator==(const Skip&, const Skip&) = default;
+  friend bool operator==(const Skip&, const Skip&) = default;
 };
 
 // References that changed since the view the selection was made in.

@@ -17,29 +17,29 @@
 namespace dravenil::core {
 
 struct AttributionContext {
-    Frames start;
-    Frames end;
-    std::span<const ParticipantId> retired;  // never given a word by assignment
-    SpeakerOverride speaker_override;        // from assign-speaker edits
-    std::optional<ParticipantId> track_participant;
-    bool excluded = false;  // kept out of speaker detection (inserted words)
+  Frames start;
+  Frames end;
+  std::span<const ParticipantId> retired;  // never given a word by assignment
+  SpeakerOverride speaker_override;        // from assign-speaker edits
+  std::optional<ParticipantId> track_participant;
+  bool excluded = false;  // kept out of speaker detection (inserted words)
 };
 
 // How one slot of a detection run is bound to the project's participants.
 struct SlotBinding {
-    bool bound = false;                        // no binding at all when false
-    std::optional<ParticipantId> participant;  // bound to nobody when empty
+  bool bound = false;                        // no binding at all when false
+  std::optional<ParticipantId> participant;  // bound to nobody when empty
 
-    friend bool operator==(const SlotBinding&, const SlotBinding&) = default;
+  friend bool operator==(const SlotBinding&, const SlotBinding&) = default;
 };
 
 // A track's current speaker detection.
 struct SpeakerDetection {
-    std::array<SlotBinding, SpeakerSlot::count> bindings{};
-    SpeakerActivity activity;
-    SpeakerRunId run_id;
+  std::array<SlotBinding, SpeakerSlot::count> bindings{};
+  SpeakerActivity activity;
+  SpeakerRunId run_id;
 
-    friend bool operator==(const SpeakerDetection&, const SpeakerDetection&) = default;
+  friend bool operator==(const SpeakerDetection&, const SpeakerDetection&) = default;
 };
 
 // An assignment to nobody, or to a retired participant, gives the word back
@@ -50,7 +50,6 @@ struct SpeakerDetection {
 // alone, or of every slot speaking in it when all are bound to the same
 // participant; else it is ambiguous, unassigned (its slot bound to nobody or
 // to a retired participant) or without evidence.
-SpeakerAttribution attribute(const AttributionContext& context,
-                             const SpeakerDetection* detection = nullptr);
+SpeakerAttribution attribute(const AttributionContext& context, const SpeakerDetection* detection = nullptr);
 
 }  // namespace dravenil::core

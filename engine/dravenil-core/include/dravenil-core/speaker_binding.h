@@ -13,11 +13,11 @@ namespace dravenil::core {
 // One row of `speaker_bindings`: a slot of a run bound to a participant, or
 // explicitly to nobody.
 struct BindingRow {
-    SpeakerRunId run_id;
-    SpeakerSlot slot;
-    std::optional<ParticipantId> participant_id;
+  SpeakerRunId run_id;
+  SpeakerSlot slot;
+  std::optional<ParticipantId> participant_id;
 
-    friend bool operator==(const BindingRow&, const BindingRow&) = default;
+  friend bool operator==(const BindingRow&, const BindingRow&) = default;
 };
 
 // A (run, slot) pair: one detected voice of one run.

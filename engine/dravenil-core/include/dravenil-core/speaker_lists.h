@@ -10,8 +10,8 @@
 #include "dravenil-core/frame_span.h"
 #include "dravenil-core/ids.h"
 #include "dravenil-core/participant_row.h"
-#include "dravenil-core/speaker_binding.h"
 #include "dravenil-core/speaker_activity.h"
+#include "dravenil-core/speaker_binding.h"
 #include "dravenil-core/speaker_run_key.h"
 #include "dravenil-core/stored_run.h"
 #include "dravenil-core/units.h"
@@ -28,22 +28,22 @@ namespace dravenil::core {
 // The speaker names offered to a plan: the names of the live participants
 // whose ids are not excluded, in row order.
 struct Binder {
-    std::vector<std::string> names;
+  std::vector<std::string> names;
 
-    static Binder make(std::span<const ParticipantRow> rows, std::span<const ParticipantId> excluded);
+  static Binder make(std::span<const ParticipantRow> rows, std::span<const ParticipantId> excluded);
 };
 
 // One speaker-assignment overlay.
 struct Speaker {
-    TrackId track;
-    Frames start;
-    Frames end;
-    std::optional<ParticipantId> participant;
+  TrackId track;
+  Frames start;
+  Frames end;
+  std::optional<ParticipantId> participant;
 
-    // Every assign-speaker overlay, in overlay order; other kinds are skipped.
-    static std::vector<Speaker> of(std::span<const ViewOverlay> overlays);
+  // Every assign-speaker overlay, in overlay order; other kinds are skipped.
+  static std::vector<Speaker> of(std::span<const ViewOverlay> overlays);
 
-    friend bool operator==(const Speaker&, const Speaker&) = default;
+  friend bool operator==(const Speaker&, const Speaker&) = default;
 };
 
 // The spans of the speakers after `speakers[index]` on the same track, in list
@@ -57,15 +57,13 @@ std::vector<FrameSpan> subtract(std::span<const FrameSpan> pairs, FrameSpan span
 // The binding pairs a retirement may drop: those of `bindings`, in list order,
 // whose run is a stored run of `track` other than the track's current run,
 // and that are not in `in_use`.
-std::vector<RunSlot> prunable(const StoredRuns& runs, const TrackId& track,
-                              const std::optional<SpeakerRunId>& current,
+std::vector<RunSlot> prunable(const StoredRuns& runs, const TrackId& track, const std::optional<SpeakerRunId>& current,
                               std::span<const BindingRow> bindings, const std::set<RunSlot>& in_use);
 
 // The newest stored run of `track` computed from exactly the facts of `key`.
 // Between runs planned at the same moment the choice follows the map's
 // order; a caller must not rely on either.
-std::optional<SpeakerRunId> newest_matching_run(const StoredRuns& runs, const TrackId& track,
-                                                const SpeakerRunKey& key);
+std::optional<SpeakerRunId> newest_matching_run(const StoredRuns& runs, const TrackId& track, const SpeakerRunKey& key);
 
 // The tracks of a merged participant, each given to `target`, in order.
 std::vector<std::pair<TrackId, std::optional<ParticipantId>>> track_reassignments(

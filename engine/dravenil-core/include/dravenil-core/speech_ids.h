@@ -27,7 +27,7 @@ enum class Engine : std::uint8_t { apple, whisper };
 
 template <>
 struct EnumNames<Engine> {
-    static constexpr std::array<std::string_view, 2> names{"apple", "whisper"};
+  static constexpr std::array<std::string_view, 2> names{"apple", "whisper"};
 };
 
 // Exactly "apple" or "whisper" (case-sensitive); nothing for any other text.
@@ -37,23 +37,23 @@ enum class TextDirection : std::uint8_t { left_to_right, right_to_left };
 
 template <>
 struct EnumNames<TextDirection> {
-    static constexpr std::array<std::string_view, 2> names{"left_to_right", "right_to_left"};
+  static constexpr std::array<std::string_view, 2> names{"left_to_right", "right_to_left"};
 };
 
 // A locale identifier: 1 to 64 bytes of ASCII letters, digits, "-" and "_",
 // kept exactly as given (no case or separator normalisation).
 class Locale {
-public:
-    // Refuses the empty text, a text longer than 64 bytes and any other byte.
-    static std::optional<Locale> make(std::string_view text);
+ public:
+  // Refuses the empty text, a text longer than 64 bytes and any other byte.
+  static std::optional<Locale> make(std::string_view text);
 
-    const std::string& text() const { return text_; }
+  const std::string& text() const { return text_; }
 
-    friend auto operator<=>(const Locale&, const Locale&) = default;
+  friend auto operator<=>(const Locale&, const Locale&) = default;
 
-private:
-    explicit Locale(std::string text) : text_(std::move(text)) {}
-    std::string text_;
+ private:
+  explicit Locale(std::string text) : text_(std::move(text)) {}
+  std::string text_;
 };
 
 // The message of a refused locale where the refusal surfaces as an error.
@@ -62,22 +62,22 @@ inline constexpr std::string_view locale_parse_error = "not a locale identifier"
 // A speech model's identity: the 32-byte content hash of the model; text
 // form 64 lower-case hexadecimal digits in byte order.
 class ModelId {
-public:
-    using Bytes = std::array<std::uint8_t, 32>;
+ public:
+  using Bytes = std::array<std::uint8_t, 32>;
 
-    constexpr ModelId() = default;
-    constexpr explicit ModelId(const Bytes& bytes) : bytes_(bytes) {}
+  constexpr ModelId() = default;
+  constexpr explicit ModelId(const Bytes& bytes) : bytes_(bytes) {}
 
-    // Exactly 64 hexadecimal digits of either case, high digit first.
-    static std::optional<ModelId> from_hex(std::string_view text);
+  // Exactly 64 hexadecimal digits of either case, high digit first.
+  static std::optional<ModelId> from_hex(std::string_view text);
 
-    std::string to_string() const;
-    constexpr const Bytes& bytes() const { return bytes_; }
+  std::string to_string() const;
+  constexpr const Bytes& bytes() const { return bytes_; }
 
-    friend constexpr auto operator<=>(const ModelId&, const ModelId&) = default;
+  friend constexpr auto operator<=>(const ModelId&, const ModelId&) = default;
 
-private:
-    Bytes bytes_{};
+ private:
+  Bytes bytes_{};
 };
 
 // The message of a refused model id where the refusal surfaces as an error.
@@ -102,22 +102,20 @@ json::Result<ModelId> from_json(const json::Node& node, std::type_identity<Model
 
 template <>
 struct std::hash<dravenil::core::Locale> {
-    std::size_t operator()(const dravenil::core::Locale& l) const noexcept {
-        return std::hash<std::string>{}(l.text());
-    }
+  std::size_t operator()(const dravenil::core::Locale& l) const noexcept { return std::hash<std::string>{}(l.text()); }
 };
 
 template <>
 struct fmt::formatter<dravenil::core::Locale> : dravenil::core::PlainFormatter {
-    template <class Ctx>
-    auto format(const dravenil::core::Locale& l, Ctx& ctx) const {
-        return fmt::format_to(ctx.out(), "{}", l.text());
-    }
+  template <class Ctx>
+  auto format(const dravenil::core::Locale& l, Ctx& ctx) const {
+    return fmt::format_to(ctx.out(), "{}", l.text());
+  }
 };
 template <>
 struct fmt::formatter<dravenil::core::ModelId> : dravenil::core::PlainFormatter {
-    template <class Ctx>
-    auto format(const dravenil::core::ModelId& m, Ctx& ctx) const {
-        return fmt::format_to(ctx.out(), "{}", m.to_string());
-    }
+  template <class Ctx>
+  auto format(const dravenil::core::ModelId& m, Ctx& ctx) const {
+    return fmt::format_to(ctx.out(), "{}", m.to_string());
+  }
 };

@@ -18,21 +18,21 @@
 namespace dravenil::core {
 
 struct StoredPass {
-    std::string profile;
-    std::vector<AlignmentRow> words;  // in insertion order
-    ContentHash content_hash;
-    TrackId track_id;
-    TranscriptId transcript_id;
-    // The pass's number; also its row id.
-    std::uint64_t created_seq = 0;
-    PassKind kind = PassKind::whole;
-    // Absent when the pass stored its words.
-    std::optional<AlignmentFailure> outcome;
-    std::optional<ComputeUnits> compute_units;
-    // The same failure was already stored for the same source when the job began.
-    bool retried = false;
+  std::string profile;
+  std::vector<AlignmentRow> words;  // in insertion order
+  ContentHash content_hash;
+  TrackId track_id;
+  TranscriptId transcript_id;
+  // The pass's number; also its row id.
+  std::uint64_t created_seq = 0;
+  PassKind kind = PassKind::whole;
+  // Absent when the pass stored its words.
+  std::optional<AlignmentFailure> outcome;
+  std::optional<ComputeUnits> compute_units;
+  // The same failure was already stored for the same source when the job began.
+  bool retried = false;
 
-    friend bool operator==(const StoredPass&, const StoredPass&) = default;
+  friend bool operator==(const StoredPass&, const StoredPass&) = default;
 };
 
 }  // namespace dravenil::core

@@ -16,18 +16,18 @@
 namespace dravenil::core {
 
 struct StoredTranscript {
-    TranscriptId id;
-    TrackId track_id;
-    Engine engine = Engine::apple;
-    Locale locale;
-    std::optional<std::string> model;
-    std::vector<Word> words;
-    // Only a transcript with words has one.
-    std::optional<float> speech_level;
-    // The database row; 0 until the transcript is written.
-    std::int64_t rowid = 0;
+  TranscriptId id;
+  TrackId track_id;
+  Engine engine = Engine::apple;
+  Locale locale;
+  std::optional<std::string> model;
+  std::vector<Word> words;
+  // Only a transcript with words has one.
+  std::optional<float> speech_level;
+  // The database row; 0 until the transcript is written.
+  std::int64_t rowid = 0;
 
-    friend bool operator==(const StoredTranscript&, const StoredTranscript&) = default;
+  friend bool operator==(const StoredTranscript&, const StoredTranscript&) = default;
 };
 
 }  // namespace dravenil::core

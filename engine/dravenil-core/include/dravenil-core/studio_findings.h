@@ -20,47 +20,46 @@
 namespace dravenil::core {
 
 struct StudioFindings {
-    // The hum fundamental found in the track; none when no hum was found.
-    std::optional<double> hum_fundamental_hz;
-    RoomNoise room_noise = RoomNoise::not_assessed;
+  // The hum fundamental found in the track; none when no hum was found.
+  std::optional<double> hum_fundamental_hz;
+  RoomNoise room_noise = RoomNoise::not_assessed;
 
-    friend bool operator==(const StudioFindings&, const StudioFindings&) = default;
+  friend bool operator==(const StudioFindings&, const StudioFindings&) = default;
 };
 
 struct StudioFigures {
-    // The figures of one speech lane of the track.
-    struct Lane {
-        std::optional<ParticipantId> participant;
-        std::optional<double> lift_db;
-        std::optional<double> ride_min_db;
-        std::optional<double> ride_max_db;
-
-        friend bool operator==(const Lane&, const Lane&) = default;
-    };
-
-    std::optional<double> pause_before_dbfs;
-    std::optional<double> pause_after_dbfs;
-    std::optional<double> mean_rule_gain_db;
-    std::optional<double> balance_offset_db;
+  // The figures of one speech lane of the track.
+  struct Lane {
+    std::optional<ParticipantId> participant;
     std::optional<double> lift_db;
     std::optional<double> ride_min_db;
     std::optional<double> ride_max_db;
-    std::vector<Lane> lanes;
-    // The processing's lane gains follow the live level set.
-    bool live_gain = false;
 
-    // Room noise counts as reduced when the pauses got at least 3 dB quieter;
-    // a missing pause level never counts.
-    bool room_noise_reduced() const;
+    friend bool operator==(const Lane&, const Lane&) = default;
+  };
 
-    friend bool operator==(const StudioFigures&, const StudioFigures&) = default;
+  std::optional<double> pause_before_dbfs;
+  std::optional<double> pause_after_dbfs;
+  std::optional<double> mean_rule_gain_db;
+  std::optional<double> balance_offset_db;
+  std::optional<double> lift_db;
+  std::optional<double> ride_min_db;
+  std::optional<double> ride_max_db;
+  std::vector<Lane> lanes;
+  // The processing's lane gains follow the live level set.
+  bool live_gain = false;
+
+  // Room noise counts as reduced when the pauses got at least 3 dB quieter;
+  // a missing pause level never counts.
+  bool room_noise_reduced() const;
+
+  friend bool operator==(const StudioFigures&, const StudioFigures&) = default;
 };
 
 void to_json(json::Value& out, const StudioFindings& findings);
 json::Result<StudioFindings> from_json(const json::Node& node, std::type_identity<StudioFindings>);
 void to_json(json::Value& out, const StudioFigures::Lane& lane);
-json::Result<StudioFigures::Lane> from_json(const json::Node& node,
-                                            std::type_identity<StudioFigures::Lane>);
+json::Result<StudioFigures::Lane> from_json(const json::Node& node, std::type_identity<StudioFigures::Lane>);
 void to_json(json::Value& out, const StudioFigures& figures);
 json::Result<StudioFigures> from_json(const json::Node& node, std::type_identity<StudioFigures>);
 

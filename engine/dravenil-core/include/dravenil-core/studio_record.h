@@ -21,7 +21,7 @@ namespace dravenil::core {
 enum class StudioStage : std::uint8_t { cleaned, processed };
 template <>
 struct EnumNames<StudioStage> {
-    static constexpr std::array<std::string_view, 2> names{"cleaned", "processed"};
+  static constexpr std::array<std::string_view, 2> names{"cleaned", "processed"};
 };
 
 // A pending cache was written by a studio job and waits to be published; the
@@ -29,28 +29,28 @@ struct EnumNames<StudioStage> {
 enum class StudioCacheState : std::uint8_t { pending, effective };
 template <>
 struct EnumNames<StudioCacheState> {
-    static constexpr std::array<std::string_view, 2> names{"pending", "effective"};
+  static constexpr std::array<std::string_view, 2> names{"pending", "effective"};
 };
 
 struct StudioRecord {
-    ContentHash key;
-    TrackId track_id;
-    StudioStage stage = StudioStage::cleaned;
-    StudioCacheState state = StudioCacheState::pending;
-    StudioFindings findings;
-    StudioFigures figures;
-    // Identity of the processing engine that made the cache.
-    std::string engine_identity;
-    // The studio job that made it.
-    std::uint64_t job_generation = 0;
-    // The balance between voices the record was made under.
-    std::optional<ContentHash> balance_id;
+  ContentHash key;
+  TrackId track_id;
+  StudioStage stage = StudioStage::cleaned;
+  StudioCacheState state = StudioCacheState::pending;
+  StudioFindings findings;
+  StudioFigures figures;
+  // Identity of the processing engine that made the cache.
+  std::string engine_identity;
+  // The studio job that made it.
+  std::uint64_t job_generation = 0;
+  // The balance between voices the record was made under.
+  std::optional<ContentHash> balance_id;
 
-    bool is_effective_processed() const {
-        return stage == StudioStage::processed && state == StudioCacheState::effective;
-    }
+  bool is_effective_processed() const {
+    return stage == StudioStage::processed && state == StudioCacheState::effective;
+  }
 
-    friend bool operator==(const StudioRecord&, const StudioRecord&) = default;
+  friend bool operator==(const StudioRecord&, const StudioRecord&) = default;
 };
 
 }  // namespace dravenil::core

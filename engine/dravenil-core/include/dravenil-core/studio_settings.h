@@ -15,18 +15,18 @@ namespace dravenil::core {
 enum class CleanupAmount : std::uint8_t { light, medium };
 template <>
 struct EnumNames<CleanupAmount> {
-    static constexpr std::array<std::string_view, 2> names{"light", "medium"};
+  static constexpr std::array<std::string_view, 2> names{"light", "medium"};
 };
 
 struct StudioSettings {
-    bool cleanup_on = false;
-    CleanupAmount cleanup_amount = CleanupAmount::medium;
-    bool levels_on = false;
+  bool cleanup_on = false;
+  CleanupAmount cleanup_amount = CleanupAmount::medium;
+  bool levels_on = false;
 
-    // Some processing is asked for.
-    bool any_on() const { return cleanup_on || levels_on; }
+  // Some processing is asked for.
+  bool any_on() const { return cleanup_on || levels_on; }
 
-    friend bool operator==(const StudioSettings&, const StudioSettings&) = default;
+  friend bool operator==(const StudioSettings&, const StudioSettings&) = default;
 };
 
 }  // namespace dravenil::core

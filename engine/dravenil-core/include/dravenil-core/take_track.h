@@ -8,11 +8,11 @@
 namespace dravenil::core {
 
 struct TakeTrack {
-    // The recording input it came from, counted from 0.
-    std::uint8_t ordinal = 0;
-    std::string name;
+  // The recording input it came from, counted from 0.
+  std::uint8_t ordinal = 0;
+  std::string name;
 
-    friend bool operator==(const TakeTrack&, const TakeTrack&) = default;
+  friend bool operator==(const TakeTrack&, const TakeTrack&) = default;
 };
 
 }  // namespace dravenil::core

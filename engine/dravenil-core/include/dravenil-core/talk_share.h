@@ -17,15 +17,15 @@ class Timeline;
 
 // One participant as the talk share sees it.
 struct ShareParticipant {
-    ParticipantId id;
-    bool retired = false;
+  ParticipantId id;
+  bool retired = false;
 };
 
 struct TalkShare {
-    // One per participant given, in the given order; retired ones hold 0.
-    std::vector<std::pair<ParticipantId, float>> shares;
-    // The share of speech in the states ambiguous and no_evidence.
-    float unclear = 0.0F;
+  // One per participant given, in the given order; retired ones hold 0.
+  std::vector<std::pair<ParticipantId, float>> shares;
+  // The share of speech in the states ambiguous and no_evidence.
+  float unclear = 0.0F;
 };
 
 // Words and fillers that are not inserted count with their time kept by

@@ -22,49 +22,49 @@ class AlignmentIndex;
 
 // The tokens of one window and the revision they were read from.
 struct TranscriptPage {
-    Revision revision;
-    std::vector<Token> tokens;
+  Revision revision;
+  std::vector<Token> tokens;
 
-    friend bool operator==(const TranscriptPage&, const TranscriptPage&) = default;
+  friend bool operator==(const TranscriptPage&, const TranscriptPage&) = default;
 };
 
 class TokenIndex {
-public:
-    // The empty view a session has before its first transcript: revision 0.
-    TokenIndex() = default;
+ public:
+  // The empty view a session has before its first transcript: revision 0.
+  TokenIndex() = default;
 
-    // `tokens` in view order (ascending start: paging searches on it).
-    static TokenIndex make(Revision revision, std::vector<Token> tokens);
+  // `tokens` in view order (ascending start: paging searches on it).
+  static TokenIndex make(Revision revision, std::vector<Token> tokens);
 
-    // The same index carrying the revision's alignment, once it is known;
-    // the alignment it carried before is released.
-    TokenIndex with_alignment_index(std::shared_ptr<const AlignmentIndex> alignment) &&;
-    TokenIndex with_alignment_index(std::shared_ptr<const AlignmentIndex> alignment) const&;
-    // The revision's alignment; empty until it is known.
-    const std::shared_ptr<const AlignmentIndex>& alignment() const { return alignment_; }
+  // The same index carrying the revision's alignment, once it is known;
+  // the alignment it carried before is released.
+  TokenIndex with_alignment_index(std::shared_ptr<const AlignmentIndex> alignment) &&;
+  TokenIndex with_alignment_index(std::shared_ptr<const AlignmentIndex> alignment) const&;
+  // The revision's alignment; empty until it is known.
+  const std::shared_ptr<const AlignmentIndex>& alignment() const { return alignment_; }
 
-    const std::vector<Token>& tokens() const { return tokens_; }
-    Revision revision() const { return revision_; }
-    // The greatest end − start of any token (0 for none); widens window
-    // searches by as far as one token can reach back.
-    Frames longest() const { return longest_; }
+  const std::vector<Token>& tokens() const { return tokens_; }
+  Revision revision() const { return revision_; }
+  // The greatest end − start of any token (0 for none); widens window
+  // searches by as far as one token can reach back.
+  Frames longest() const { return longest_; }
 
-    // The token's place in the list, or nothing when this revision does not
-    // hold the reference.
-    std::optional<std::size_t> position(const ViewRef& ref) const;
-    const Token* get(const ViewRef& ref) const;
+  // The token's place in the list, or nothing when this revision does not
+  // hold the reference.
+  std::optional<std::size_t> position(const ViewRef& ref) const;
+  const Token* get(const ViewRef& ref) const;
 
-    // The tokens overlapping [from, to) (start before `to`, end after
-    // `from`), in view order; cut tokens only when asked for. Fails with
-    // InvalidRange when `from` is not before `to`.
-    Result<TranscriptPage> view(Frames from, Frames to, bool include_cut) const;
+  // The tokens overlapping [from, to) (start before `to`, end after
+  // `from`), in view order; cut tokens only when asked for. Fails with
+  // InvalidRange when `from` is not before `to`.
+  Result<TranscriptPage> view(Frames from, Frames to, bool include_cut) const;
 
-private:
-    std::vector<Token> tokens_;
-    std::unordered_map<ViewRef, std::size_t> positions_;
-    std::shared_ptr<const AlignmentIndex> alignment_;
-    Revision revision_;
-    Frames longest_;
+ private:
+  std::vector<Token> tokens_;
+  std::unordered_map<ViewRef, std::size_t> positions_;
+  std::shared_ptr<const AlignmentIndex> alignment_;
+  Revision revision_;
+  Frames longest_;
 };
 
 }  // namespace dravenil::core

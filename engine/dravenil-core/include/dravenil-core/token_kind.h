@@ -14,11 +14,9 @@ enum class TokenKind : std::uint8_t { word, filler, pause, sound };
 
 template <>
 struct EnumNames<TokenKind> {
-    static constexpr std::array<std::string_view, 4> names{"word", "filler", "pause", "sound"};
+  static constexpr std::array<std::string_view, 4> names{"word", "filler", "pause", "sound"};
 };
 
-constexpr bool is_spoken(TokenKind kind) {
-    return kind == TokenKind::word || kind == TokenKind::filler;
-}
+constexpr bool is_spoken(TokenKind kind) { return kind == TokenKind::word || kind == TokenKind::filler; }
 
 }  // namespace dravenil::core

@@ -20,36 +20,36 @@ namespace dravenil::core {
 // was before (empty when the reference is new). A wholesale change carries no
 // entries and is marked full.
 struct Delta {
-    std::unordered_map<ViewRef, std::optional<Token>> before;
-    Revision revision;  // the revision the delta leads to
-    bool full = false;
+  std::unordered_map<ViewRef, std::optional<Token>> before;
+  Revision revision;  // the revision the delta leads to
+  bool full = false;
 };
 
 class TranscriptIndex {
-public:
-    // How many deltas are kept; a reader further behind reloads the view.
-    static constexpr std::size_t kept_deltas = 64;
+ public:
+  // How many deltas are kept; a reader further behind reloads the view.
+  static constexpr std::size_t kept_deltas = 64;
 
-    // The empty view at revision 0, with no deltas.
-    TranscriptIndex();
+  // The empty view at revision 0, with no deltas.
+  TranscriptIndex();
 
-    const std::shared_ptr<const TokenIndex>& current() const { return current_; }
-    const std::deque<std::shared_ptr<const Delta>>& deltas() const { return deltas_; }
+  const std::shared_ptr<const TokenIndex>& current() const { return current_; }
+  const std::deque<std::shared_ptr<const Delta>>& deltas() const { return deltas_; }
 
-    // The next revision holding `tokens` (in view order), or nothing when they
-    // equal the current tokens one for one. `wholesale` marks a replacement
-    // of the whole transcript, which readers must reload.
-    std::optional<TranscriptIndex> next(std::vector<Token> tokens, bool wholesale) const;
+  // The next revision holding `tokens` (in view order), or nothing when they
+  // equal the current tokens one for one. `wholesale` marks a replacement
+  // of the whole transcript, which readers must reload.
+  std::optional<TranscriptIndex> next(std::vector<Token> tokens, bool wholesale) const;
 
-    // What changed since the revision `since` that a reader holds: the new or
-    // changed tokens in view order and the removed references in ViewRef
-    // order; `full` when the deltas kept cannot answer (the reader is ahead,
-    // too far behind, or a wholesale change lies between).
-    Changes changes(Revision since) const;
+  // What changed since the revision `since` that a reader holds: the new or
+  // changed tokens in view order and the removed references in ViewRef
+  // order; `full` when the deltas kept cannot answer (the reader is ahead,
+  // too far behind, or a wholesale change lies between).
+  Changes changes(Revision since) const;
 
-private:
-    std::shared_ptr<const TokenIndex> current_;
-    std::deque<std::shared_ptr<const Delta>> deltas_;  // oldest first
+ private:
+  std::shared_ptr<const TokenIndex> current_;
+  std::deque<std::shared_ptr<const Delta>> deltas_;  // oldest first
 };
 
 }  // namespace dravenil::core

@@ -29,42 +29,42 @@ struct EditRow;
 
 // One stored word of a track's current transcript.
 struct StoredWord {
-    std::string text;
-    std::optional<float> confidence;
-    Frames start;
-    Frames end;
+  std::string text;
+  std::optional<float> confidence;
+  Frames start;
+  Frames end;
 };
 
 struct TrackTranscript {
-    TrackId track;
-    std::optional<std::string> locale;  // chooses the filler lexicon
-    std::vector<StoredWord> words;      // in index order
-    bool has_transcript = false;        // without one, `words` is ignored
-    TranscriptId transcript;
-    std::optional<ParticipantId> binding;  // the track's participant
-    // The track's current speaker detection, when it has one.
-    std::optional<SpeakerDetection> speaker_runs;
+  TrackId track;
+  std::optional<std::string> locale;  // chooses the filler lexicon
+  std::vector<StoredWord> words;      // in index order
+  bool has_transcript = false;        // without one, `words` is ignored
+  TranscriptId transcript;
+  std::optional<ParticipantId> binding;  // the track's participant
+  // The track's current speaker detection, when it has one.
+  std::optional<SpeakerDetection> speaker_runs;
 };
 
 struct ProjectionInput {
-    std::vector<TrackTranscript> tracks;    // in the session's track order
-    std::vector<ViewOverlay> overlays;      // the effective overlays, in history order
-    std::vector<ParticipantId> retired;     // never assigned by attribution
-    std::vector<FrameSpan> pauses;
-    std::vector<FrameSpan> sounds;
-    std::vector<FrameSpan> dismissed_sounds;  // exact ranges
-    std::map<ViewRef, CutId> cuts;            // may be empty
-    std::uint32_t rate = 0;
-    bool discourse_fillers = false;
+  std::vector<TrackTranscript> tracks;  // in the session's track order
+  std::vector<ViewOverlay> overlays;    // the effective overlays, in history order
+  std::vector<ParticipantId> retired;   // never assigned by attribution
+  std::vector<FrameSpan> pauses;
+  std::vector<FrameSpan> sounds;
+  std::vector<FrameSpan> dismissed_sounds;  // exact ranges
+  std::map<ViewRef, CutId> cuts;            // may be empty
+  std::uint32_t rate = 0;
+  bool discourse_fillers = false;
 };
 
 struct Projection {
-    std::vector<Token> tokens;  // in view order
-    std::vector<Orphan> orphans;
+  std::vector<Token> tokens;  // in view order
+  std::vector<Orphan> orphans;
 
-    // The same view with each token's cut set to its entry in `cuts` (cut
-    // membership), or cleared when it has none.
-    Projection with_cuts(const std::map<ViewRef, CutId>& cuts) &&;
+  // The same view with each token's cut set to its entry in `cuts` (cut
+  // membership), or cleared when it has none.
+  Projection with_cuts(const std::map<ViewRef, CutId>& cuts) &&;
 };
 
 Projection project(const ProjectionInput& input);
@@ -86,8 +86,8 @@ std::vector<bool> engine_kinds(std::span<const Draft> drafts, std::span<const Fr
 // An inserted word is a filler only when it stands in for a sound.
 bool inserted_kind(const Draft& draft, const Lexicon& lexicon);
 
-Token wordless_token(const ViewRef& ref, const std::map<ViewRef, CutId>& cuts, TokenKind kind,
-                     Frames start, Frames end);
+Token wordless_token(const ViewRef& ref, const std::map<ViewRef, CutId>& cuts, TokenKind kind, Frames start,
+                     Frames end);
 
 // Sets every token's paragraph_break: after a pause or sound, between
 // tracks, after a long gap (1 s, or 0.3 s after a sentence end), and where

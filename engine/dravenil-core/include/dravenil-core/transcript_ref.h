@@ -32,60 +32,58 @@
 namespace dravenil::core {
 
 struct TokenRef {
-    // A word a speech engine produced: its transcript and its index in it.
-    struct Engine {
-        TranscriptId transcript_id;
-        std::uint32_t index = 0;
-        friend constexpr auto operator<=>(const Engine&, const Engine&) = default;
-    };
-    // A word the user inserted: the edit that inserted it.
-    struct Inserted {
-        EditId edit_id;
-        friend constexpr auto operator<=>(const Inserted&, const Inserted&) = default;
-    };
+  // A word a speech engine produced: its transcript and its index in it.
+  struct Engine {
+    TranscriptId transcript_id;
+    std::uint32_t index = 0;
+    friend constexpr auto operator<=>(const Engine&, const Engine&) = default;
+  };
+  // A word the user inserted: the edit that inserted it.
+  struct Inserted {
+    EditId edit_id;
+    friend constexpr auto operator<=>(const Inserted&, const Inserted&) = default;
+  };
 
-    std::variant<Engine, Inserted> value;
+  std::variant<Engine, Inserted> value;
 
-    TokenRef(Engine e) : value(e) {}
-    TokenRef(Inserted i) : value(i) {}
+  TokenRef(Engine e) : value(e) {}
+  TokenRef(Inserted i) : value(i) {}
 
-    static TokenRef engine(TranscriptId transcript, std::uint32_t index) {
-        return Engine{transcript, index};
-    }
-    static TokenRef inserted(EditId edit) { return Inserted{edit}; }
+  static TokenRef engine(TranscriptId transcript, std::uint32_t index) { return Engine{transcript, index}; }
+  static TokenRef inserted(EditId edit) { return Inserted{edit}; }
 
-    const Engine* as_engine() const { return std::get_if<Engine>(&value); }
-    const Inserted* as_inserted() const { return std::get_if<Inserted>(&value); }
+  const Engine* as_engine() const { return std::get_if<Engine>(&value); }
+  const Inserted* as_inserted() const { return std::get_if<Inserted>(&value); }
 
-    friend auto operator<=>(const TokenRef&, const TokenRef&) = default;
+  friend auto operator<=>(const TokenRef&, const TokenRef&) = default;
 };
 
 struct PauseRef {
-    Frames start;
-    Frames end;
-    friend constexpr auto operator<=>(const PauseRef&, const PauseRef&) = default;
+  Frames start;
+  Frames end;
+  friend constexpr auto operator<=>(const PauseRef&, const PauseRef&) = default;
 };
 
 struct SoundRef {
-    Frames start;
-    Frames end;
-    friend constexpr auto operator<=>(const SoundRef&, const SoundRef&) = default;
+  Frames start;
+  Frames end;
+  friend constexpr auto operator<=>(const SoundRef&, const SoundRef&) = default;
 };
 
 struct ViewRef {
-    std::variant<TokenRef, PauseRef, SoundRef> value;
+  std::variant<TokenRef, PauseRef, SoundRef> value;
 
-    ViewRef(TokenRef t) : value(t) {}
-    ViewRef(TokenRef::Engine e) : value(TokenRef(e)) {}
-    ViewRef(TokenRef::Inserted i) : value(TokenRef(i)) {}
-    ViewRef(PauseRef p) : value(p) {}
-    ViewRef(SoundRef s) : value(s) {}
+  ViewRef(TokenRef t) : value(t) {}
+  ViewRef(TokenRef::Engine e) : value(TokenRef(e)) {}
+  ViewRef(TokenRef::Inserted i) : value(TokenRef(i)) {}
+  ViewRef(PauseRef p) : value(p) {}
+  ViewRef(SoundRef s) : value(s) {}
 
-    const TokenRef* as_token() const { return std::get_if<TokenRef>(&value); }
-    const PauseRef* as_pause() const { return std::get_if<PauseRef>(&value); }
-    const SoundRef* as_sound() const { return std::get_if<SoundRef>(&value); }
+  const TokenRef* as_token() const { return std::get_if<TokenRef>(&value); }
+  const PauseRef* as_pause() const { return std::get_if<PauseRef>(&value); }
+  const SoundRef* as_sound() const { return std::get_if<SoundRef>(&value); }
 
-    friend auto operator<=>(const ViewRef&, const ViewRef&) = default;
+  friend auto operator<=>(const ViewRef&, const ViewRef&) = default;
 };
 
 std::size_t hash_value(const TokenRef& ref);
@@ -104,13 +102,9 @@ json::Result<ViewRef> from_json(const json::Node& node, std::type_identity<ViewR
 
 template <>
 struct std::hash<dravenil::core::TokenRef> {
-    std::size_t operator()(const dravenil::core::TokenRef& r) const noexcept {
-        return dravenil::core::hash_value(r);
-    }
+  std::size_t operator()(const dravenil::core::TokenRef& r) const noexcept { return dravenil::core::hash_value(r); }
 };
 template <>
 struct std::hash<dravenil::core::ViewRef> {
-    std::size_t operator()(const dravenil::core::ViewRef& r) const noexcept {
-        return dravenil::core::hash_value(r);
-    }
+  std::size_t operator()(const dravenil::core::ViewRef& r) const noexcept { return dravenil::core::hash_value(r); }
 };

@@ -8,7 +8,7 @@ namespace dravenil::core {
 
 template <class Self>
 struct UnitVariant {
-    friend constexpr bool operator==(const Self&, const Self&) { return true; }
+  friend constexpr bool operator==(const Self&, const Self&) { return true; }
 };
 
 }  // namespace dravenil::core

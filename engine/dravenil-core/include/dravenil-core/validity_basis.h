@@ -21,27 +21,27 @@ namespace dravenil::core {
 // A word of the basis: its reference and how many words its display text
 // holds.
 struct BasisWord {
-    TokenRef key;
-    std::uint32_t count = 0;
-    friend bool operator==(const BasisWord&, const BasisWord&) = default;
+  TokenRef key;
+  std::uint32_t count = 0;
+  friend bool operator==(const BasisWord&, const BasisWord&) = default;
 };
 
 struct ValidityBasis {
-    BasisWord own;
-    // The engine words before and after it on the same track.
-    std::optional<BasisWord> prev;
-    std::optional<BasisWord> next;
-    friend bool operator==(const ValidityBasis&, const ValidityBasis&) = default;
+  BasisWord own;
+  // The engine words before and after it on the same track.
+  std::optional<BasisWord> prev;
+  std::optional<BasisWord> next;
+  friend bool operator==(const ValidityBasis&, const ValidityBasis&) = default;
 };
 
 // One engine word as the alignment index's cache key sees it.
 struct BasisSignatureRow {
-    TokenRef key;
-    TrackId track;
-    std::uint32_t word_count = 0;
-    Frames start;
-    Frames end;
-    friend bool operator==(const BasisSignatureRow&, const BasisSignatureRow&) = default;
+  TokenRef key;
+  TrackId track;
+  std::uint32_t word_count = 0;
+  Frames start;
+  Frames end;
+  friend bool operator==(const BasisSignatureRow&, const BasisSignatureRow&) = default;
 };
 
 // An engine word: a word a speech engine produced (not an inserted word, a

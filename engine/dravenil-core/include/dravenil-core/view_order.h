@@ -11,8 +11,8 @@ namespace dravenil::core {
 // The tokens of one track as the projection makes them: its recognised words
 // in word order, then its inserted words in overlay order.
 struct TrackTokens {
-    std::vector<Token> recognised;
-    std::vector<Token> inserted;
+  std::vector<Token> recognised;
+  std::vector<Token> inserted;
 };
 
 // Lists the tokens by start frame, then track position (pauses and sounds
@@ -21,7 +21,6 @@ struct TrackTokens {
 // in (each track's recognised then inserted words, tracks in the given
 // order, then the pauses, then the sounds), which settles equal keys: at one
 // frame a pause precedes a sound.
-std::vector<Token> in_view_order(std::vector<TrackTokens> tracks, std::vector<Token> pauses,
-                                 std::vector<Token> sounds);
+std::vector<Token> in_view_order(std::vector<TrackTokens> tracks, std::vector<Token> pauses, std::vector<Token> sounds);
 
 }  // namespace dravenil::core

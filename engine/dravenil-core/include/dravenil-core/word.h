@@ -11,14 +11,14 @@
 namespace dravenil::core {
 
 struct Word {
-    std::string text;
-    Frames start;
-    Frames end;  // after start
-    std::optional<Confidence> confidence;
-    // Set when trimming could not tighten the word's timing to its audio.
-    bool untrimmed = false;
+  std::string text;
+  Frames start;
+  Frames end;  // after start
+  std::optional<Confidence> confidence;
+  // Set when trimming could not tighten the word's timing to its audio.
+  bool untrimmed = false;
 
-    friend bool operator==(const Word&, const Word&) = default;
+  friend bool operator==(const Word&, const Word&) = default;
 };
 
 }  // namespace dravenil::core

@@ -16,17 +16,17 @@
 namespace dravenil::core {
 
 struct WordBasis {
-    std::uint32_t index = 0;  // the word's position in the job's list, from 0
-    std::string text;
-    double start_s = 0.0;
-    double end_s = 0.0;
-    std::vector<std::optional<Spelling>> spellings;
-    ValidityBasis basis;
+  std::uint32_t index = 0;  // the word's position in the job's list, from 0
+  std::string text;
+  double start_s = 0.0;
+  double end_s = 0.0;
+  std::vector<std::optional<Spelling>> spellings;
+  ValidityBasis basis;
 
-    // What the aligner is sent for this word.
-    Anchor anchor() const { return Anchor{index, text, start_s, end_s, spellings}; }
+  // What the aligner is sent for this word.
+  Anchor anchor() const { return Anchor{index, text, start_s, end_s, spellings}; }
 
-    friend bool operator==(const WordBasis&, const WordBasis&) = default;
+  friend bool operator==(const WordBasis&, const WordBasis&) = default;
 };
 
 }  // namespace dravenil::core

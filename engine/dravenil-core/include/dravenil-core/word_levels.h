@@ -13,25 +13,24 @@ namespace dravenil::core {
 
 // The loudest frame level over the frames of every span; none for no spans.
 // A span with no frames (empty, or past the track's end) contributes 0.0.
-std::optional<float> speech_level(const FrameGrid& grid, const FrameRms& levels,
-                                  std::span<const SampleSpan> spans);
+std::optional<float> speech_level(const FrameGrid& grid, const FrameRms& levels, std::span<const SampleSpan> spans);
 
 // The timing of a word as word trimming edits it, in samples.
 struct WordEdges {
-    std::uint64_t start = 0;
-    std::uint64_t end = 0;
-    bool untrimmed = false; // set when the word's timing could not be trimmed
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  bool untrimmed = false;  // set when the word's timing could not be trimmed
 
-    friend bool operator==(const WordEdges&, const WordEdges&) = default;
+  friend bool operator==(const WordEdges&, const WordEdges&) = default;
 };
 
 struct TrimOutcome {
-    enum class Kind { needs_levels, trimmed, unchanged, untrimmed };
-    Kind kind = Kind::unchanged;
-    // For needs_levels: the samples to read, measure and add before calling again.
-    SampleSpan needed;
+  enum class Kind { needs_levels, trimmed, unchanged, untrimmed };
+  Kind kind = Kind::unchanged;
+  // For needs_levels: the samples to read, measure and add before calling again.
+  SampleSpan needed;
 
-    friend bool operator==(const TrimOutcome&, const TrimOutcome&) = default;
+  friend bool operator==(const TrimOutcome&, const TrimOutcome&) = default;
 };
 
 // Tightens the word to where its audio rises above max(0.05 × its own peak

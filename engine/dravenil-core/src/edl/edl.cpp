@@ -5,62 +5,59 @@
 namespace dravenil::core {
 
 Edl Edl::make(std::vector<Cut> cuts, Frames length) {
-    std::vector<Cut> kept;
-    kept.reserve(cuts.size());
-    for (Cut cut : cuts) {
-        cut.end = std::min(cut.end, length);
-        cut.start = std::min(cut.start, cut.end);
-        if (cut.start < cut.end) kept.push_back(cut);
-    }
-    sort_cuts_by_start(kept);
+  std::vector<Cut> kept;
+  kept.reserve(cuts.size());
+  for (Cut cut : cuts) {
+    cut.end = std::min(cut.end, length);
+    cut.start = std::min(cut.start, cut.end);
+    if (cut.start < cut.end) kept.push_back(cut);
+  }
+  sort_cuts_by_start(kept);
 
-    // Each cut must leave room for both fades after the one before it; a cut
-    // that does not is folded into its predecessor. Widening the predecessor
-    // (a later end, a larger fade) can make it too close to the cut before
-    // it in turn, hence the loop.
-    std::vector<Cut> merged;
-    merged.reserve(kept.size());
-    for (const Cut& cut : kept) {
-        merged.push_back(cut);
-        while (merged.size() >= 2) {
-            Cut& prev = merged[merged.size() - 2];
-            const Cut& last = merged.back();
-            const Frames fade = std::max(prev.fade, last.fade);
-            if (!(last.start < prev.end.saturating_add(fade))) break;
-            prev.end = std::max(prev.end, last.end);
-            prev.fade = fade;
-            merged.pop_back();
-        }
+  // Each cut must leave room for both fades after the one before it; a cut
+  // that does not is folded into its predecessor. Widening the predecessor
+  // (a later end, a larger fade) can make it too close to the cut before
+  // it in turn, hence the loop.
+  std::vector<Cut> merged;
+  merged.reserve(kept.size());
+  for (const Cut& cut : kept) {
+    merged.push_back(cut);
+    while (merged.size() >= 2) {
+      Cut& prev = merged[merged.size() - 2];
+      const Cut& last = merged.back();
+      const Frames fade = std::max(prev.fade, last.fade);
+      if (!(last.start < prev.end.saturating_add(fade))) break;
+      prev.end = std::max(prev.end, last.end);
+      prev.fade = fade;
+      merged.pop_back();
     }
-    return Edl(std::move(merged), length);
+  }
+  return Edl(std::move(merged), length);
 }
 
 Playlist Edl::compile() const {
-    Playlist playlist;
-    playlist.ranges.reserve(cuts_.size() + 1);
-    playlist.joins.reserve(cuts_.size());
+  Playlist playlist;
+  playlist.ranges.reserve(cuts_.size() + 1);
+  playlist.joins.reserve(cuts_.size());
 
-    Frames prev_end{0};
-    Frames sum{0};
-    for (std::size_t i = 0; i < cuts_.size(); ++i) {
-        const Cut& cut = cuts_[i];
-        const Frames next = i + 1 < cuts_.size() ? cuts_[i + 1].start : length_;
-        // Half the crossfade: no more than the kept audio before and after
-        // the cut can give, and no more than half the cut, so the two sides
-        // of the crossfade never read past each other.
-        const Frames half = std::min({cut.start.saturating_sub(prev_end),
-                                      Frames{cut.fade.value / 2},
-                                      next.saturating_sub(cut.end),
-                                      Frames{(cut.end.value - cut.start.value) / 2}});
-        playlist.ranges.push_back({prev_end, cut.start});
-        sum = sum.saturating_add(cut.start.saturating_sub(prev_end));
-        playlist.joins.push_back(
-            {sum.saturating_sub(half), cut.start, cut.end, Frames{half.value * 2}});
-        prev_end = cut.end;
-    }
-    playlist.ranges.push_back({prev_end, length_});
-    playlist.output_length = sum.saturating_add(length_.saturating_sub(prev_end));
-    return playlist;
+  Frames prev_end{0};
+  Frames sum{0};
+  for (std::size_t i = 0; i < cuts_.size(); ++i) {
+    const Cut& cut = cuts_[i];
+    const Frames next = i + 1 < cuts_.size() ? cuts_[i + 1].start : length_;
+    // Half the crossfade: no more than the kept audio before and after
+    // the cut can give, and no more than half the cut, so the two sides
+    // of the crossfade never read past each other.
+    const Frames half = std::min({cut.start.saturating_sub(prev_end), Frames{cut.fade.value / 2},
+                                  next.saturating_sub(cut.end), Frames{(cut.end.value - cut.start.value) / 2}});
+    playlist.ranges.push_back({prev_end, cut.start});
+    sum = sum.saturating_add(cut.start.saturating_sub(prev_end));
+    playlist.joins.push_back({sum.saturating_sub(half), cut.start, cut.end, Frames{half.value * 2}});
+    prev_end = cut.end;
+  }
+  playlist.ranges.push_back({prev_end, length_});
+  playlist.output_length = sum.saturating_add(length_.saturating_sub(prev_end));
+  return playlist;
 }
 
 }  // namespace dravenil::core

@@ -15,13 +15,13 @@ namespace dravenil::core::text {
 // than handed over with a length that wrapped negative. Ill-formed
 // sequences become U+FFFD.
 inline icu::UnicodeString from_utf8(std::string_view text) {
-    const auto length = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), length));
+  const auto length = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+  return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), length));
 }
 
 inline std::string to_utf8(const icu::UnicodeString& text) {
-    std::string out;
-    return text.toUTF8String(out);
+  std::string out;
+  return text.toUTF8String(out);
 }
 
 }  // namespace dravenil::core::text

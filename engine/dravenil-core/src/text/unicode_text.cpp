@@ -13,65 +13,59 @@
 namespace dravenil::core::text {
 
 std::string nfc(std::string_view text) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
-    const icu::UnicodeString source = from_utf8(text);
-    if (U_FAILURE(status)) return to_utf8(source);  // ICU data missing: keep the text
-    const icu::UnicodeString composed = normalizer->normalize(source, status);
-    return to_utf8(U_FAILURE(status) ? source : composed);
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+  const icu::UnicodeString source = from_utf8(text);
+  if (U_FAILURE(status)) return to_utf8(source);  // ICU data missing: keep the text
+  const icu::UnicodeString composed = normalizer->normalize(source, status);
+  return to_utf8(U_FAILURE(status) ? source : composed);
 }
 
-bool is_unicode_punctuation(char32_t c) {
-    return c <= 0x10FFFF && u_ispunct(static_cast<UChar32>(c));
-}
+bool is_unicode_punctuation(char32_t c) { return c <= 0x10FFFF && u_ispunct(static_cast<UChar32>(c)); }
 
 namespace {
 
-const uint8_t* bytes_of(std::string_view text) {
-    return reinterpret_cast<const uint8_t*>(text.data());
-}
+const uint8_t* bytes_of(std::string_view text) { return reinterpret_cast<const uint8_t*>(text.data()); }
 
-int32_t length_of(std::string_view text) {
-    return static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
-}
+int32_t length_of(std::string_view text) { return static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX)); }
 
 }  // namespace
 
 std::string_view trim_end_white_space(std::string_view text) {
-    int32_t end = length_of(text);
-    while (end > 0) {
-        int32_t before = end;
-        UChar32 c = 0;
-        U8_PREV(bytes_of(text), 0, before, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        end = before;
-    }
-    return text.substr(0, static_cast<std::size_t>(end));
+  int32_t end = length_of(text);
+  while (end > 0) {
+    int32_t before = end;
+    UChar32 c = 0;
+    U8_PREV(bytes_of(text), 0, before, c);
+    if (c < 0 || !u_isUWhiteSpace(c)) break;
+    end = before;
+  }
+  return text.substr(0, static_cast<std::size_t>(end));
 }
 
 std::string_view trim_white_space(std::string_view text) {
-    text = trim_end_white_space(text);
-    const int32_t length = length_of(text);
-    int32_t begin = 0;
-    while (begin < length) {
-        int32_t next = begin;
-        UChar32 c = 0;
-        U8_NEXT(bytes_of(text), next, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        begin = next;
-    }
-    return text.substr(static_cast<std::size_t>(begin));
+  text = trim_end_white_space(text);
+  const int32_t length = length_of(text);
+  int32_t begin = 0;
+  while (begin < length) {
+    int32_t next = begin;
+    UChar32 c = 0;
+    U8_NEXT(bytes_of(text), next, length, c);
+    if (c < 0 || !u_isUWhiteSpace(c)) break;
+    begin = next;
+  }
+  return text.substr(static_cast<std::size_t>(begin));
 }
 
 std::uint64_t utf16_length(std::string_view text) {
-    std::uint64_t units = 0;
-    const int32_t length = length_of(text);
-    for (int32_t i = 0; i < length;) {
-        UChar32 c = 0;
-        U8_NEXT(bytes_of(text), i, length, c);
-        units += c < 0 ? 1 : static_cast<std::uint64_t>(U16_LENGTH(c));
-    }
-    return units;
+  std::uint64_t units = 0;
+  const int32_t length = length_of(text);
+  for (int32_t i = 0; i < length;) {
+    UChar32 c = 0;
+    U8_NEXT(bytes_of(text), i, length, c);
+    units += c < 0 ? 1 : static_cast<std::uint64_t>(U16_LENGTH(c));
+  }
+  return units;
 }
 
 }  // namespace dravenil::core::text

@@ -31,8 +31,7 @@ core::Result<void> sync_dir(const std::filesystem::path& folder) {
   return {};
 }
 
-core::Result<void> rename_durably(const std::filesystem::path& from,
-                                  const std::filesystem::path& to) {
+core::Result<void> rename_durably(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(io_error(to, last_error()));
   auto parent = to.parent_path();
   if (parent.empty()) parent = ".";
@@ -44,8 +43,8 @@ core::Result<std::filesystem::path> confined(const std::filesystem::path& folder
   bool escapes = relative.empty() || relative.has_root_path();
   for (const auto& part : relative) escapes = escapes || part == "..";
   if (escapes) {
-    return std::unexpected(core::EngineError::IoError{
-        (folder / relative).string(), "the name leaves its folder " + folder.string()});
+    return std::unexpected(
+        core::EngineError::IoError{(folder / relative).string(), "the name leaves its folder " + folder.string()});
   }
   return folder / relative;
 }

@@ -89,10 +89,12 @@ struct WordColumns {
 
 std::optional<WordColumns> read_word_columns(const Statement& row) {
   Cells cells(row);
-  WordColumns c{cells.text(0),           cells.u32(1),           cells.optional_text(2),
-                cells.optional_u32(3),   cells.optional_text(4), cells.optional_u32(5),
-                cells.optional_int64(6), cells.optional_int64(7), cells.flag(8),
-                cells.optional_int64(9), cells.optional_int64(10)};
+  WordColumns c{cells.text(0),           cells.u32(1),
+                cells.optional_text(2),  cells.optional_u32(3),
+                cells.optional_text(4),  cells.optional_u32(5),
+                cells.optional_int64(6), cells.optional_int64(7),
+                cells.flag(8),           cells.optional_int64(9),
+                cells.optional_int64(10)};
   if (cells.failed()) return std::nullopt;
   return c;
 }

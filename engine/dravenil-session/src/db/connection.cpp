@@ -13,13 +13,16 @@ int flags_of(OpenMode mode) {
   // Multi-thread mode: the owner of the connection serialises its use.
   constexpr int base = SQLITE_OPEN_NOMUTEX;
   switch (mode) {
-    case OpenMode::read_only: return base | SQLITE_OPEN_READONLY;
-    case OpenMode::read_write: return base | SQLITE_OPEN_READWRITE;
-    case OpenMode::read_write_create: return base | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    case OpenMode::read_only_uri: return base | SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    case OpenMode::read_only:
+      return base | SQLITE_OPEN_READONLY;
+    case OpenMode::read_write:
+      return base | SQLITE_OPEN_READWRITE;
+    case OpenMode::read_write_create:
+      return base | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    case OpenMode::read_only_uri:
+      return base | SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
     case OpenMode::memory:
-      return base | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
-             SQLITE_OPEN_MEMORY;
+      return base | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_MEMORY;
   }
   return base | SQLITE_OPEN_READONLY;
 }

@@ -114,7 +114,8 @@ std::expected<void, SqlError> update_cut_source(Connection& conn, const CutSourc
 }
 
 core::Result<std::vector<CutSource>> load_cut_sources(Connection& conn) {
-  auto query = Statement::prepare(conn, "SELECT cut_id, run_id, kind, refs, ranges, texts FROM cut_sources ORDER BY rowid");
+  auto query =
+      Statement::prepare(conn, "SELECT cut_id, run_id, kind, refs, ranges, texts FROM cut_sources ORDER BY rowid");
   if (!query) return std::unexpected(unreadable(query.error()));
   return read_rows(*query, read_row, unreadable);
 }

@@ -49,15 +49,14 @@ std::expected<std::int64_t, SqlError> pragma_int(Connection& conn, std::string_v
 
 // Sets an integer pragma and reads it back, one pragma at a time: SQLite ignores
 // some settings silently (inside a transaction, or on a read-only file).
-core::Result<void> set_verified(Connection& conn, const std::filesystem::path& path,
-                                std::string_view name, std::string_view set_sql,
-                                std::string_view read_sql, std::int64_t wanted) {
+core::Result<void> set_verified(Connection& conn, const std::filesystem::path& path, std::string_view name,
+                                std::string_view set_sql, std::string_view read_sql, std::int64_t wanted) {
   if (auto set = conn.exec(set_sql); !set) return std::unexpected(configure_error(path, set.error()));
   auto value = pragma_int(conn, read_sql);
   if (!value) return std::unexpected(configure_error(path, value.error()));
   if (*value != wanted) {
-    return std::unexpected(core::EngineError::IoError{
-        path.string(), fmt::format("SQLite refused {} = {} ({})", name, wanted, *value)});
+    return std::unexpected(
+        core::EngineError::IoError{path.string(), fmt::format("SQLite refused {} = {} ({})", name, wanted, *value)});
   }
   return {};
 }
@@ -66,8 +65,7 @@ bool something_at(const std::filesystem::path& path) {
   std::error_code ec;
   // A dangling symbolic link counts as present: SQLite would follow it and create
   // the database wherever it points.
-  return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found &&
-         !ec;
+  return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found && !ec;
 }
 
 core::Result<void> require_metadata(const std::filesystem::path& path) {
@@ -99,8 +97,8 @@ core::Result<Database> Database::configure(Connection conn, const std::filesyste
     if (!mode) return std::unexpected(configure_error(path, mode.error()));
     const std::string got = mode->text(0).value_or("");
     if (!ascii::equal_ignoring_case(got, "wal")) {
-      return std::unexpected(core::EngineError::IoError{
-          path.string(), fmt::format("SQLite refused WAL mode (journal mode {})", got)});
+      return std::unexpected(
+          core::EngineError::IoError{path.string(), fmt::format("SQLite refused WAL mode (journal mode {})", got)});
     }
   }
   if (auto set = conn.exec("PRAGMA synchronous = 2"); !set) {
@@ -109,14 +107,13 @@ core::Result<Database> Database::configure(Connection conn, const std::filesyste
   auto sync = pragma_int(conn, "PRAGMA synchronous");
   if (!sync) return std::unexpected(configure_error(path, sync.error()));
   if (*sync != 2) {
-    return std::unexpected(core::EngineError::IoError{
-        path.string(), fmt::format("SQLite refused synchronous = FULL ({})", *sync)});
+    return std::unexpected(
+        core::EngineError::IoError{path.string(), fmt::format("SQLite refused synchronous = FULL ({})", *sync)});
   }
   if (auto fk = conn.exec("PRAGMA foreign_keys = 1"); !fk) {
     return std::unexpected(configure_error(path, fk.error()));
   }
-  if (auto r = set_verified(conn, path, "fullfsync", "PRAGMA fullfsync = 1", "PRAGMA fullfsync", 1);
-      !r) {
+  if (auto r = set_verified(conn, path, "fullfsync", "PRAGMA fullfsync = 1", "PRAGMA fullfsync", 1); !r) {
     return std::unexpected(std::move(r.error()));
   }
   if (auto r = set_verified(conn, path, "checkpoint_fullfsync", "PRAGMA checkpoint_fullfsync = 1",
@@ -137,9 +134,8 @@ core::Result<Database> Database::begin(Connection conn, const std::filesystem::p
   return Database(path, std::move(conn));
 }
 
-core::Result<Database> Database::create_with(const std::filesystem::path& path,
-                                             const core::Uuid& session_id, std::string_view title,
-                                             std::span<const migrate::Migration> steps) {
+core::Result<Database> Database::create_with(const std::filesystem::path& path, const core::Uuid& session_id,
+                                             std::string_view title, std::span<const migrate::Migration> steps) {
   if (something_at(path)) {
     return std::unexpected(core::EngineError::IoError{path.string(), "a session database already exists"});
   }
@@ -215,8 +211,7 @@ core::Result<Database> Database::snapshot(const std::filesystem::path& path) {
   if (!ec) {
     // Through the URI a reader may use an -shm file it cannot write. Any failure
     // of this route is dropped in favour of the plain one.
-    const std::string uri =
-        fmt::format("file:{}?mode=ro&readonly_shm=1", scan_read::uri_path(path.string()));
+    const std::string uri = fmt::format("file:{}?mode=ro&readonly_shm=1", scan_read::uri_path(path.string()));
     if (auto conn = Connection::open(uri, OpenMode::read_only_uri)) {
       if (auto db = begin(std::move(*conn), path)) {
         if (migrate::user_version(db->conn())) return db;
@@ -241,8 +236,7 @@ core::Result<bool> Database::checkpoint() {
 
 core::Result<void> Database::recording_checkpoint_policy(bool recording) {
   const std::int64_t wanted = recording ? 0 : autocheckpoint_pages;
-  const std::string_view set_sql =
-      recording ? "PRAGMA wal_autocheckpoint = 0" : "PRAGMA wal_autocheckpoint = 1000";
+  const std::string_view set_sql = recording ? "PRAGMA wal_autocheckpoint = 0" : "PRAGMA wal_autocheckpoint = 1000";
   if (auto set = conn_.exec(set_sql); !set) return std::unexpected(io(path_, set.error()));
   auto value = pragma_int(conn_, "PRAGMA wal_autocheckpoint");
   if (!value) return std::unexpected(io(path_, value.error()));

@@ -19,10 +19,10 @@ core::Result<core::EditRow> read_row(const Statement& query) {
   auto kind = query.read_text(4);
   auto payload = query.read_text(5);
   auto superseded = query.read_optional_int64(6);
-  for (const auto* failed : {seq ? nullptr : &seq.error(), request_id ? nullptr : &request_id.error(),
-                             batch_id ? nullptr : &batch_id.error(), cut_id ? nullptr : &cut_id.error(),
-                             kind ? nullptr : &kind.error(), payload ? nullptr : &payload.error(),
-                             superseded ? nullptr : &superseded.error()}) {
+  for (const auto* failed :
+       {seq ? nullptr : &seq.error(), request_id ? nullptr : &request_id.error(),
+        batch_id ? nullptr : &batch_id.error(), cut_id ? nullptr : &cut_id.error(), kind ? nullptr : &kind.error(),
+        payload ? nullptr : &payload.error(), superseded ? nullptr : &superseded.error()}) {
     if (failed) return std::unexpected(corrupt(failed->message));
   }
 
@@ -47,8 +47,7 @@ core::Result<core::EditRow> read_row(const Statement& query) {
   auto batch = columns::uuid(*batch_id, "edits.batch_id");
   if (!batch) return std::unexpected(std::move(batch.error()));
 
-  return core::EditRow{id, core::RequestId(*request), core::RequestId(*batch), cut, std::move(*decoded),
-                       superseded_by};
+  return core::EditRow{id, core::RequestId(*request), core::RequestId(*batch), cut, std::move(*decoded), superseded_by};
 }
 
 }  // namespace

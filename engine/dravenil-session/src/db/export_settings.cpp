@@ -38,10 +38,10 @@ std::optional<core::Destination> destination_of(std::string_view text, std::opti
 }  // namespace
 
 core::Result<core::ExportSettings> load_export_settings(Connection& conn) {
-  auto query = session_row_query(
-      conn,
-      "SELECT export_destination, export_custom_lufs, export_format, export_quality, export_scope "
-      "FROM session WHERE singleton = 1");
+  auto query =
+      session_row_query(conn,
+                        "SELECT export_destination, export_custom_lufs, export_format, export_quality, export_scope "
+                        "FROM session WHERE singleton = 1");
   if (!query) return std::unexpected(std::move(query.error()));
   auto destination = query->read_text(0);
   if (!destination) return std::unexpected(corrupt(destination.error().message));
@@ -72,10 +72,10 @@ core::Result<core::ExportSettings> load_export_settings(Connection& conn) {
 }
 
 std::expected<void, SqlError> write_export_settings(Connection& conn, const core::ExportSettings& settings) {
-  auto update = Statement::prepare(
-      conn,
-      "UPDATE session SET export_destination = ?1, export_custom_lufs = ?2, export_format = ?3, "
-      "export_quality = ?4, export_scope = ?5 WHERE singleton = 1");
+  auto update =
+      Statement::prepare(conn,
+                         "UPDATE session SET export_destination = ?1, export_custom_lufs = ?2, export_format = ?3, "
+                         "export_quality = ?4, export_scope = ?5 WHERE singleton = 1");
   if (!update) return std::unexpected(update.error());
   update->bind(1, core::to_name(settings.destination.kind));
   if (settings.destination.kind == core::DestinationKind::custom) {
@@ -104,8 +104,7 @@ core::Result<core::CompanionSettings> load_companion_settings(Connection& conn) 
   return core::CompanionSettings{*chapters, std::move(*parsed), *speaker_names};
 }
 
-std::expected<void, SqlError> write_companion_settings(Connection& conn,
-                                                       const core::CompanionSettings& settings) {
+std::expected<void, SqlError> write_companion_settings(Connection& conn, const core::CompanionSettings& settings) {
   auto update = Statement::prepare(
       conn,
       "UPDATE session SET include_chapters = ?1, transcript_formats = ?2, transcript_speaker_names = ?3 "

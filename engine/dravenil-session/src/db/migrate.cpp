@@ -35,9 +35,7 @@ constexpr std::array<Migration, 13> all_steps = {{
 
 std::span<const Migration> steps() { return all_steps; }
 
-std::uint32_t latest(std::span<const Migration> steps) {
-  return steps.empty() ? 0 : steps.back().version;
-}
+std::uint32_t latest(std::span<const Migration> steps) { return steps.empty() ? 0 : steps.back().version; }
 
 core::Result<std::uint32_t> user_version(Connection& conn) {
   auto query = Statement::prepare(conn, "PRAGMA user_version");
@@ -73,8 +71,7 @@ core::Result<std::uint32_t> check_version(Connection& conn, std::span<const Migr
   return version;
 }
 
-std::expected<void, StepFailure> apply(Connection& conn, std::span<const Migration> steps,
-                                       std::uint32_t from) {
+std::expected<void, StepFailure> apply(Connection& conn, std::span<const Migration> steps, std::uint32_t from) {
   for (const auto& migration : steps) {
     if (migration.version <= from) continue;
     if (auto ran = migration.step(conn); !ran) {

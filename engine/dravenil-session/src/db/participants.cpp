@@ -41,10 +41,9 @@ core::Result<std::vector<ParticipantRow>> load_participants(Connection& conn) {
 }
 
 std::expected<void, SqlError> upsert_participant(Connection& conn, const ParticipantRow& row) {
-  auto upsert = Statement::prepare(
-      conn,
-      "INSERT INTO participants (id, name, colour, retired) VALUES (?1, ?2, ?3, ?4) "
-      "ON CONFLICT(id) DO UPDATE SET name = ?2, colour = ?3, retired = ?4");
+  auto upsert = Statement::prepare(conn,
+                                   "INSERT INTO participants (id, name, colour, retired) VALUES (?1, ?2, ?3, ?4) "
+                                   "ON CONFLICT(id) DO UPDATE SET name = ?2, colour = ?3, retired = ?4");
   if (!upsert) return std::unexpected(upsert.error());
   upsert->bind(1, row.id.to_string()).bind(2, row.name).bind(3, row.colour).bind(4, row.retired);
   return upsert->run();

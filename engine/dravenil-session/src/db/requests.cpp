@@ -10,8 +10,7 @@
 
 namespace dravenil::session::db::requests {
 
-core::EngineError RequestRow::decode_failure(const core::RequestId& id,
-                                             const core::json::Error& error) {
+core::EngineError RequestRow::decode_failure(const core::RequestId& id, const core::json::Error& error) {
   return corrupt(fmt::format("requests.result of {} does not decode ({} at line {} column {})", id,
                              core::json::category_name(error.category), error.line, error.column));
 }
@@ -51,10 +50,9 @@ core::Result<RequestUse> request_use(Connection& conn, const core::RequestId& id
   return NotUsed{};
 }
 
-std::expected<void, SqlError> insert_request_json(Transaction& tx, const core::RequestId& id,
-                                                  std::string_view kind, std::string_view json) {
-  auto insert = Statement::prepare(tx.conn(),
-                                   "INSERT INTO requests (request_id, kind, result) VALUES (?1, ?2, ?3)");
+std::expected<void, SqlError> insert_request_json(Transaction& tx, const core::RequestId& id, std::string_view kind,
+                                                  std::string_view json) {
+  auto insert = Statement::prepare(tx.conn(), "INSERT INTO requests (request_id, kind, result) VALUES (?1, ?2, ?3)");
   if (!insert) return std::unexpected(insert.error());
   insert->bind(1, id.to_string()).bind(2, kind).bind(3, json);
   return insert->run();

@@ -17,8 +17,8 @@ namespace dravenil::session::db::schema_shape {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> rebuildable_tables = {
-    "wordless_set", "aligned_words", "alignment_passes", "processed_caches"};
+constexpr std::array<std::string_view, 4> rebuildable_tables = {"wordless_set", "aligned_words", "alignment_passes",
+                                                                "processed_caches"};
 
 struct StatTable {
   std::string_view name;
@@ -26,8 +26,7 @@ struct StatTable {
 };
 constexpr std::array<std::string_view, 3> stat1_columns = {"tbl", "idx", "stat"};
 constexpr std::array<std::string_view, 4> stat2_columns = {"tbl", "idx", "sampleno", "sample"};
-constexpr std::array<std::string_view, 6> stat34_columns = {"tbl", "idx", "neq",
-                                                            "nlt", "ndlt", "sample"};
+constexpr std::array<std::string_view, 6> stat34_columns = {"tbl", "idx", "neq", "nlt", "ndlt", "sample"};
 constexpr std::array<StatTable, 4> stat_tables = {{
     {"sqlite_stat1", stat1_columns},
     {"sqlite_stat2", stat2_columns},
@@ -36,8 +35,7 @@ constexpr std::array<StatTable, 4> stat_tables = {{
 }};
 constexpr std::array<std::string_view, 2> sequence_columns = {"name", "seq"};
 
-const SchemaObject* find(std::span<const SchemaObject> objects, std::string_view type,
-                         std::string_view name) {
+const SchemaObject* find(std::span<const SchemaObject> objects, std::string_view type, std::string_view name) {
   for (const auto& object : objects) {
     if (object.type == type && object.name == name) return &object;
   }
@@ -88,21 +86,19 @@ core::EngineError sql_corrupt(const SqlError& error) { return corrupt(error.mess
 }  // namespace
 
 bool is_rebuildable(std::string_view table) {
-  return std::find(rebuildable_tables.begin(), rebuildable_tables.end(), table) !=
-         rebuildable_tables.end();
+  return std::find(rebuildable_tables.begin(), rebuildable_tables.end(), table) != rebuildable_tables.end();
 }
 
 std::expected<std::vector<SchemaObject>, SqlError> objects(Connection& conn) {
-  auto query =
-      Statement::prepare(conn, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY type, name");
+  auto query = Statement::prepare(conn, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY type, name");
   if (!query) return std::unexpected(query.error());
   std::vector<SchemaObject> result;
   for (;;) {
     auto row = query->step();
     if (!row) return std::unexpected(row.error());
     if (!*row) return result;
-    result.push_back(SchemaObject{query->text(0).value_or(""), query->text(1).value_or(""),
-                                  query->text(2).value_or(""), query->text(3)});
+    result.push_back(SchemaObject{query->text(0).value_or(""), query->text(1).value_or(""), query->text(2).value_or(""),
+                                  query->text(3)});
   }
 }
 
@@ -122,14 +118,13 @@ std::expected<std::vector<Column>, SqlError> columns(Connection& conn, std::stri
 std::expected<void, Detail> check_columns(std::string_view table, std::span<const Column> expected,
                                           std::span<const Column> actual) {
   for (const auto& want : expected) {
-    const auto found = std::find_if(actual.begin(), actual.end(),
-                                    [&](const Column& c) { return c.name == want.name; });
+    const auto found = std::find_if(actual.begin(), actual.end(), [&](const Column& c) { return c.name == want.name; });
     if (found == actual.end()) {
       return std::unexpected(fmt::format("column {}.{} is missing", table, want.name));
     }
     if (!ascii::equal_ignoring_case(found->type, want.type)) {
-      return std::unexpected(fmt::format("column {}.{} has type {}, expected {}", table, want.name,
-                                         found->type, want.type));
+      return std::unexpected(
+          fmt::format("column {}.{} has type {}, expected {}", table, want.name, found->type, want.type));
     }
   }
   if (expected.size() != actual.size()) {
@@ -171,15 +166,13 @@ std::expected<void, Detail> check_references(Connection& conn, std::string_view 
   auto row = query->step();
   if (!row) return std::unexpected(row.error().message);
   if (!*row) return {};
-  return std::unexpected(fmt::format("table {} has a broken reference to {}", table,
-                                     query->text(0).value_or("")));
+  return std::unexpected(fmt::format("table {} has a broken reference to {}", table, query->text(0).value_or("")));
 }
 
 std::expected<bool, SqlError> check_internal_columns(Connection& conn, std::string_view table,
                                                      std::span<const std::string_view> names) {
   auto query = Statement::prepare(
-      conn,
-      R"(SELECT name, type, "notnull", dflt_value, pk, hidden FROM pragma_table_xinfo(?1) ORDER BY cid)");
+      conn, R"(SELECT name, type, "notnull", dflt_value, pk, hidden FROM pragma_table_xinfo(?1) ORDER BY cid)");
   if (!query) return std::unexpected(query.error());
   query->bind(1, table);
   std::size_t count = 0;
@@ -188,11 +181,9 @@ std::expected<bool, SqlError> check_internal_columns(Connection& conn, std::stri
     auto row = query->step();
     if (!row) return std::unexpected(row.error());
     if (!*row) break;
-    const bool plain = query->text(1).value_or("").empty() && query->int64(2).value_or(1) == 0 &&
-                       query->is_null(3) && query->int64(4).value_or(1) == 0 &&
-                       query->int64(5).value_or(1) == 0;
-    const bool named = count < names.size() &&
-                       ascii::equal_ignoring_case(query->text(0).value_or(""), names[count]);
+    const bool plain = query->text(1).value_or("").empty() && query->int64(2).value_or(1) == 0 && query->is_null(3) &&
+                       query->int64(4).value_or(1) == 0 && query->int64(5).value_or(1) == 0;
+    const bool named = count < names.size() && ascii::equal_ignoring_case(query->text(0).value_or(""), names[count]);
     matches = matches && plain && named;
     ++count;
   }

@@ -28,9 +28,9 @@ namespace schema_shape {
 
 // One row of `sqlite_schema`.
 struct SchemaObject {
-  std::string type;      // "table", "index", "trigger" or "view"
+  std::string type;  // "table", "index", "trigger" or "view"
   std::string name;
-  std::string tbl_name;  // the table the object belongs to
+  std::string tbl_name;            // the table the object belongs to
   std::optional<std::string> sql;  // absent for automatic indexes
 };
 

@@ -72,7 +72,6 @@ CREATE TABLE IF NOT EXISTS wordless_set (
 inline constexpr std::string_view edits_batch_index = "CREATE INDEX edits_batch ON edits(batch_id);";
 
 // The index of cut sources by run, created again after the rebuild of step 11.
-inline constexpr std::string_view cut_sources_run_index =
-    "CREATE INDEX cut_sources_run ON cut_sources(run_id);";
+inline constexpr std::string_view cut_sources_run_index = "CREATE INDEX cut_sources_run ON cut_sources(run_id);";
 
 }  // namespace dravenil::session::db::schema_sql

@@ -49,8 +49,7 @@ ALTER TABLE cut_sources_v11 RENAME TO cut_sources;
 
 std::expected<bool, SqlError> missing(Connection& conn) {
   auto query = Statement::prepare(
-      conn,
-      "SELECT NOT EXISTS (SELECT 1 FROM sqlite_schema WHERE name = 'wordless_set' AND type = 'table')");
+      conn, "SELECT NOT EXISTS (SELECT 1 FROM sqlite_schema WHERE name = 'wordless_set' AND type = 'table')");
   if (!query) return std::unexpected(query.error());
   auto row = query->step();
   if (!row) return std::unexpected(row.error());

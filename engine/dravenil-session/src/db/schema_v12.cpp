@@ -5,10 +5,10 @@
 namespace dravenil::session::db::schema_v12 {
 
 StepResult add_kept_columns(Connection& conn) {
-  auto query = Statement::prepare(
-      conn,
-      "SELECT EXISTS (SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'aligned_words') "
-      "AND NOT EXISTS (SELECT 1 FROM pragma_table_info('aligned_words') WHERE name = 'kept_start')");
+  auto query =
+      Statement::prepare(conn,
+                         "SELECT EXISTS (SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'aligned_words') "
+                         "AND NOT EXISTS (SELECT 1 FROM pragma_table_info('aligned_words') WHERE name = 'kept_start')");
   if (!query) return std::unexpected(query.error());
   auto row = query->step();
   if (!row) return std::unexpected(row.error());

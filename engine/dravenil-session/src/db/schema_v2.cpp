@@ -26,10 +26,10 @@ StepResult convert_history(Connection& conn) {
   auto read = Statement::prepare(
       conn, "SELECT seq, request_id, cut_id, kind, payload, superseded_by_seq FROM edits ORDER BY seq");
   if (!read) return std::unexpected(read.error());
-  auto write = Statement::prepare(
-      conn,
-      "INSERT INTO edits_v2 (seq, request_id, batch_id, cut_id, kind, payload, superseded_by_seq) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+  auto write =
+      Statement::prepare(conn,
+                         "INSERT INTO edits_v2 (seq, request_id, batch_id, cut_id, kind, payload, superseded_by_seq) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
   if (!write) return std::unexpected(write.error());
 
   for (;;) {
@@ -40,9 +40,9 @@ StepResult convert_history(Connection& conn) {
     // can be absent; a value of another class would have been refused on insert.
     const std::int64_t seq = read->int64(0).value_or(0);
     const auto request_text = read->text(1);
-    const auto old_request = request_text ? core::Uuid::parse(*request_text)
-                                          : std::expected<core::Uuid, std::string>(
-                                                std::unexpected(std::string("not text")));
+    const auto old_request = request_text
+                                 ? core::Uuid::parse(*request_text)
+                                 : std::expected<core::Uuid, std::string>(std::unexpected(std::string("not text")));
     if (!old_request) return std::unexpected(not_a_uuid(seq));
 
     const std::string batch_id = old_request->to_string();

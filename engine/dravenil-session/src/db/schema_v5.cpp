@@ -14,8 +14,8 @@ StepResult migrate_v5(Connection& conn) {
 }
 
 std::expected<bool, SqlError> rebuildable_missing(Connection& conn) {
-  auto exists = Statement::prepare(
-      conn, "SELECT EXISTS (SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1)");
+  auto exists =
+      Statement::prepare(conn, "SELECT EXISTS (SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1)");
   if (!exists) return std::unexpected(exists.error());
   constexpr std::array<std::string_view, 2> tables = {"alignment_passes", "aligned_words"};
   for (const std::string_view table : tables) {

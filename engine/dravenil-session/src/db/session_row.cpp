@@ -41,21 +41,18 @@ core::Result<SessionRow> SessionRow::read(Connection& conn) {
 
 namespace session_row {
 
-std::expected<void, SqlError> insert(Connection& conn, const core::Uuid& session_id,
-                                     std::string_view title) {
+std::expected<void, SqlError> insert(Connection& conn, const core::Uuid& session_id, std::string_view title) {
   auto insert = Statement::prepare(
-      conn,
-      "INSERT INTO session (singleton, id, title, session_rate, cursor) VALUES (1, ?1, ?2, NULL, 0)");
+      conn, "INSERT INTO session (singleton, id, title, session_rate, cursor) VALUES (1, ?1, ?2, NULL, 0)");
   if (!insert) return std::unexpected(insert.error());
   insert->bind(1, session_id.to_string()).bind(2, title);
   return insert->run();
 }
 
 std::expected<void, SqlError> set_rate_if_unset(Connection& conn, core::SampleRate rate) {
-  auto update = Statement::prepare(
-      conn,
-      "UPDATE session SET session_rate = ?1, natural_gap = ?2, long_pause = ?3 "
-      "WHERE singleton = 1 AND session_rate IS NULL");
+  auto update = Statement::prepare(conn,
+                                   "UPDATE session SET session_rate = ?1, natural_gap = ?2, long_pause = ?3 "
+                                   "WHERE singleton = 1 AND session_rate IS NULL");
   if (!update) return std::unexpected(update.error());
   update->bind(1, rate.value)
       .bind(2, stored_frames(core::SessionSettings::default_natural_gap(rate)))

@@ -14,13 +14,12 @@
 namespace dravenil::session::db {
 
 StoredSettings StoredSettings::from_resolved(const core::SessionSettings& resolved) {
-  return StoredSettings{resolved.natural_gap,       resolved.long_pause,      resolved.collapse_pauses,
-                        resolved.discourse_fillers, resolved.default_engine,  resolved.default_locale,
+  return StoredSettings{resolved.natural_gap,       resolved.long_pause,     resolved.collapse_pauses,
+                        resolved.discourse_fillers, resolved.default_engine, resolved.default_locale,
                         resolved.detect_speakers};
 }
 
-StoredSettings StoredSettings::keeping_durations(const StoredSettings& stored,
-                                                 const core::SessionSettings& resolved) {
+StoredSettings StoredSettings::keeping_durations(const StoredSettings& stored, const core::SessionSettings& resolved) {
   StoredSettings kept = from_resolved(resolved);
   kept.natural_gap = stored.natural_gap;
   kept.long_pause = stored.long_pause;
@@ -41,10 +40,9 @@ core::SessionSettings StoredSettings::resolve(std::optional<core::SampleRate> ra
 namespace settings {
 
 core::Result<StoredSettings> load_settings(Connection& conn) {
-  auto query = Statement::prepare(
-      conn,
-      "SELECT natural_gap, long_pause, collapse_pauses, discourse_fillers, default_engine, "
-      "default_locale, detect_speakers FROM session WHERE singleton = 1");
+  auto query = Statement::prepare(conn,
+                                  "SELECT natural_gap, long_pause, collapse_pauses, discourse_fillers, default_engine, "
+                                  "default_locale, detect_speakers FROM session WHERE singleton = 1");
   if (!query) return std::unexpected(corrupt(query.error().message));
   auto row = query->step();
   if (!row) return std::unexpected(corrupt(row.error().message));
@@ -60,8 +58,7 @@ core::Result<StoredSettings> load_settings(Connection& conn) {
   for (const SqlError* failed :
        {natural_gap ? nullptr : &natural_gap.error(), long_pause ? nullptr : &long_pause.error(),
         collapse ? nullptr : &collapse.error(), fillers ? nullptr : &fillers.error(),
-        engine ? nullptr : &engine.error(), locale ? nullptr : &locale.error(),
-        detect ? nullptr : &detect.error()}) {
+        engine ? nullptr : &engine.error(), locale ? nullptr : &locale.error(), detect ? nullptr : &detect.error()}) {
     if (failed != nullptr) return std::unexpected(corrupt(failed->message));
   }
 
@@ -93,8 +90,7 @@ std::expected<void, SqlError> backfill_durations(Connection& conn) {
   if (!rate || *rate < 0 || *rate > std::numeric_limits<std::uint32_t>::max()) return {};
 
   const core::SampleRate known{static_cast<std::uint32_t>(*rate)};
-  auto write = Statement::prepare(
-      conn, "UPDATE session SET natural_gap = ?1, long_pause = ?2 WHERE singleton = 1");
+  auto write = Statement::prepare(conn, "UPDATE session SET natural_gap = ?1, long_pause = ?2 WHERE singleton = 1");
   if (!write) return std::unexpected(write.error());
   write->bind(1, stored_frames(core::SessionSettings::default_natural_gap(known)))
       .bind(2, stored_frames(core::SessionSettings::default_long_pause(known)));

@@ -27,10 +27,10 @@ std::expected<void, SqlError> insert_run(Connection& conn, const core::StoredRun
   if (auto done = insert->run(); !done) return done;
 
   // One statement serves every activity row: re-bound and run again.
-  auto cells = Statement::prepare(
-      conn,
-      "INSERT INTO speaker_activity (run_id, ordinal, first_cell, cell_count, active_slot_mask) "
-      "VALUES (?1, ?2, ?3, ?4, ?5)");
+  auto cells =
+      Statement::prepare(conn,
+                         "INSERT INTO speaker_activity (run_id, ordinal, first_cell, cell_count, active_slot_mask) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5)");
   if (!cells) return std::unexpected(cells.error());
   cells->bind(1, run.id.to_string());
   std::uint64_t ordinal = 0;

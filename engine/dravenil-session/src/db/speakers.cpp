@@ -116,9 +116,8 @@ core::Result<std::vector<StoredRun>> load_runs(Connection& conn) {
     if (!session_rate) return std::unexpected(std::move(session_rate.error()));
     auto length = columns::frames(frames, "speaker_runs.frames");
     if (!length) return std::unexpected(std::move(length.error()));
-    runs.push_back(StoredRun{core::SpeakerRunId(*id), core::TrackId(*track), *hash,
-                             static_cast<std::uint32_t>(version), *session_rate, *length, resampled, downmixed,
-                             std::move(profile), created_at});
+    runs.push_back(StoredRun{core::SpeakerRunId(*id), core::TrackId(*track), *hash, static_cast<std::uint32_t>(version),
+                             *session_rate, *length, resampled, downmixed, std::move(profile), created_at});
   }
   return runs;
 }
@@ -186,8 +185,8 @@ core::Result<std::vector<BindingRow>> load_bindings(Connection& conn) {
     }
     auto run = columns::uuid(run_text, "speaker_bindings.run_id");
     if (!run) return std::unexpected(std::move(run.error()));
-    bindings.push_back(BindingRow{core::SpeakerRunId(*run), *core::SpeakerSlot::make(static_cast<std::uint64_t>(slot)),
-                                  participant});
+    bindings.push_back(
+        BindingRow{core::SpeakerRunId(*run), *core::SpeakerSlot::make(static_cast<std::uint64_t>(slot)), participant});
   }
   return bindings;
 }

@@ -45,9 +45,8 @@ core::Result<core::StudioRecord> read_record(const Statement& row) {
   auto generation = row.read_int64(7);
   auto balance = row.read_optional_text(8);
   for (const SqlError* failed :
-       {key ? nullptr : &key.error(), track ? nullptr : &track.error(),
-        stage ? nullptr : &stage.error(), state ? nullptr : &state.error(),
-        findings ? nullptr : &findings.error(), figures ? nullptr : &figures.error(),
+       {key ? nullptr : &key.error(), track ? nullptr : &track.error(), stage ? nullptr : &stage.error(),
+        state ? nullptr : &state.error(), findings ? nullptr : &findings.error(), figures ? nullptr : &figures.error(),
         engine ? nullptr : &engine.error(), generation ? nullptr : &generation.error(),
         balance ? nullptr : &balance.error()}) {
     if (failed != nullptr) return std::unexpected(corrupt(failed->message));
@@ -96,8 +95,8 @@ core::Result<core::StudioSettings> settings(Connection& conn) {
   if (!version) return std::unexpected(std::move(version.error()));
   if (*version <= before_studio) return core::StudioSettings{};
 
-  auto query = Statement::prepare(
-      conn, "SELECT cleanup_on, cleanup_amount, levels_on FROM session WHERE singleton = 1");
+  auto query =
+      Statement::prepare(conn, "SELECT cleanup_on, cleanup_amount, levels_on FROM session WHERE singleton = 1");
   if (!query) return std::unexpected(corrupt(query.error().message));
   auto row = query->step();
   if (!row) return std::unexpected(corrupt(row.error().message));
@@ -123,49 +122,44 @@ core::Result<std::vector<core::StudioRecord>> records(Connection& conn) {
   if (!version) return std::unexpected(std::move(version.error()));
   if (*version <= before_studio) return std::vector<core::StudioRecord>{};
 
-  auto absent = Statement::prepare(
-      conn,
-      "SELECT NOT EXISTS (SELECT 1 FROM sqlite_schema WHERE name = 'processed_caches' AND "
-      "type = 'table')");
+  auto absent = Statement::prepare(conn,
+                                   "SELECT NOT EXISTS (SELECT 1 FROM sqlite_schema WHERE name = 'processed_caches' AND "
+                                   "type = 'table')");
   if (!absent) return std::unexpected(corrupt(absent.error().message));
   auto answered = absent->step();
   if (!answered) return std::unexpected(corrupt(answered.error().message));
   if (!*answered || absent->int64(0).value_or(1) != 0) return std::vector<core::StudioRecord>{};
 
-  auto query = Statement::prepare(
-      conn,
-      "SELECT key, track_id, stage, state, findings, figures, engine_identity, job_generation, "
-      "balance_id FROM processed_caches ORDER BY track_id, stage, state");
+  auto query =
+      Statement::prepare(conn,
+                         "SELECT key, track_id, stage, state, findings, figures, engine_identity, job_generation, "
+                         "balance_id FROM processed_caches ORDER BY track_id, stage, state");
   if (!query) return std::unexpected(corrupt(query.error().message));
   return read_rows(*query, read_record, [](const SqlError& failed) { return corrupt(failed.message); });
 }
 
-std::expected<void, SqlError> write_settings(Connection& conn,
-                                             const core::StudioSettings& settings) {
-  auto update = Statement::prepare(
-      conn, "UPDATE session SET cleanup_on=?1, cleanup_amount=?2, levels_on=?3 WHERE singleton=1");
+std::expected<void, SqlError> write_settings(Connection& conn, const core::StudioSettings& settings) {
+  auto update =
+      Statement::prepare(conn, "UPDATE session SET cleanup_on=?1, cleanup_amount=?2, levels_on=?3 WHERE singleton=1");
   if (!update) return std::unexpected(update.error());
-  update->bind(1, settings.cleanup_on)
-      .bind(2, core::to_name(settings.cleanup_amount))
-      .bind(3, settings.levels_on);
+  update->bind(1, settings.cleanup_on).bind(2, core::to_name(settings.cleanup_amount)).bind(3, settings.levels_on);
   return update->run();
 }
 
-std::expected<void, SqlError> write_records(Connection& conn,
-                                            std::span<const core::StudioRecord> records) {
+std::expected<void, SqlError> write_records(Connection& conn, std::span<const core::StudioRecord> records) {
   if (auto emptied = conn.exec("DELETE FROM processed_caches"); !emptied) return emptied;
-  auto insert = Statement::prepare(
-      conn,
-      "INSERT INTO processed_caches(key,track_id,stage,state,findings,figures,engine_identity,"
-      "job_generation,balance_id) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)");
+  auto insert =
+      Statement::prepare(conn,
+                         "INSERT INTO processed_caches(key,track_id,stage,state,findings,figures,engine_identity,"
+                         "job_generation,balance_id) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)");
   if (!insert) return std::unexpected(insert.error());
   constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   for (const core::StudioRecord& record : records) {
     // Unlike frame counts, a generation is never clamped: two jobs must not share one.
     if (record.job_generation > largest) {
-      return std::unexpected(SqlError::conversion(
-          8, "processed_caches.job_generation " + std::to_string(record.job_generation) +
-                 " does not fit a signed 64-bit integer"));
+      return std::unexpected(SqlError::conversion(8, "processed_caches.job_generation " +
+                                                         std::to_string(record.job_generation) +
+                                                         " does not fit a signed 64-bit integer"));
     }
     insert->reset();
     insert->bind(1, record.key.to_string())

@@ -68,8 +68,19 @@ std::expected<Stored, SqlError> read_stored(const Statement& q, bool with_record
   if (!downmixed) return std::unexpected(downmixed.error());
   auto participant = q.read_optional_text(9);
   if (!participant) return std::unexpected(participant.error());
-  s = Stored{std::move(*id), std::move(*hash), std::move(*name), std::move(*media), std::move(*request),
-             *rate, *frames, *resampled, *downmixed, std::move(*participant), {}, {}, {}};
+  s = Stored{std::move(*id),
+             std::move(*hash),
+             std::move(*name),
+             std::move(*media),
+             std::move(*request),
+             *rate,
+             *frames,
+             *resampled,
+             *downmixed,
+             std::move(*participant),
+             {},
+             {},
+             {}};
   if (with_recording) {
     // Column 10 is `track_order`, which orders the rows and is not kept.
     auto recording = q.read_optional_text(11);
@@ -131,8 +142,8 @@ core::Result<TrackRow> check(const Stored& s) {
   auto rate = columns::rate(s.source_rate, "tracks.source_rate");
   if (!rate) return std::unexpected(std::move(rate.error()));
 
-  return TrackRow{core::TrackId(*id), *hash,      s.name, s.media_file, core::RequestId(*request),
-                  *rate,              decoded,    participant, origin};
+  return TrackRow{core::TrackId(*id), *hash, s.name, s.media_file, core::RequestId(*request), *rate, decoded,
+                  participant,        origin};
 }
 
 // A recorded track must agree with the sealed input it was attached from.
@@ -147,9 +158,9 @@ core::Result<void> check_membership(Statement& membership, const TrackRow& track
   auto state = membership.read_text(2);
   auto usable = membership.read_optional_int64(3);
   auto rate = membership.read_int64(4);
-  for (const SqlError* failed : {source_path ? nullptr : &source_path.error(),
-                                 sealed_hash ? nullptr : &sealed_hash.error(), state ? nullptr : &state.error(),
-                                 usable ? nullptr : &usable.error(), rate ? nullptr : &rate.error()}) {
+  for (const SqlError* failed :
+       {source_path ? nullptr : &source_path.error(), sealed_hash ? nullptr : &sealed_hash.error(),
+        state ? nullptr : &state.error(), usable ? nullptr : &usable.error(), rate ? nullptr : &rate.error()}) {
     if (failed != nullptr) return std::unexpected(corrupt(failed->message));
   }
   const bool matches = *source_path == track.media_file && *sealed_hash &&

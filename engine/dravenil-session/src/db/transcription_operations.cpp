@@ -7,13 +7,11 @@
 
 namespace dravenil::session::db::transcription_operations {
 
-std::expected<void, SqlError> claim(Connection& conn, const core::Uuid& operation,
-                                    const core::TrackId& track) {
-  auto insert = Statement::prepare(
-      conn,
-      "INSERT INTO transcription_add_members (track_id, operation_id, settled) "
-      "SELECT ?1, id, 0 FROM transcription_operations "
-      "WHERE id = ?2 AND add_files = 1 AND json_type(state, '$.Committed') IS NULL");
+std::expected<void, SqlError> claim(Connection& conn, const core::Uuid& operation, const core::TrackId& track) {
+  auto insert = Statement::prepare(conn,
+                                   "INSERT INTO transcription_add_members (track_id, operation_id, settled) "
+                                   "SELECT ?1, id, 0 FROM transcription_operations "
+                                   "WHERE id = ?2 AND add_files = 1 AND json_type(state, '$.Committed') IS NULL");
   if (!insert) return std::unexpected(insert.error());
   insert->bind(1, track.to_string()).bind(2, operation.to_string());
   if (auto done = insert->run(); !done) return done;
@@ -22,8 +20,8 @@ std::expected<void, SqlError> claim(Connection& conn, const core::Uuid& operatio
 }
 
 std::expected<void, SqlError> settle(Connection& conn, const core::TrackId& track) {
-  auto update = Statement::prepare(
-      conn, "UPDATE transcription_add_members SET settled = 1 WHERE track_id = ?1 AND settled = 0");
+  auto update =
+      Statement::prepare(conn, "UPDATE transcription_add_members SET settled = 1 WHERE track_id = ?1 AND settled = 0");
   if (!update) return std::unexpected(update.error());
   update->bind(1, track.to_string());
   return update->run();

@@ -127,8 +127,8 @@ core::Result<StoredTranscript> read_transcript(Connection& conn, const Statement
   // A transcript without words has no speech level, whatever the column holds.
   std::optional<float> speech_level;
   if (!words->empty()) speech_level = static_cast<float>(*level);
-  return StoredTranscript{transcript_id,       core::TrackId(*track), *engine, std::move(*locale), std::move(*model),
-                          std::move(*words), speech_level,           *rowid};
+  return StoredTranscript{transcript_id,     core::TrackId(*track), *engine,      std::move(*locale),
+                          std::move(*model), std::move(*words),     speech_level, *rowid};
 }
 
 core::EngineError one_column_unreadable(std::string_view table, const SqlError& error) {

@@ -28,8 +28,7 @@ std::expected<std::int64_t, SqlError> count_violations(Connection& conn) {
 
 // Runs the steps and the checks inside the open transaction and commits;
 // answers the first failure.
-std::optional<core::EngineError> migrate_and_check(Connection& conn,
-                                                   std::span<const Migration> steps,
+std::optional<core::EngineError> migrate_and_check(Connection& conn, std::span<const Migration> steps,
                                                    std::uint32_t current, std::uint32_t newest) {
   if (auto applied = apply(conn, steps, current); !applied) {
     return failed(current, applied.error().version, std::move(applied.error().error.message));
@@ -45,8 +44,7 @@ std::optional<core::EngineError> migrate_and_check(Connection& conn,
   auto violations = count_violations(conn);
   if (!violations) return failed(current, newest, violations.error().message);
   if (*violations != 0) {
-    return failed(current, newest,
-                  fmt::format("{} foreign-key violations after migration", *violations));
+    return failed(current, newest, fmt::format("{} foreign-key violations after migration", *violations));
   }
   if (auto committed = conn.exec("COMMIT"); !committed) {
     return failed(current, newest, committed.error().message);

@@ -38,10 +38,9 @@ std::expected<void, SqlError> write_workspace_token(Connection& conn,
 }
 
 core::Result<std::vector<core::TakeTrack>> load_take_tracks(Connection& conn) {
-  auto query = Statement::prepare(
-      conn,
-      "SELECT recording_ordinal, name FROM tracks WHERE recording_id = "
-      "(SELECT id FROM recordings ORDER BY rowid DESC LIMIT 1) ORDER BY recording_ordinal");
+  auto query = Statement::prepare(conn,
+                                  "SELECT recording_ordinal, name FROM tracks WHERE recording_id = "
+                                  "(SELECT id FROM recordings ORDER BY rowid DESC LIMIT 1) ORDER BY recording_ordinal");
   if (!query) return std::unexpected(corrupt(query.error().message));
   std::vector<core::TakeTrack> tracks;
   for (;;) {

@@ -52,8 +52,8 @@ core::Result<EditOutcome> cut(Core& core, const CutCommand& command) {
   // session length the range is checked against is not final.
   if (auto ready = require_ready(open); !ready) return fail(std::move(ready.error()));
   const std::vector<core::Cut> active = open.history.active_cuts();
-  auto request = core::CutRequest::make(command.start, command.end, command.neighbour_bounds, active,
-                                        open.tracks.session_len());
+  auto request =
+      core::CutRequest::make(command.start, command.end, command.neighbour_bounds, active, open.tracks.session_len());
   if (!request) return fail(std::move(request.error()));
   if (!open.rate) return fail(core::EngineError::InvalidRange{});
   if (command.hint == core::CutHint::protect && !command.neighbour_bounds) {
@@ -92,8 +92,8 @@ core::Result<EditOutcome> nudge(Core& core, const NudgeCommand& command) {
     fade = *made;
   }
   const std::vector<core::Cut> others = open.history.other_active_cuts(command.cut_id);
-  auto request = core::NudgeRequest::make(command.start, command.end, fixed == nullptr, fade, others,
-                                          open.tracks.session_len());
+  auto request =
+      core::NudgeRequest::make(command.start, command.end, fixed == nullptr, fade, others, open.tracks.session_len());
   if (!request) return fail(std::move(request.error()));
   if (!open.rate) return fail(core::EngineError::InvalidRange{});
 

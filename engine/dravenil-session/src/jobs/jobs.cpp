@@ -121,8 +121,8 @@ core::Result<std::shared_ptr<Joined>> Jobs::spawn_joinable(std::string name, Wor
     });
   } catch (const std::system_error& failure) {
     // The refused thread's state, and with it the running guard, is gone already.
-    return std::unexpected(core::EngineError::IoError{
-        "", "cannot start a background job: " + failure.code().message()});
+    return std::unexpected(
+        core::EngineError::IoError{"", "cannot start a background job: " + failure.code().message()});
   }
 
   auto joined = std::make_shared<Joined>(std::move(thread), std::move(ended));

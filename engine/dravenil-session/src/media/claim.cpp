@@ -43,9 +43,7 @@ core::Result<ClaimOutcome> write_rows(Open& open, const ClaimInput& input, const
   const auto& path = open.db.path();
   auto tx = open.db.transaction();
   if (!tx) return std::unexpected(with_needed(std::move(tx.error()), input.reserved));
-  auto failed = [&](const db::SqlError& error) {
-    return std::unexpected(store_failure(path, error, input.reserved));
-  };
+  auto failed = [&](const db::SqlError& error) { return std::unexpected(store_failure(path, error, input.reserved)); };
 
   auto existing = db::tracks::existing_track(tx->conn(), input.content_hash);
   if (!existing) return failed(existing.error());
@@ -66,8 +64,7 @@ core::Result<ClaimOutcome> write_rows(Open& open, const ClaimInput& input, const
       return failed(done.error());
     }
   }
-  if (auto done = db::session_row::set_rate_if_unset(tx->conn(), core::SampleRate{input.source_rate});
-      !done) {
+  if (auto done = db::session_row::set_rate_if_unset(tx->conn(), core::SampleRate{input.source_rate}); !done) {
     return failed(done.error());
   }
   if (auto done = db::tracks::record_request(tx->conn(), input.request, id); !done) {
@@ -150,9 +147,7 @@ void abandon(Core& core, Open& open, const core::TrackId& track_id, const core::
   (void)bundle::remove_file(temp);
   (void)audio::CacheDir::in_bundle(bundle.path()).remove_entry(track_id);
   auto& list = open.tracks.list();
-  list.erase(std::remove_if(list.begin(), list.end(),
-                            [&](const Track& t) { return t.id() == track_id; }),
-             list.end());
+  list.erase(std::remove_if(list.begin(), list.end(), [&](const Track& t) { return t.id() == track_id; }), list.end());
   if (open.tracks.empty()) open.rate.reset();
   auto followed = studio::tracks_changed(core, open);
   open.imports.failures.insert_or_assign(track_id, followed ? failure : followed.error());

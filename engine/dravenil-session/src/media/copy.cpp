@@ -21,8 +21,7 @@ namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
-core::EngineError write_failure(const std::filesystem::path& path, const std::error_code& error,
-                                std::uint64_t needed) {
+core::EngineError write_failure(const std::filesystem::path& path, const std::error_code& error, std::uint64_t needed) {
   if (error.value() == ENOSPC || error.value() == EDQUOT) {
     return core::EngineError::InsufficientDiskSpace{needed, 0};
   }
@@ -50,10 +49,8 @@ std::error_code write_all(int fd, std::span<const std::uint8_t> bytes) {
   return {};
 }
 
-core::Result<core::ContentHash> copy_open(const std::filesystem::path& temp,
-                                          const std::filesystem::path& source,
-                                          const audio::BuildControl& control,
-                                          std::uint64_t needed) {
+core::Result<core::ContentHash> copy_open(const std::filesystem::path& temp, const std::filesystem::path& source,
+                                          const audio::BuildControl& control, std::uint64_t needed) {
   audio::UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in) return std::unexpected(bundle::io_error(source, last_error()));
   audio::UniqueFd out(::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
@@ -91,10 +88,8 @@ core::Result<core::ContentHash> copy_open(const std::filesystem::path& temp,
 
 }  // namespace
 
-core::Result<core::ContentHash> copy_hashing(const std::filesystem::path& temp,
-                                             const std::filesystem::path& source,
-                                             const audio::BuildControl& control,
-                                             std::uint64_t needed) {
+core::Result<core::ContentHash> copy_hashing(const std::filesystem::path& temp, const std::filesystem::path& source,
+                                             const audio::BuildControl& control, std::uint64_t needed) {
   auto hash = copy_open(temp, source, control, needed);
   // Both files are closed by now; a removal that fails leaves a stale copy
   // that the next open of the project sweeps away.

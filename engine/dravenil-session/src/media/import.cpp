@@ -51,9 +51,8 @@ core::Result<KnownImport> known(Open& open, const core::RequestId& request) {
 }
 
 core::Result<std::shared_ptr<Ticket>> start(Core& core, Open& open, const core::RequestId& request,
-                                            const std::filesystem::path& source,
-                                            const ImportProbe& probe, std::uint64_t available,
-                                            std::optional<core::Uuid> operation) {
+                                            const std::filesystem::path& source, const ImportProbe& probe,
+                                            std::uint64_t available, std::optional<core::Uuid> operation) {
   const std::uint64_t need = import_need(probe, open.rate);
   std::uint64_t required = core::sat_add(need, import_headroom);
   for (const auto& [id, entry] : open.imports.in_flight) required = core::sat_add(required, entry.reserved);

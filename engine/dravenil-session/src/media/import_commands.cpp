@@ -35,15 +35,13 @@ core::Result<media::ImportProbe> probe_source(Core& core, const std::filesystem:
 
 }  // namespace
 
-core::Result<core::TrackId> Session::import(const core::RequestId& request,
-                                            const std::filesystem::path& source,
+core::Result<core::TrackId> Session::import(const core::RequestId& request, const std::filesystem::path& source,
                                             std::uint64_t available) {
   return import_for_operation(request, source, available, std::nullopt);
 }
 
 core::Result<core::TrackId> Session::import_for_operation(const core::RequestId& request,
-                                                          const std::filesystem::path& source,
-                                                          std::uint64_t available,
+                                                          const std::filesystem::path& source, std::uint64_t available,
                                                           std::optional<core::Uuid> operation) {
   Core& core = *core_;
   std::optional<media::ImportProbe> probe;

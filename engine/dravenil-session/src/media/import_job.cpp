@@ -54,8 +54,7 @@ void ImportJob::run() {
       if (open) open->imports.finish(request);
       return;
     }
-    const claim::ClaimInput input{request,        source,    temp, track_name(source), *hash,
-                                  source_rate,    reserved,  operation};
+    const claim::ClaimInput input{request, source, temp, track_name(source), *hash, source_rate, reserved, operation};
     auto outcome = claim::claim(*core, *open, input);
     if (!outcome) {
       ticket->settle(std::unexpected(std::move(outcome.error())));
@@ -73,9 +72,8 @@ void ImportJob::run() {
 
   // The cache, without the lock.
   const audio::BuildRequest build{claimed->media, claimed->track, *hash, claimed->rate};
-  auto built = contain("decoder", source, [&] {
-    return audio::build_entry(audio::CacheDir::in_bundle(bundle.path()), build, *control);
-  });
+  auto built = contain("decoder", source,
+                       [&] { return audio::build_entry(audio::CacheDir::in_bundle(bundle.path()), build, *control); });
 
   auto held = core->command();
   auto& open = core->state(held);

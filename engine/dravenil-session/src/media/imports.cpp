@@ -6,8 +6,7 @@ namespace dravenil::session::media {
 
 bool Imports::holds_rebuild(const core::TrackId& track) const {
   if (rebuilds.contains(track)) return true;
-  return std::any_of(queue.begin(), queue.end(),
-                     [&](const Rebuild& rebuild) { return rebuild.track == track; });
+  return std::any_of(queue.begin(), queue.end(), [&](const Rebuild& rebuild) { return rebuild.track == track; });
 }
 
 void Imports::identified(const core::RequestId& request, const core::TrackId& track) {

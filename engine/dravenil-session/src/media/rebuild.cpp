@@ -21,10 +21,9 @@ namespace {
 
 constexpr std::string_view stopped_text = "the audio cache could not be rebuilt: the rebuild stopped";
 
-core::Result<audio::Sidecar> build(const std::filesystem::path& package, const Rebuild& job,
-                                   std::uint32_t rate, audio::BuildControl& control) {
-  if (auto checked = recording::validated_media(package, job.recorded, job.media, job.content_hash);
-      !checked) {
+core::Result<audio::Sidecar> build(const std::filesystem::path& package, const Rebuild& job, std::uint32_t rate,
+                                   audio::BuildControl& control) {
+  if (auto checked = recording::validated_media(package, job.recorded, job.media, job.content_hash); !checked) {
     return std::unexpected(std::move(checked.error()));
   }
   const auto cache_dir = audio::CacheDir::in_bundle(package);
@@ -37,8 +36,7 @@ core::Result<audio::Sidecar> build(const std::filesystem::path& package, const R
 
 void worker(std::shared_ptr<Core> core) {
   try {
-    while (rebuild(*core)) {
-    }
+    while (rebuild(*core)) {}
   } catch (...) {
     worker_panicked(*core);
     throw;
@@ -69,16 +67,14 @@ core::Result<void> schedule_rebuilds_in(Core& core, Open& open, std::vector<Rebu
   }
   imports.queue.insert(imports.queue.begin(), std::make_move_iterator(first.begin()),
                        std::make_move_iterator(first.end()));
-  imports.queue.insert(imports.queue.end(), std::make_move_iterator(last.begin()),
-                       std::make_move_iterator(last.end()));
+  imports.queue.insert(imports.queue.end(), std::make_move_iterator(last.begin()), std::make_move_iterator(last.end()));
   if (imports.worker_running || imports.queue.empty()) return {};
 
   if (core.jobs().shutting_down()) {
     stop(core, open);
     return std::unexpected(core::EngineError::Cancelled{});
   }
-  auto started = core.jobs().spawn_joinable("dravenil-rebuild",
-                                            [core = core.shared_from_this()] { worker(core); });
+  auto started = core.jobs().spawn_joinable("dravenil-rebuild", [core = core.shared_from_this()] { worker(core); });
   if (!started) {
     stop(core, open);
     return std::unexpected(std::move(started.error()));

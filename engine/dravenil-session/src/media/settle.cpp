@@ -34,12 +34,9 @@ core::Result<void> record_decoded(db::Database& db, Track& track, const audio::S
   constexpr std::uint64_t page = 4096;
   auto tx = db.transaction();
   if (!tx) return std::unexpected(std::move(tx.error()));
-  auto failed = [&](const db::SqlError& error) {
-    return std::unexpected(store_failure(db.path(), error, page));
-  };
+  auto failed = [&](const db::SqlError& error) { return std::unexpected(store_failure(db.path(), error, page)); };
   auto update = db::Statement::prepare(
-      tx->conn(),
-      "UPDATE tracks SET source_rate = ?2, frames = ?3, resampled = ?4, downmixed = ?5 WHERE id = ?1");
+      tx->conn(), "UPDATE tracks SET source_rate = ?2, frames = ?3, resampled = ?4, downmixed = ?5 WHERE id = ?1");
   if (!update) return failed(update.error());
   update->bind(1, track.row.id.to_string())
       .bind(2, sidecar.source_rate)
@@ -56,8 +53,7 @@ core::Result<void> record_decoded(db::Database& db, Track& track, const audio::S
   return {};
 }
 
-core::Result<void> settle_built(Core& core, Open& open, const core::TrackId& track_id,
-                                const audio::Sidecar& sidecar) {
+core::Result<void> settle_built(Core& core, Open& open, const core::TrackId& track_id, const audio::Sidecar& sidecar) {
   Track* track = open.tracks.find(track_id);
   if (!track) return std::unexpected(core::EngineError::UnknownTrack{});
   auto cache = audio::TrackCache::open(audio::CacheDir::in_bundle(core.bundle()), track_id, sidecar.frames);

@@ -21,8 +21,8 @@ bool mostly_inside_any(core::FrameSpan span, std::span<const core::FrameSpan> sp
 
 }  // namespace
 
-std::vector<core::NewEdit> repointed(std::span<const core::ViewOverlay> overlays,
-                                     std::span<const core::Token> tokens, const core::ParticipantId& participant,
+std::vector<core::NewEdit> repointed(std::span<const core::ViewOverlay> overlays, std::span<const core::Token> tokens,
+                                     const core::ParticipantId& participant,
                                      const std::optional<core::ParticipantId>& target) {
   const std::vector<core::Speaker> speakers = core::Speaker::of(overlays);
   std::vector<core::NewEdit> edits;
@@ -45,9 +45,8 @@ std::vector<core::NewEdit> repointed(std::span<const core::ViewOverlay> overlays
       }
     }
 
-    std::sort(pieces.begin(), pieces.end(), [](core::FrameSpan a, core::FrameSpan b) {
-      return a.from != b.from ? a.from < b.from : a.to < b.to;
-    });
+    std::sort(pieces.begin(), pieces.end(),
+              [](core::FrameSpan a, core::FrameSpan b) { return a.from != b.from ? a.from < b.from : a.to < b.to; });
     std::vector<core::FrameSpan> merged;
     for (const auto& piece : pieces) {
       if (!merged.empty() && !(merged.back().to < piece.from)) {

@@ -8,9 +8,9 @@
 
 namespace dravenil::session::peaks::heard {
 
-std::shared_ptr<const Heard> Heard::published(std::span<const core::StudioRecord> records,
-                                              const core::TrackId& track, std::uint64_t frames,
-                                              const std::shared_ptr<Treated>& previous, LiveLanes lanes) {
+std::shared_ptr<const Heard> Heard::published(std::span<const core::StudioRecord> records, const core::TrackId& track,
+                                              std::uint64_t frames, const std::shared_ptr<Treated>& previous,
+                                              LiveLanes lanes) {
   const core::StudioRecord* record = studio::store::effective_record(records, track);
   if (!record) return nullptr;
   std::shared_ptr<Treated> treated = previous;
@@ -25,9 +25,8 @@ std::optional<core::PeaksAnswer> Heard::answer(const audio::CacheDir& dir, const
                                                std::uint64_t token, float master) const {
   Treated& part = *treated_;
   if (part.failed.load() || !is_level(level)) return std::nullopt;
-  auto bytes = part.slots.read(level, first, end, [&] {
-    return audio::Peaks::open_processed(dir, track, part.key, part.frames);
-  });
+  auto bytes = part.slots.read(level, first, end,
+                               [&] { return audio::Peaks::open_processed(dir, track, part.key, part.frames); });
   if (!bytes) {
     // An unreadable processed pyramid stays unreadable until a new result is
     // published; asking it again would only fail again.
@@ -40,8 +39,8 @@ std::optional<core::PeaksAnswer> Heard::answer(const audio::CacheDir& dir, const
 const std::vector<core::LaneGain>& Heard::gains() const {
   std::call_once(gains_once_, [&] {
     static const std::vector<core::TrackLanes> none;
-    gains_ = lane_gains(record_, lanes_ ? std::span<const core::TrackLanes>(*lanes_) : std::span(none),
-                        record_.track_id);
+    gains_ =
+        lane_gains(record_, lanes_ ? std::span<const core::TrackLanes>(*lanes_) : std::span(none), record_.track_id);
   });
   return gains_;
 }

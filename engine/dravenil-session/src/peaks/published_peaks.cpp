@@ -26,8 +26,8 @@ void PublishedPeaks::publish(const Tracks& tracks, std::optional<float> master) 
   publish(tracks, {}, nullptr, master);
 }
 
-void PublishedPeaks::publish(const Tracks& tracks, std::span<const core::StudioRecord> records,
-                             heard::LiveLanes lanes, std::optional<float> master) {
+void PublishedPeaks::publish(const Tracks& tracks, std::span<const core::StudioRecord> records, heard::LiveLanes lanes,
+                             std::optional<float> master) {
   const auto previous = table();
   auto next = std::make_shared<PeaksTable>();
   next->entries.reserve(tracks.size());

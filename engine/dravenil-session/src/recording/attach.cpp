@@ -38,8 +38,8 @@ struct Input {
 
 core::Result<Take> take_of(db::Connection& conn, const core::RecordingId& id) {
   const std::array<std::string, 1> texts{id.to_string()};
-  auto row = db::recording_rows::first_row(conn, "SELECT state,session_rate,usable_frames FROM recordings WHERE id=?1",
-                                           texts);
+  auto row =
+      db::recording_rows::first_row(conn, "SELECT state,session_rate,usable_frames FROM recordings WHERE id=?1", texts);
   if (!row) {
     if (db::recording_rows::is_no_rows(row.error())) return std::unexpected(db::corrupt("recording intent absent"));
     return std::unexpected(db::corrupt(row.error().message));
@@ -88,14 +88,14 @@ core::Result<std::vector<Input>> inputs_of(db::Connection& conn, const core::Rec
 // A sealed input's file must be exactly what was sealed: the usable frames
 // under the sealed header, nothing more, with the sealed hash.
 core::Result<void> check_sealed_file(const std::filesystem::path& package, const core::RecordingId& id,
-                                     std::uint32_t position, bool sealed_kind, const Take& take,
-                                     const Input& input) {
+                                     std::uint32_t position, bool sealed_kind, const Take& take, const Input& input) {
   auto file = source::owned(package, id, position, sealed_kind);
   if (!file) return std::unexpected(std::move(file.error()));
   auto found = source::inspect_source(*file, take.rate.value);
   if (!found) return std::unexpected(std::move(found.error()));
   const auto disagrees = [&] {
-    return std::unexpected(core::EngineError::MediaUnreadable{file->string(), "sealed source disagrees with membership"});
+    return std::unexpected(
+        core::EngineError::MediaUnreadable{file->string(), "sealed source disagrees with membership"});
   };
   if (found->frames != take.usable.value || found->partial_bytes != 0 || !found->sealed) return disagrees();
   auto hash = source::hash(*file);
@@ -182,8 +182,8 @@ core::Result<std::vector<core::TrackId>> attach_one(const std::filesystem::path&
 core::Result<void> attach_all(const std::filesystem::path& package, db::Database& db) {
   std::vector<core::RecordingId> takes;
   {
-    auto query = db::Statement::prepare(db.conn(),
-                                        "SELECT id FROM recordings WHERE state IN ('sealed','attached') ORDER BY rowid");
+    auto query = db::Statement::prepare(
+        db.conn(), "SELECT id FROM recordings WHERE state IN ('sealed','attached') ORDER BY rowid");
     if (!query) return std::unexpected(db::corrupt(query.error().message));
     for (;;) {
       auto row = query->step();

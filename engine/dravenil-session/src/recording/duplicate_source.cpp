@@ -21,8 +21,7 @@ bool is_caf(const std::filesystem::path& path) {
 
 }  // namespace
 
-core::Result<std::optional<audio::MediaShape>> duplicate_source_info(Core& core,
-                                                                     const std::filesystem::path& path) {
+core::Result<std::optional<audio::MediaShape>> duplicate_source_info(Core& core, const std::filesystem::path& path) {
   if (!is_caf(path)) return std::nullopt;
   auto hash = source::hash(path);
   if (!hash) return std::unexpected(std::move(hash.error()));

@@ -47,8 +47,8 @@ core::Result<std::vector<Take>> unfinished(db::Connection& conn) {
       return std::unexpected(db::corrupt("bad recording rate"));
     }
     if (*checkpoint < 0) return std::unexpected(db::corrupt("bad recording checkpoint"));
-    takes.push_back({std::move(*state), *parsed, static_cast<std::uint64_t>(*checkpoint),
-                     static_cast<std::uint32_t>(*rate)});
+    takes.push_back(
+        {std::move(*state), *parsed, static_cast<std::uint64_t>(*checkpoint), static_cast<std::uint32_t>(*rate)});
   }
 }
 
@@ -144,8 +144,8 @@ core::Result<void> recover_one(const std::filesystem::path& package, db::Databas
     auto retired = retire_empty_start(package, db, take.id);
     if (!retired) return std::unexpected(std::move(retired.error()));
     if (*retired) return {};
-    return std::unexpected(core::EngineError::MediaUnreadable{
-        source::directory(package, take.id).string(), take.state + " recording has no complete common frame"});
+    return std::unexpected(core::EngineError::MediaUnreadable{source::directory(package, take.id).string(),
+                                                              take.state + " recording has no complete common frame"});
   }
 
   // Copies made before a failure stay; the next attempt verifies and reuses them.

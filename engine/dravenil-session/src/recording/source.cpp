@@ -45,9 +45,8 @@ std::string relative(const core::RecordingId& recording, std::uint32_t ordinal, 
   return fmt::format("recordings/{}/{}-{}.caf", recording.to_string(), sealed ? "sealed" : "source", ordinal);
 }
 
-core::Result<std::filesystem::path> owned(const std::filesystem::path& package,
-                                          const core::RecordingId& recording, std::uint32_t ordinal,
-                                          bool sealed) {
+core::Result<std::filesystem::path> owned(const std::filesystem::path& package, const core::RecordingId& recording,
+                                          std::uint32_t ordinal, bool sealed) {
   const auto media = package / "media";
   const auto file = media / relative(recording, ordinal, sealed);
   for (const auto& step : {media, media / "recordings", file.parent_path(), file}) {

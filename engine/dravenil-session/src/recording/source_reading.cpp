@@ -72,7 +72,8 @@ core::Result<SourceInspection> inspect_source(const std::filesystem::path& path,
     if (*read < want) {
       return std::unexpected(core::EngineError::IoError{path.string(), "the file shrank while it was read"});
     }
-    if (!finite_samples(std::span(buffer).first(want))) return std::unexpected(unreadable(path, "nonfinite recorded PCM"));
+    if (!finite_samples(std::span(buffer).first(want)))
+      return std::unexpected(unreadable(path, "nonfinite recorded PCM"));
     left -= want;
   }
   return SourceInspection{extent->frames, extent->trailing_bytes, extent->sealed};
@@ -92,8 +93,8 @@ core::Result<core::ContentHash> hash(const std::filesystem::path& path) {
   return hasher.finish();
 }
 
-core::Result<bool> matches_original_prefix(const std::filesystem::path& original,
-                                           const std::filesystem::path& repair, std::uint64_t frames) {
+core::Result<bool> matches_original_prefix(const std::filesystem::path& original, const std::filesystem::path& repair,
+                                           std::uint64_t frames) {
   auto left = open_after_header(original);
   if (!left) return std::unexpected(std::move(left.error()));
   auto right = open_after_header(repair);

@@ -24,8 +24,8 @@ core::EngineError unreadable(const std::filesystem::path& path, const char* reas
 // Writes the sealed copy of the first `frames` frames of `source` at `sealed`,
 // through the pending file, so that a crash never leaves a sealed name on an
 // incomplete file.
-core::Result<void> build(const std::filesystem::path& source, const std::filesystem::path& sealed,
-                         std::uint32_t rate, std::uint64_t frames) {
+core::Result<void> build(const std::filesystem::path& source, const std::filesystem::path& sealed, std::uint32_t rate,
+                         std::uint64_t frames) {
   auto pending = sealed;
   pending.replace_extension("pending");
   if (auto removed = bundle::remove_file(pending); !removed) return std::unexpected(std::move(removed.error()));
@@ -78,7 +78,8 @@ core::Result<Sealed> repair(const std::filesystem::path& package, const core::Re
   const auto sealed_path = package / "media" / result.relative;
   struct stat facts {};
   if (::lstat(sealed_path.c_str(), &facts) != 0) {
-    if (auto built = build(*source, sealed_path, rate, frames); !built) return std::unexpected(std::move(built.error()));
+    if (auto built = build(*source, sealed_path, rate, frames); !built)
+      return std::unexpected(std::move(built.error()));
   } else {
     // A copy left by an earlier attempt: reused only when it is exactly the prefix.
     auto sealed = owned(package, recording, ordinal, true);

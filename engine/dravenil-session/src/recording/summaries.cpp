@@ -103,8 +103,8 @@ std::expected<Stored, db::SqlError> read_row(const db::Statement& q) {
   if (!rate) return std::unexpected(rate.error());
   auto failure = q.read_optional_text(7);
   if (!failure) return std::unexpected(failure.error());
-  return Stored{std::move(*id), std::move(*state), std::move(*started), *checkpoint, *inputs, *rate, *usable,
-                std::move(*failure)};
+  return Stored{std::move(*id), std::move(*state), std::move(*started), *checkpoint, *inputs,
+                *rate,          *usable,           std::move(*failure)};
 }
 
 core::Result<core::RecordingSummary> checked(Stored s, std::vector<core::RecordingCue> cues) {

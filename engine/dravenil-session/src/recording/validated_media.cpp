@@ -22,8 +22,7 @@ bool names(const std::filesystem::path& folder, const std::string& relative, con
 }  // namespace
 
 core::Result<void> validated_media(const std::filesystem::path& package,
-                                   const std::optional<db::TrackOrigin>& membership,
-                                   const std::filesystem::path& media,
+                                   const std::optional<db::TrackOrigin>& membership, const std::filesystem::path& media,
                                    const std::optional<core::ContentHash>& expected) {
   if (!membership) return {};
   const auto folder = package / "media";
@@ -40,8 +39,8 @@ core::Result<void> validated_media(const std::filesystem::path& package,
   auto hash = source::hash(*file);
   if (!hash) return std::unexpected(std::move(hash.error()));
   if (*hash != *expected) {
-    return std::unexpected(core::EngineError::MediaUnreadable{
-        media.string(), "recorded source hash differs from sealed membership"});
+    return std::unexpected(
+        core::EngineError::MediaUnreadable{media.string(), "recorded source hash differs from sealed membership"});
   }
   return {};
 }

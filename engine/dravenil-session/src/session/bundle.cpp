@@ -48,8 +48,7 @@ core::Result<void> populate(const Bundle& bundle) {
 core::Result<std::filesystem::path> Bundle::media(std::string_view file_name) const {
   const std::filesystem::path name(file_name);
   const bool one_name = !file_name.empty() && file_name != "." && file_name != ".." &&
-                        file_name.find('/') == std::string_view::npos &&
-                        file_name.find('\0') == std::string_view::npos;
+                        file_name.find('/') == std::string_view::npos && file_name.find('\0') == std::string_view::npos;
   if (!one_name) {
     return std::unexpected(io_failure(media_dir() / name, "media file name leaves the media folder"));
   }

@@ -23,8 +23,7 @@ namespace {
 
 constexpr std::string_view dataless_cache_reason =
     "the audio cache is not on this Mac; it is being rebuilt from the original recording";
-constexpr std::string_view recorded_reason =
-    "the recorded-source cache exceeds its sealed usable length or format";
+constexpr std::string_view recorded_reason = "the recorded-source cache exceeds its sealed usable length or format";
 constexpr std::string_view disagreement_reason =
     "the audio cache disagrees with the session database; it will be rebuilt";
 
@@ -48,10 +47,9 @@ struct Trusted {
 };
 
 std::variant<Trusted, std::string> check_cache(const audio::CacheDir& cache_dir,
-                                               const std::set<std::filesystem::path>& dataless,
-                                               const db::TrackRow& row, core::SampleRate rate) {
-  for (const auto file : {audio::CacheFile::SampleFile, audio::CacheFile::PeakPyramid,
-                          audio::CacheFile::SidecarFile}) {
+                                               const std::set<std::filesystem::path>& dataless, const db::TrackRow& row,
+                                               core::SampleRate rate) {
+  for (const auto file : {audio::CacheFile::SampleFile, audio::CacheFile::PeakPyramid, audio::CacheFile::SidecarFile}) {
     const auto relative = std::filesystem::path("cache.nosync") / cache_dir.path(row.id, file).filename();
     if (dataless.contains(relative)) return std::string(dataless_cache_reason);
   }
@@ -61,12 +59,11 @@ std::variant<Trusted, std::string> check_cache(const audio::CacheDir& cache_dir,
     return fmt::format("the audio cache is at {} Hz where the session is at {} Hz; it will be rebuilt",
                        sidecar->session_rate, rate.value);
   }
-  if (row.origin && (sidecar->frames != row.origin->usable_frames.value ||
-                     sidecar->source_rate != rate.value || sidecar->resampled || sidecar->downmixed)) {
+  if (row.origin && (sidecar->frames != row.origin->usable_frames.value || sidecar->source_rate != rate.value ||
+                     sidecar->resampled || sidecar->downmixed)) {
     return std::string(recorded_reason);
   }
-  if (row.decoded && (sidecar->frames != row.decoded->frames.value ||
-                      sidecar->resampled != row.decoded->resampled ||
+  if (row.decoded && (sidecar->frames != row.decoded->frames.value || sidecar->resampled != row.decoded->resampled ||
                       sidecar->downmixed != row.decoded->downmixed)) {
     return std::string(disagreement_reason);
   }
@@ -94,8 +91,7 @@ core::Result<void> recover_media(const Bundle& bundle, const std::vector<db::Tra
   return {};
 }
 
-core::Result<std::uint64_t> remove_orphan_caches(const Bundle& bundle,
-                                                 const std::vector<db::TrackRow>& rows) {
+core::Result<std::uint64_t> remove_orphan_caches(const Bundle& bundle, const std::vector<db::TrackRow>& rows) {
   const auto cache_dir = audio::CacheDir::in_bundle(bundle.path());
   std::set<core::TrackId> known;
   for (const auto& row : rows) known.insert(row.id);
@@ -104,8 +100,7 @@ core::Result<std::uint64_t> remove_orphan_caches(const Bundle& bundle,
   std::filesystem::directory_iterator entries(cache_dir.folder(), ec);
   if (ec) return std::unexpected(bundle::io_error(cache_dir.folder(), ec));
   std::set<core::TrackId> orphans;
-  for (auto entry = std::filesystem::begin(entries); entry != std::filesystem::end(entries);
-       entry.increment(ec)) {
+  for (auto entry = std::filesystem::begin(entries); entry != std::filesystem::end(entries); entry.increment(ec)) {
     if (ec) return std::unexpected(bundle::io_error(cache_dir.folder(), ec));
     const std::string name = entry->path().filename().native();
     const auto dot = name.rfind('.');
@@ -133,8 +128,8 @@ core::Result<Classified> classify(const Bundle& bundle, const std::set<std::file
 
   for (auto& row : rows) {
     if (dataless.contains(std::filesystem::path("media") / row.media_file)) {
-      out.tracks.push_back(offline(std::move(row), std::string(dataless_media_reason),
-                                   core::CacheRebuild::not_rebuilding));
+      out.tracks.push_back(
+          offline(std::move(row), std::string(dataless_media_reason), core::CacheRebuild::not_rebuilding));
       continue;
     }
     auto media = bundle::confined(bundle.media_dir(), row.media_file);
@@ -143,8 +138,7 @@ core::Result<Classified> classify(const Bundle& bundle, const std::set<std::file
       out.tracks.push_back(offline(std::move(row), std::move(missing), core::CacheRebuild::not_rebuilding));
       continue;
     }
-    if (auto checked = recording::validated_media(bundle.path(), row.origin, *media, std::nullopt);
-        !checked) {
+    if (auto checked = recording::validated_media(bundle.path(), row.origin, *media, std::nullopt); !checked) {
       return std::unexpected(std::move(checked.error()));
     }
 

@@ -39,8 +39,8 @@ core::Result<void> Frame::relock() {
   return {};
 }
 
-core::Result<std::shared_ptr<Core>> Core::make(std::filesystem::path bundle, bool volume_is_local,
-                                               bool ubiquitous, core::Uuid session_id, Open open) {
+core::Result<std::shared_ptr<Core>> Core::make(std::filesystem::path bundle, bool volume_is_local, bool ubiquitous,
+                                               core::Uuid session_id, Open open) {
   // The engine's heap set-up, made once by the first project the process opens
   // or creates: every session builds its transcript views as large vectors that
   // should stay in the heap between revisions.

@@ -5,9 +5,7 @@
 
 namespace dravenil::session {
 
-core::Result<edits::EditOutcome> Session::cut(const edits::CutCommand& command) {
-  return edits::cut(*core_, command);
-}
+core::Result<edits::EditOutcome> Session::cut(const edits::CutCommand& command) { return edits::cut(*core_, command); }
 
 core::Result<edits::EditOutcome> Session::nudge(const edits::NudgeCommand& command) {
   return edits::nudge(*core_, command);

@@ -222,7 +222,8 @@ core::Result<OpenedSession> open_bundle(const std::filesystem::path& package, co
     return std::unexpected(std::move(scheduled.error()));
   }
   if (has_transcript) {
-    if (auto rebuild = shared.schedule_transcript_rebuild(); !rebuild) return std::unexpected(std::move(rebuild.error()));
+    if (auto rebuild = shared.schedule_transcript_rebuild(); !rebuild)
+      return std::unexpected(std::move(rebuild.error()));
   }
   if (auto badge = studio::start_badge(shared); !badge) return std::unexpected(std::move(badge.error()));
   if (auto resumed = studio::resume(shared); !resumed) return std::unexpected(std::move(resumed.error()));
@@ -236,8 +237,8 @@ core::Result<OpenedSession> open_bundle(const std::filesystem::path& package, co
 core::Result<OpenedSession> Session::open(const std::filesystem::path& package, const OpenFacts& facts) {
   if (!facts.volume_is_local) return std::unexpected(core::EngineError::SessionOnNetworkVolume{package.string()});
   if (!facts.studio_engine_identity || !dravenil::studio::valid_engine_identity(*facts.studio_engine_identity)) {
-    return std::unexpected(core::EngineError::EngineUnavailable{
-        core::Engine::apple, core::EngineUnavailableCode::missing_engine_identity});
+    return std::unexpected(core::EngineError::EngineUnavailable{core::Engine::apple,
+                                                                core::EngineUnavailableCode::missing_engine_identity});
   }
   auto settled = registry::settle(package);
   if (!settled) return std::unexpected(std::move(settled.error()));

@@ -73,16 +73,13 @@ Found find(const std::filesystem::path& path) {
 void insert(const std::filesystem::path& path, const std::shared_ptr<Session>& session,
             std::shared_ptr<ReleaseSignal> signal) {
   std::lock_guard lock(open_mutex);
-  std::erase_if(open_list, [&](const Entry& entry) {
-    return same_path(entry.path, path) || entry.signal->released();
-  });
+  std::erase_if(open_list, [&](const Entry& entry) { return same_path(entry.path, path) || entry.signal->released(); });
   open_list.push_back(Entry{path, session, std::move(signal)});
 }
 
 void remove(const std::filesystem::path& path, const std::shared_ptr<ReleaseSignal>& signal) {
   std::lock_guard lock(open_mutex);
-  std::erase_if(open_list,
-                [&](const Entry& entry) { return entry.signal == signal && same_path(entry.path, path); });
+  std::erase_if(open_list, [&](const Entry& entry) { return entry.signal == signal && same_path(entry.path, path); });
 }
 
 std::unique_lock<std::mutex> opening() { return std::unique_lock(opening_mutex); }

@@ -1,7 +1,7 @@
 // The restore command as a method of the open project's handle.
 
-#include "dravenil-session/session/session.h"
 #include "dravenil-session/transcript/restore_command.h"
+#include "dravenil-session/session/session.h"
 
 namespace dravenil::session {
 

@@ -17,8 +17,8 @@ void add_track_warnings(const Open& open, std::vector<core::Warning>& warnings) 
     const auto& decoded = track.row.decoded;
     if (!decoded) continue;
     if (decoded->resampled) {
-      warnings.push_back(core::Warning::resampled_on_import(track.id(), track.row.name,
-                                                            track.row.source_rate.value, session_rate));
+      warnings.push_back(
+          core::Warning::resampled_on_import(track.id(), track.row.name, track.row.source_rate.value, session_rate));
     }
     if (decoded->downmixed) warnings.push_back(core::Warning::downmixed_on_import(track.id(), track.row.name));
   }

@@ -20,7 +20,7 @@ core::Result<SpeakerStore> SpeakerStore::load(db::Connection& conn) {
 }
 
 std::optional<core::SpeakerRunId> SpeakerStore::reusable(const core::TrackId& track,
-                                                        const core::SpeakerRunKey& key) const {
+                                                         const core::SpeakerRunKey& key) const {
   if (const auto* record = current_run(track); record != nullptr && record->run.answers(track, key)) {
     return record->run.id;
   }
@@ -35,7 +35,7 @@ const core::RunRecord* SpeakerStore::current_run(const core::TrackId& track) con
 }
 
 std::optional<core::SpeakerDetection> SpeakerStore::track_run(const core::TrackId& track,
-                                                             const core::Bindings& bindings) const {
+                                                              const core::Bindings& bindings) const {
   const core::RunRecord* record = current_run(track);
   if (record == nullptr) return std::nullopt;
   return core::SpeakerDetection{bindings.of_run(record->run.id), record->activity, record->run.id};

@@ -47,8 +47,7 @@ std::optional<core::ContentHash> lane_partition(const Open& open) {
 job::StudioOutcome stopped(const Open* open, const job::Work& work) {
   job::StudioOutcome::Stopped outcome;
   for (const auto& [track, state] : work.progress())
-    if (std::holds_alternative<core::StudioTrackState::Published>(state.value))
-      outcome.published.push_back(track);
+    if (std::holds_alternative<core::StudioTrackState::Published>(state.value)) outcome.published.push_back(track);
   if (open != nullptr) {
     for (const core::StudioRecord& record : open->studio_store.records) {
       if (record.stage == core::StudioStage::processed && record.state == core::StudioCacheState::pending &&
@@ -61,8 +60,7 @@ job::StudioOutcome stopped(const Open* open, const job::Work& work) {
 
 bool ended_by_stop(const core::Result<job::StudioOutcome>& outcome) {
   if (outcome) return false;
-  return outcome.error().is<core::EngineError::Cancelled>() ||
-         outcome.error().is<core::EngineError::UnknownSession>();
+  return outcome.error().is<core::EngineError::Cancelled>() || outcome.error().is<core::EngineError::UnknownSession>();
 }
 
 // The body of the job thread: the processing, then the job is settled under the
@@ -99,8 +97,8 @@ core::Result<StudioJob> start_job(Core& core, Open& open, bool keep_monitor) {
   auto work = job::Work::make(runtime.next_generation(), keep_monitor, open.studio_store.switches, ids);
   runtime.make_current(work);
   core.jobs().register_control(work->control());
-  auto thread = core.jobs().spawn_joinable(
-      "dravenil-studio", [shared = core.shared_from_this(), work] { run_job(shared, work); });
+  auto thread = core.jobs().spawn_joinable("dravenil-studio",
+                                           [shared = core.shared_from_this(), work] { run_job(shared, work); });
   if (!thread) {
     // Never run: settle it, so that nobody waits for a thread that does not exist.
     work->settle(std::unexpected(thread.error()));
@@ -110,8 +108,8 @@ core::Result<StudioJob> start_job(Core& core, Open& open, bool keep_monitor) {
   return work;
 }
 
-core::Result<StudioJob> apply(Core& core, const core::RequestId& request,
-                              const core::StudioSettings& switches, std::uint64_t available_capacity) {
+core::Result<StudioJob> apply(Core& core, const core::RequestId& request, const core::StudioSettings& switches,
+                              std::uint64_t available_capacity) {
   Runtime& runtime = core.studio();
   std::lock_guard applying(runtime.apply_lock());
   if (core.studio_retiring.load()) return std::unexpected(core::EngineError::UnknownSession{});
@@ -132,14 +130,13 @@ core::Result<StudioJob> apply(Core& core, const core::RequestId& request,
   auto locked = lock_open(core);
   if (!locked) return std::unexpected(std::move(locked.error()));
   Open& open = *locked->open;
-  if (auto unused = transcript::requests::require_unused_by_edits(open.db.conn(), open.history, request);
-      !unused)
+  if (auto unused = transcript::requests::require_unused_by_edits(open.db.conn(), open.history, request); !unused)
     return std::unexpected(std::move(unused.error()));
 
   store::Store& store = open.studio_store;
   if (switches.any_on() && !store.engine_identity) {
-    return std::unexpected(core::EngineError::EngineUnavailable{
-        core::Engine::apple, core::EngineUnavailableCode::unsupported_on_this_mac});
+    return std::unexpected(core::EngineError::EngineUnavailable{core::Engine::apple,
+                                                                core::EngineUnavailableCode::unsupported_on_this_mac});
   }
   const core::StudioSettings previous = store.switches;
   if (auto done = store::commit(store, open.db, store.records, switches); !done)
@@ -180,8 +177,7 @@ core::Result<std::shared_ptr<Pass>> pass(Core& core, const core::JobId& job, con
   if (core.closing.load()) return std::unexpected(core::EngineError::UnknownSession{});
   StudioJob current = core.studio().current();
   if (!current) return std::unexpected(core::EngineError::UnknownJob{});
-  if (current->id() != job || current->is_cancelled())
-    return std::unexpected(core::EngineError::Cancelled{});
+  if (current->id() != job || current->is_cancelled()) return std::unexpected(core::EngineError::Cancelled{});
   auto found = current->pass_for(track);
   if (!found) return std::unexpected(core::EngineError::InvalidRange{});
   return found;
@@ -271,8 +267,7 @@ void retire(Core& core) {
 core::Result<void> tracks_changed(Core& core, Open& open) {
   store::Store& store = open.studio_store;
   if (store.switches.levels_on) {
-    if (auto dropped = store::drop_effective(store, open.db, core.studio().retirement()); !dropped)
-      return dropped;
+    if (auto dropped = store::drop_effective(store, open.db, core.studio().retirement()); !dropped) return dropped;
   }
   if (!store.switches.any_on()) return {};
   if (StudioJob current = core.studio().current(); current && !current->outcome()) return {};
@@ -309,8 +304,7 @@ core::Result<job::StudioOutcome> default_processing(const std::shared_ptr<Core>&
   store::Store& store = open.studio_store;
   const core::StudioSettings cleared{false, work.settings().cleanup_amount, false};
   std::vector<core::StudioRecord> previous = store.records;
-  if (auto done = store::commit(store, open.db, {}, cleared); !done)
-    return std::unexpected(std::move(done.error()));
+  if (auto done = store::commit(store, open.db, {}, cleared); !done) return std::unexpected(std::move(done.error()));
   store.retired.insert(store.retired.end(), previous.begin(), previous.end());
   if (auto collected = store::collect_retired(store, core->studio().retirement()); !collected)
     return std::unexpected(std::move(collected.error()));

@@ -6,8 +6,7 @@
 
 namespace dravenil::session::studio::job {
 
-std::shared_ptr<Work> Work::make(std::uint64_t generation, bool keep_monitor,
-                                 const core::StudioSettings& settings,
+std::shared_ptr<Work> Work::make(std::uint64_t generation, bool keep_monitor, const core::StudioSettings& settings,
                                  std::span<const core::TrackId> tracks) {
   std::shared_ptr<Work> work(new Work(core::JobId::make(), generation, keep_monitor, settings));
   for (const core::TrackId& track : tracks)
@@ -15,8 +14,7 @@ std::shared_ptr<Work> Work::make(std::uint64_t generation, bool keep_monitor,
   return work;
 }
 
-Work::Work(core::JobId id, std::uint64_t generation, bool keep_monitor,
-           const core::StudioSettings& settings)
+Work::Work(core::JobId id, std::uint64_t generation, bool keep_monitor, const core::StudioSettings& settings)
     : id_(id),
       generation_(generation),
       keep_monitor_(keep_monitor),

@@ -9,9 +9,8 @@ namespace {
 
 double lift_of(const core::StudioFigures& figures, const std::optional<core::ParticipantId>& participant) {
   if (figures.lanes.empty()) return figures.lift_db.value_or(0.0);
-  const auto match = std::ranges::find_if(figures.lanes, [&](const core::StudioFigures::Lane& lane) {
-    return lane.participant == participant;
-  });
+  const auto match = std::ranges::find_if(
+      figures.lanes, [&](const core::StudioFigures::Lane& lane) { return lane.participant == participant; });
   return match == figures.lanes.end() ? 0.0 : match->lift_db.value_or(0.0);
 }
 

@@ -14,9 +14,7 @@ namespace {
 
 constexpr std::uint64_t chunk_frames = 4096;
 
-core::EngineError mapped(const dravenil::studio::StudioError& error) {
-  return store::dsp(StudioError::from(error));
-}
+core::EngineError mapped(const dravenil::studio::StudioError& error) { return store::dsp(StudioError::from(error)); }
 
 }  // namespace
 

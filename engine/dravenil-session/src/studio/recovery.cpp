@@ -21,8 +21,7 @@ namespace dravenil::session::studio {
 
 namespace {
 
-bool validates(const std::filesystem::path& cache_folder, const core::StudioRecord& record,
-               const store::Input& input) {
+bool validates(const std::filesystem::path& cache_folder, const core::StudioRecord& record, const store::Input& input) {
   return dravenil::studio::cache::validate(cache_folder, record.key, input.sidecar()).has_value();
 }
 
@@ -67,8 +66,8 @@ std::optional<KeptAtOpen> kept_at_open(const std::filesystem::path& cache_folder
 
   if (found.empty() || !found.front().balance_id) return std::nullopt;
   const core::ContentHash balance = *found.front().balance_id;
-  const bool lane_figures = std::ranges::any_of(
-      found, [](const core::StudioRecord& record) { return !record.figures.lanes.empty(); });
+  const bool lane_figures =
+      std::ranges::any_of(found, [](const core::StudioRecord& record) { return !record.figures.lanes.empty(); });
   if (!lane_figures && !lanes_split) return std::nullopt;
 
   for (std::size_t i = 0; i < found.size(); ++i) {
@@ -200,7 +199,8 @@ core::Result<store::Store> load(const std::filesystem::path& package, db::Databa
   if (!stored) return std::unexpected(std::move(stored.error()));
   // Records whose samples are not on this machine cannot be played.
   std::erase_if(*stored, [&](const core::StudioRecord& record) {
-    const auto samples = std::filesystem::path("cache.nosync") / cache.processed_path(record.track_id, record.key).filename();
+    const auto samples =
+        std::filesystem::path("cache.nosync") / cache.processed_path(record.track_id, record.key).filename();
     return facts.dataless.contains(samples);
   });
 
@@ -238,8 +238,7 @@ core::Result<store::Store> load(const std::filesystem::path& package, db::Databa
     const std::optional<core::ContentHash> record_balance =
         record.stage == core::StudioStage::processed ? balance.id : std::nullopt;
     auto key = input->key(*switches, record.stage, record_balance, partition, identity);
-    return key && *key == record.key && record.engine_identity == identity &&
-           validates(cache.folder(), record, *input);
+    return key && *key == record.key && record.engine_identity == identity && validates(cache.folder(), record, *input);
   };
 
   bool all_current = inputs.size() == tracks.size();

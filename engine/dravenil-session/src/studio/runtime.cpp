@@ -75,8 +75,7 @@ void Runtime::fill(core::StudioSnapshot& studio) const {
   }
 }
 
-core::Result<std::shared_ptr<Measure>> Runtime::measure(const core::RequestId& request,
-                                                        std::uint64_t revision,
+core::Result<std::shared_ptr<Measure>> Runtime::measure(const core::RequestId& request, std::uint64_t revision,
                                                         const core::Destination& destination) {
   std::lock_guard lock(badge_mutex_);
   if (badge_stopped_) return std::unexpected(core::EngineError::UnknownSession{});

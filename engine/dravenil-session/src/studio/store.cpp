@@ -14,9 +14,12 @@ namespace {
 
 std::optional<bool> room_noise_found(core::RoomNoise noise) {
   switch (noise) {
-    case core::RoomNoise::found: return true;
-    case core::RoomNoise::not_found: return false;
-    case core::RoomNoise::not_assessed: break;
+    case core::RoomNoise::found:
+      return true;
+    case core::RoomNoise::not_found:
+      return false;
+    case core::RoomNoise::not_assessed:
+      break;
   }
   return std::nullopt;
 }
@@ -109,8 +112,8 @@ core::StudioResultFigures figures(const core::StudioRecord& record) {
   shown.ride_max_db = stored.ride_max_db;
   shown.lanes.reserve(stored.lanes.size());
   for (const core::StudioFigures::Lane& lane : stored.lanes) {
-    shown.lanes.push_back(core::StudioLaneFigures{lane.participant, lane.lift_db, lane.ride_min_db,
-                                                  lane.ride_max_db, !lane.lift_db.has_value()});
+    shown.lanes.push_back(core::StudioLaneFigures{lane.participant, lane.lift_db, lane.ride_min_db, lane.ride_max_db,
+                                                  !lane.lift_db.has_value()});
   }
   return shown;
 }
@@ -120,8 +123,7 @@ core::EngineError dsp(const StudioError& error) {
   return core::EngineError::RenderFailed{error.text};
 }
 
-const core::StudioRecord* effective_record(std::span<const core::StudioRecord> records,
-                                           const core::TrackId& track) {
+const core::StudioRecord* effective_record(std::span<const core::StudioRecord> records, const core::TrackId& track) {
   auto found = std::ranges::find_if(records, [&](const core::StudioRecord& record) {
     return record.track_id == track && record.is_effective_processed();
   });
@@ -129,8 +131,7 @@ const core::StudioRecord* effective_record(std::span<const core::StudioRecord> r
 }
 
 std::vector<core::StudioRecord> without_reusable(std::span<const core::StudioRecord> records,
-                                                 const core::TrackId& track,
-                                                 const core::ContentHash& key) {
+                                                 const core::TrackId& track, const core::ContentHash& key) {
   std::vector<core::StudioRecord> kept;
   for (const core::StudioRecord& record : records)
     if (record.track_id != track || record.key != key) kept.push_back(record);
@@ -138,8 +139,7 @@ std::vector<core::StudioRecord> without_reusable(std::span<const core::StudioRec
 }
 
 const std::pair<core::TrackId, core::ContentHash>* entry_of(
-    std::span<const std::pair<core::TrackId, core::ContentHash>> entries,
-    const core::TrackId& track) {
+    std::span<const std::pair<core::TrackId, core::ContentHash>> entries, const core::TrackId& track) {
   auto found = std::ranges::find_if(entries, [&](const auto& entry) { return entry.first == track; });
   return found == entries.end() ? nullptr : &*found;
 }

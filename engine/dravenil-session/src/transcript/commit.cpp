@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "db/stored_values.h"
 #include "dravenil-core/enum_names.h"
 #include "dravenil-session/db/database.h"
 #include "dravenil-session/db/edit_append.h"
@@ -13,7 +14,6 @@
 #include "dravenil-session/session/open.h"
 #include "dravenil-session/transcript/restore.h"
 #include "dravenil-session/transcript/stored_results.h"
-#include "db/stored_values.h"
 
 namespace dravenil::session::transcript::commit {
 
@@ -54,9 +54,7 @@ Written write_settings(db::Transaction& tx, const db::StoredSettings& settings) 
 
 core::Result<void> commit(Open& open, std::optional<core::History> next, const std::optional<core::Append>& append,
                           const Writes& writes, const JobCheck& check) {
-  const auto fail = [&](const db::SqlError& error) {
-    return std::unexpected(db::failure(open.db.path(), error));
-  };
+  const auto fail = [&](const db::SqlError& error) { return std::unexpected(db::failure(open.db.path(), error)); };
   // Dropping the transaction without its commit rolls everything back.
   auto tx = open.db.transaction();
   if (!tx) return std::unexpected(std::move(tx.error()));

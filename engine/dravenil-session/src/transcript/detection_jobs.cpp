@@ -68,9 +68,9 @@ core::Result<void> DetectionJobs::append(const core::JobId& id, std::uint64_t fi
   const std::uint64_t have = job.masks.size();
   const std::uint64_t cells = job.key.covered_cells();
   const std::uint64_t count = masks.size();
-  const std::uint64_t end =
-      first_cell > std::numeric_limits<std::uint64_t>::max() - count ? std::numeric_limits<std::uint64_t>::max()
-                                                                     : first_cell + count;
+  const std::uint64_t end = first_cell > std::numeric_limits<std::uint64_t>::max() - count
+                                ? std::numeric_limits<std::uint64_t>::max()
+                                : first_cell + count;
   if (count > max_append || first_cell != have || end > cells) return std::unexpected(EngineError::InvalidRange{});
   job.masks.insert(job.masks.end(), masks.begin(), masks.end());
   const float fraction =

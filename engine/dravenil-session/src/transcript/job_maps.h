@@ -17,7 +17,8 @@ namespace dravenil::session::transcript {
 // under the same id. A job re-registered for another track no longer stands
 // for the track it had, and a fresh registration holds no earlier state.
 template <class Job, class Held>
-void register_latest(std::unordered_map<core::JobId, Job>& jobs, std::unordered_map<core::TrackId, core::JobId>& by_track,
+void register_latest(std::unordered_map<core::JobId, Job>& jobs,
+                     std::unordered_map<core::TrackId, core::JobId>& by_track,
                      std::unordered_map<core::JobId, Held>& held, const core::JobId& id, Job job) {
   if (auto earlier = jobs.find(id); earlier != jobs.end()) {
     auto named = by_track.find(earlier->second.track);

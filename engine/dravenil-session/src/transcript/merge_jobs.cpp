@@ -10,7 +10,9 @@ using job_table::JobState;
 
 core::TranscriptState shown_as(const JobState& state) {
   struct {
-    core::TranscriptState operator()(const JobState::Registered&) const { return {core::TranscriptState::Registered{}}; }
+    core::TranscriptState operator()(const JobState::Registered&) const {
+      return {core::TranscriptState::Registered{}};
+    }
     core::TranscriptState operator()(const JobState::Running& s) const {
       return {core::TranscriptState::Running{s.progress}};
     }

@@ -17,8 +17,8 @@ bool all_of_kind(std::span<const core::EditRow> rows, core::EditKind kind) {
 
 }  // namespace
 
-core::Result<Earlier> earlier(db::Connection& conn, const core::History& history,
-                              const core::RequestId& id, RequestKind kind) {
+core::Result<Earlier> earlier(db::Connection& conn, const core::History& history, const core::RequestId& id,
+                              RequestKind kind) {
   auto use = db::requests::request_use(conn, id);
   if (!use) return std::unexpected(std::move(use.error()));
 

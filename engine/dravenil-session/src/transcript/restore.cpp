@@ -50,7 +50,8 @@ core::Result<std::vector<core::NewEdit>> run_removes(const core::History& histor
   const core::CutId run = run_of_cut(cut);
   std::vector<core::NewEdit> removes;
   for (const auto& snapshot : active) {
-    if (run_of_cut(snapshot.cut_id) == run) removes.push_back(core::NewEdit{core::NewEdit::RemoveEdit{snapshot.cut_id}});
+    if (run_of_cut(snapshot.cut_id) == run)
+      removes.push_back(core::NewEdit{core::NewEdit::RemoveEdit{snapshot.cut_id}});
   }
   return removes;
 }

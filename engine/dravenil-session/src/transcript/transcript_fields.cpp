@@ -88,9 +88,8 @@ std::unordered_map<core::CutId, core::CutSourceSummary> cut_sources(const Transc
   std::unordered_map<core::CutId, core::CutSourceSummary> summaries;
   const core::TokenIndex& index = *store.published;
   for (const auto& source : store.cut_sources) {
-    const auto known = std::ranges::count_if(source.refs, [&](const core::ViewRef& ref) {
-      return index.position(ref).has_value();
-    });
+    const auto known =
+        std::ranges::count_if(source.refs, [&](const core::ViewRef& ref) { return index.position(ref).has_value(); });
     // A later source of the same cut replaces an earlier one.
     summaries.insert_or_assign(source.cut_id,
                                core::CutSourceSummary{source.kind, saturated(static_cast<std::size_t>(known))});

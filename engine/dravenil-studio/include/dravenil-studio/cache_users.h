@@ -64,15 +64,13 @@ class CacheUsers {
 
   // Retires `record`'s cache, remembering the record: true when its files were
   // deleted now, false while a user still reads them.
-  std::expected<bool, StudioError> retire_record(const audio::CacheDir& cache,
-                                                 const core::StudioRecord& record) const;
+  std::expected<bool, StudioError> retire_record(const audio::CacheDir& cache, const core::StudioRecord& record) const;
   std::expected<bool, StudioError> retire_inner(const audio::CacheDir& cache, const CacheId& id,
                                                 std::optional<core::StudioRecord> record) const;
   // Deletes the cache's files when nobody reads it: the pyramid (a failure only
   // leaves it behind), then the samples and the sidecar; a missing file counts as
   // deleted, any other failure names its file and leaves the cache retired.
-  std::expected<bool, StudioError> remove_if_reclaimable(const audio::CacheDir& cache,
-                                                         const CacheId& id) const;
+  std::expected<bool, StudioError> remove_if_reclaimable(const audio::CacheDir& cache, const CacheId& id) const;
 
   // Waits up to `timeout` for the last user of `id` to go; true when none is left.
   bool wait(const CacheId& id, std::chrono::milliseconds timeout) const;

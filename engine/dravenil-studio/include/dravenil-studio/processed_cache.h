@@ -23,12 +23,11 @@ std::filesystem::path temporary_folder(const std::filesystem::path& cache_folder
 // The samples at `samples` are the cache the sidecar describes: their ".json"
 // companion reads as exactly `sidecar` (format version 1), and the file holds
 // exactly its frames.
-std::expected<void, StudioError> validate_paths(const std::filesystem::path& samples,
-                                                const audio::Sidecar& sidecar);
+std::expected<void, StudioError> validate_paths(const std::filesystem::path& samples, const audio::Sidecar& sidecar);
 
 // validate_paths on "<sidecar's track>.<key>.f32" of the cache folder.
-std::expected<void, StudioError> validate(const std::filesystem::path& cache_folder,
-                                          const core::ContentHash& key, const audio::Sidecar& sidecar);
+std::expected<void, StudioError> validate(const std::filesystem::path& cache_folder, const core::ContentHash& key,
+                                          const audio::Sidecar& sidecar);
 
 // Removes everything inside "tmp/" of the cache folder (folders with their
 // contents, links as links); "tmp/" itself stays, and a missing one is fine.

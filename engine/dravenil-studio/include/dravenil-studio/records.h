@@ -21,8 +21,8 @@ namespace dravenil::studio::records {
 // Every record but the pending ones of `record`'s track and stage, in order,
 // then `record`. "invalid pending cache transition" when `record` is not pending
 // or an effective record of the same track, stage and key exists.
-std::expected<std::vector<core::StudioRecord>, StudioError> replace_pending(
-    std::span<const core::StudioRecord> records, const core::StudioRecord& record);
+std::expected<std::vector<core::StudioRecord>, StudioError> replace_pending(std::span<const core::StudioRecord> records,
+                                                                            const core::StudioRecord& record);
 
 struct Published {
   std::vector<core::StudioRecord> records;
@@ -32,8 +32,7 @@ struct Published {
 
 // Every record not of that track and stage, in order, then the pending record
 // with `key` made effective. "no matching pending cache" without one.
-std::expected<Published, StudioError> publish(std::span<const core::StudioRecord> records,
-                                              const core::TrackId& track, core::StudioStage stage,
-                                              const core::ContentHash& key);
+std::expected<Published, StudioError> publish(std::span<const core::StudioRecord> records, const core::TrackId& track,
+                                              core::StudioStage stage, const core::ContentHash& key);
 
 }  // namespace dravenil::studio::records

@@ -3,7 +3,7 @@
 namespace dravenil::core {
 
 AlignmentRow AlignmentRow::of(const ValidityBasis& basis, const ConvertedWord& word) {
-    return {basis.own.key, basis.own.count, basis.prev, basis.next, word.placed, word.kept};
+  return {basis.own.key, basis.own.count, basis.prev, basis.next, word.placed, word.kept};
 }
 
 }  // namespace dravenil::core

@@ -10,8 +10,8 @@ namespace dravenil::core {
 namespace {
 
 std::uint64_t random_seed() {
-    std::random_device device;
-    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+  std::random_device device;
+  return (static_cast<std::uint64_t>(device()) << 32) ^ device();
 }
 
 // The largest of `a` and `b`, passing over a not-a-number `b`.
@@ -20,164 +20,156 @@ float fold_max(float a, float b) { return std::fmax(a, b); }
 }  // namespace
 
 std::size_t FrameCache::SeededHash::operator()(std::uint64_t frame) const {
-    // splitmix64 of the frame index mixed with the seed.
-    std::uint64_t z = frame + seed + 0x9e3779b97f4a7c15ULL;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return static_cast<std::size_t>(z ^ (z >> 31));
+  // splitmix64 of the frame index mixed with the seed.
+  std::uint64_t z = frame + seed + 0x9e3779b97f4a7c15ULL;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return static_cast<std::size_t>(z ^ (z >> 31));
 }
 
 FrameCache::FrameCache() : FrameCache(FrameGrid{1, 0}, {}) {}
 
 FrameCache::FrameCache(const FrameGrid& grid, std::vector<std::optional<float>> track_levels)
-    : track_levels_(std::move(track_levels)),
-      index_(0, SeededHash{random_seed()}),
-      grid_(grid) {
-    if (grid_.frame_length == 0) grid_.frame_length = 1;
+    : track_levels_(std::move(track_levels)), index_(0, SeededHash{random_seed()}), grid_(grid) {
+  if (grid_.frame_length == 0) grid_.frame_length = 1;
 }
 
 std::uint64_t FrameCache::total_frames() const {
-    const std::uint64_t f = grid_.frame_length;
-    return grid_.total / f + (grid_.total % f != 0 ? 1 : 0);
+  const std::uint64_t f = grid_.frame_length;
+  return grid_.total / f + (grid_.total % f != 0 ? 1 : 0);
 }
 
 std::optional<std::span<const float>> FrameCache::cached_row(std::uint64_t frame) const {
-    auto it = index_.find(frame);
-    if (it == index_.end()) return std::nullopt;
-    return std::span<const float>(rows_).subspan(it->second, track_count() + 1);
+  auto it = index_.find(frame);
+  if (it == index_.end()) return std::nullopt;
+  return std::span<const float>(rows_).subspan(it->second, track_count() + 1);
 }
 
-void FrameCache::insert(std::uint64_t start, std::uint64_t length,
-                        std::span<const std::vector<float>> sources) {
-    const std::uint64_t f = grid_.frame_length;
-    const std::uint64_t span_end = std::min(grid_.total, sat_add(start, length));
-    if (start >= span_end) return;
+void FrameCache::insert(std::uint64_t start, std::uint64_t length, std::span<const std::vector<float>> sources) {
+  const std::uint64_t f = grid_.frame_length;
+  const std::uint64_t span_end = std::min(grid_.total, sat_add(start, length));
+  if (start >= span_end) return;
 
-    const std::size_t n = track_count();
-    std::vector<std::span<const float>> pieces(n);
-    for (std::uint64_t h = start; h < span_end;) {
-        // Chunks end at the next block boundary, so no chunk measures more
-        // than one block.
-        const std::uint64_t first_frame = h / f + (h % f != 0 ? 1 : 0);
-        const std::uint64_t next_block =
-            sat_add(first_frame / frames_per_block * frames_per_block, frames_per_block);
-        const std::uint64_t chunk_end = std::min(span_end, sat_mul(next_block, f));
+  const std::size_t n = track_count();
+  std::vector<std::span<const float>> pieces(n);
+  for (std::uint64_t h = start; h < span_end;) {
+    // Chunks end at the next block boundary, so no chunk measures more
+    // than one block.
+    const std::uint64_t first_frame = h / f + (h % f != 0 ? 1 : 0);
+    const std::uint64_t next_block = sat_add(first_frame / frames_per_block * frames_per_block, frames_per_block);
+    const std::uint64_t chunk_end = std::min(span_end, sat_mul(next_block, f));
 
-        const std::uint64_t offset = h - start;
-        for (std::size_t t = 0; t < n; ++t) {
-            pieces[t] = {};
-            if (t < sources.size() && offset < sources[t].size())
-                pieces[t] = std::span<const float>(sources[t]).subspan(offset);
-        }
-        // Missing samples read as zeros, so a short read still yields rows
-        // and a fill round always makes progress.
-        const SilenceWindow window = SilenceWindow::make(grid_, h, chunk_end - h, pieces);
-
-        const FrameRange frames = grid_.frames_of({h, chunk_end});
-        for (std::uint64_t k = std::max(frames.start, window.mix.first);
-             k < std::min(frames.end, window.mix.end()); ++k) {
-            if (index_.contains(k)) continue;
-            index_.emplace(k, rows_.size());
-            rows_.push_back(window.mix.at(k));
-            for (const FrameRms& track : window.tracks) rows_.push_back(track.at(k));
-        }
-        h = chunk_end;
+    const std::uint64_t offset = h - start;
+    for (std::size_t t = 0; t < n; ++t) {
+      pieces[t] = {};
+      if (t < sources.size() && offset < sources[t].size())
+        pieces[t] = std::span<const float>(sources[t]).subspan(offset);
     }
+    // Missing samples read as zeros, so a short read still yields rows
+    // and a fill round always makes progress.
+    const SilenceWindow window = SilenceWindow::make(grid_, h, chunk_end - h, pieces);
+
+    const FrameRange frames = grid_.frames_of({h, chunk_end});
+    for (std::uint64_t k = std::max(frames.start, window.mix.first); k < std::min(frames.end, window.mix.end()); ++k) {
+      if (index_.contains(k)) continue;
+      index_.emplace(k, rows_.size());
+      rows_.push_back(window.mix.at(k));
+      for (const FrameRms& track : window.tracks) rows_.push_back(track.at(k));
+    }
+    h = chunk_end;
+  }
 }
 
 std::optional<MissingFrames> FrameCache::require(std::uint64_t start, std::uint64_t end) const {
-    end = std::min(end, grid_.total);
-    if (start >= end) return std::nullopt;
-    const FrameRange frames = grid_.frames_of({start, end});
-    std::uint64_t i = frames.start;
-    while (i < frames.end && index_.contains(i)) ++i;
-    if (i == frames.end) return std::nullopt;
+  end = std::min(end, grid_.total);
+  if (start >= end) return std::nullopt;
+  const FrameRange frames = grid_.frames_of({start, end});
+  std::uint64_t i = frames.start;
+  while (i < frames.end && index_.contains(i)) ++i;
+  if (i == frames.end) return std::nullopt;
 
-    const std::uint64_t o = i / frames_per_block * frames_per_block;
-    const std::uint64_t r =
-        std::max(std::min(total_frames(), sat_add(o, frames_per_block)), i + 1);
-    std::uint64_t j = o;
-    while (j < r && index_.contains(j)) ++j;
-    std::uint64_t u = r;
-    while (u > o + 1 && index_.contains(u - 1)) --u;
-    const SampleSpan samples = grid_.span({j, u});
-    return MissingFrames{samples.start, samples.end};
+  const std::uint64_t o = i / frames_per_block * frames_per_block;
+  const std::uint64_t r = std::max(std::min(total_frames(), sat_add(o, frames_per_block)), i + 1);
+  std::uint64_t j = o;
+  while (j < r && index_.contains(j)) ++j;
+  std::uint64_t u = r;
+  while (u > o + 1 && index_.contains(u - 1)) --u;
+  const SampleSpan samples = grid_.span({j, u});
+  return MissingFrames{samples.start, samples.end};
 }
 
 FrameLevels<std::optional<std::span<const float>>> FrameCache::row(std::uint64_t frame) const {
-    const SampleSpan samples = grid_.span({frame, sat_add(frame, 1)});
-    if (samples.start >= samples.end) return std::nullopt;
-    if (auto cached = cached_row(frame)) return cached;
-    if (auto missing = require(samples.start, samples.end)) return std::unexpected(*missing);
-    return std::nullopt;
+  const SampleSpan samples = grid_.span({frame, sat_add(frame, 1)});
+  if (samples.start >= samples.end) return std::nullopt;
+  if (auto cached = cached_row(frame)) return cached;
+  if (auto missing = require(samples.start, samples.end)) return std::unexpected(*missing);
+  return std::nullopt;
 }
 
 FrameLevels<LoudestLevels> FrameCache::loudest(FrameRange frames) const {
-    const SampleSpan samples = grid_.span(frames);
-    if (auto missing = require(samples.start, samples.end)) return std::unexpected(*missing);
-    LoudestLevels out{0.0F, std::vector<float>(track_count(), 0.0F)};
-    // Frames past the end of the audio have no row and add nothing.
-    const std::uint64_t end = std::min(frames.end, total_frames());
-    for (std::uint64_t k = frames.start; k < end; ++k) {
-        auto levels = cached_row(k);
-        if (!levels) continue;
-        out.mix = fold_max(out.mix, (*levels)[0]);
-        for (std::size_t t = 0; t < out.tracks.size(); ++t)
-            out.tracks[t] = fold_max(out.tracks[t], (*levels)[t + 1]);
-    }
-    return out;
+  const SampleSpan samples = grid_.span(frames);
+  if (auto missing = require(samples.start, samples.end)) return std::unexpected(*missing);
+  LoudestLevels out{0.0F, std::vector<float>(track_count(), 0.0F)};
+  // Frames past the end of the audio have no row and add nothing.
+  const std::uint64_t end = std::min(frames.end, total_frames());
+  for (std::uint64_t k = frames.start; k < end; ++k) {
+    auto levels = cached_row(k);
+    if (!levels) continue;
+    out.mix = fold_max(out.mix, (*levels)[0]);
+    for (std::size_t t = 0; t < out.tracks.size(); ++t) out.tracks[t] = fold_max(out.tracks[t], (*levels)[t + 1]);
+  }
+  return out;
 }
 
-FrameLevels<References> FrameCache::references(FrameRange frames,
-                                               std::span<const bool> measured) const {
-    auto loud = loudest(frames);
-    if (!loud) return std::unexpected(loud.error());
-    std::vector<TrackLevel> tracks(track_count());
-    for (std::size_t t = 0; t < tracks.size(); ++t)
-        tracks[t] = TrackLevel{track_levels_[t], t < measured.size() && measured[t]};
-    return References::make(loud->tracks, tracks, loud->mix);
+FrameLevels<References> FrameCache::references(FrameRange frames, std::span<const bool> measured) const {
+  auto loud = loudest(frames);
+  if (!loud) return std::unexpected(loud.error());
+  std::vector<TrackLevel> tracks(track_count());
+  for (std::size_t t = 0; t < tracks.size(); ++t)
+    tracks[t] = TrackLevel{track_levels_[t], t < measured.size() && measured[t]};
+  return References::make(loud->tracks, tracks, loud->mix);
 }
 
 FrameLevels<bool> FrameCache::is_silent(std::uint64_t frame, const References& references) const {
-    auto levels = row(frame);
-    if (!levels) return std::unexpected(levels.error());
-    if (!*levels) return true;
-    const std::span<const float> values = **levels;
-    if (!(values[0] < silence_threshold(references.mix))) return false;
-    const std::size_t judged = std::min(references.levels.size(), track_count());
-    for (std::size_t t = 0; t < judged; ++t)
-        if (!(values[t + 1] < silence_threshold(references.levels[t]))) return false;
-    return true;
+  auto levels = row(frame);
+  if (!levels) return std::unexpected(levels.error());
+  if (!*levels) return true;
+  const std::span<const float> values = **levels;
+  if (!(values[0] < silence_threshold(references.mix))) return false;
+  const std::size_t judged = std::min(references.levels.size(), track_count());
+  for (std::size_t t = 0; t < judged; ++t)
+    if (!(values[t + 1] < silence_threshold(references.levels[t]))) return false;
+  return true;
 }
 
 std::vector<SampleSpan> FrameCache::uncached_stretches(FrameRange frames) const {
-    std::vector<SampleSpan> out;
-    const std::uint64_t end = std::min(frames.end, total_frames());
-    for (std::uint64_t k = frames.start; k < end;) {
-        if (index_.contains(k)) {
-            ++k;
-            continue;
-        }
-        std::uint64_t y = k + 1;
-        while (y < end && !index_.contains(y)) ++y;
-        out.push_back(grid_.span({k, y}));
-        k = y;
+  std::vector<SampleSpan> out;
+  const std::uint64_t end = std::min(frames.end, total_frames());
+  for (std::uint64_t k = frames.start; k < end;) {
+    if (index_.contains(k)) {
+      ++k;
+      continue;
     }
-    return out;
+    std::uint64_t y = k + 1;
+    while (y < end && !index_.contains(y)) ++y;
+    out.push_back(grid_.span({k, y}));
+    k = y;
+  }
+  return out;
 }
 
 std::vector<SampleSpan> FrameCache::uncached_spans(SampleSpan samples) const {
-    return uncached_stretches(grid_.frames_of(samples));
+  return uncached_stretches(grid_.frames_of(samples));
 }
 
 Result<void> FrameCache::read_uncached(FrameRange frames, SampleReader& reader) {
-    for (const SampleSpan& stretch : uncached_stretches(frames)) {
-        const std::uint64_t length = sat_sub(stretch.end, stretch.start);
-        auto samples = reader.read(stretch.start, length);
-        if (!samples) return std::unexpected(std::move(samples.error()));
-        insert(stretch.start, length, *samples);
-    }
-    return {};
+  for (const SampleSpan& stretch : uncached_stretches(frames)) {
+    const std::uint64_t length = sat_sub(stretch.end, stretch.start);
+    auto samples = reader.read(stretch.start, length);
+    if (!samples) return std::unexpected(std::move(samples.error()));
+    insert(stretch.start, length, *samples);
+  }
+  return {};
 }
 
 }  // namespace dravenil::core

@@ -5,45 +5,44 @@
 namespace dravenil::core {
 
 std::vector<FrameRange> block_pieces(FrameRange frames) {
-    std::vector<FrameRange> pieces;
-    for (std::uint64_t x = frames.start; x < frames.end;) {
-        const std::uint64_t next = x / frames_per_block * frames_per_block + frames_per_block;
-        // `next` only wraps past the largest index, where the range ends anyway.
-        const std::uint64_t y = next <= x ? frames.end : std::min(frames.end, next);
-        pieces.push_back({x, y});
-        x = y;
-    }
-    return pieces;
+  std::vector<FrameRange> pieces;
+  for (std::uint64_t x = frames.start; x < frames.end;) {
+    const std::uint64_t next = x / frames_per_block * frames_per_block + frames_per_block;
+    // `next` only wraps past the largest index, where the range ends anyway.
+    const std::uint64_t y = next <= x ? frames.end : std::min(frames.end, next);
+    pieces.push_back({x, y});
+    x = y;
+  }
+  return pieces;
 }
 
 std::vector<SampleSpan> block_spans(const FrameGrid& grid, std::span<const SampleSpan> spans) {
-    std::vector<SampleSpan> out;
-    for (const SampleSpan& span : spans) {
-        const SampleSpan clamped{span.start, std::min(span.end, grid.total)};
-        if (clamped.start >= clamped.end) continue;
-        for (const FrameRange& piece : block_pieces(grid.frames_of(clamped)))
-            out.push_back(grid.span(piece));
-    }
-    return out;
+  std::vector<SampleSpan> out;
+  for (const SampleSpan& span : spans) {
+    const SampleSpan clamped{span.start, std::min(span.end, grid.total)};
+    if (clamped.start >= clamped.end) continue;
+    for (const FrameRange& piece : block_pieces(grid.frames_of(clamped))) out.push_back(grid.span(piece));
+  }
+  return out;
 }
 
 Result<void> prefetch(FrameCache& cache, std::span<const SampleSpan> spans, SampleReader& reader) {
-    for (const SampleSpan& span : spans) {
-        for (const FrameRange& piece : block_pieces(cache.grid().frames_of(span))) {
-            if (auto read = cache.read_uncached(piece, reader); !read) return read;
-        }
+  for (const SampleSpan& span : spans) {
+    for (const FrameRange& piece : block_pieces(cache.grid().frames_of(span))) {
+      if (auto read = cache.read_uncached(piece, reader); !read) return read;
     }
-    return {};
+  }
+  return {};
 }
 
 namespace detail {
 
 Result<void> read_missing(FrameCache& cache, const MissingFrames& missing, SampleReader& reader) {
-    const std::size_t before = cache.cached_frames();
-    auto read = cache.read_uncached(cache.grid().frames_of({missing.start, missing.end}), reader);
-    if (!read) return read;
-    if (cache.cached_frames() == before) return std::unexpected(EngineError::InvalidRange{});
-    return {};
+  const std::size_t before = cache.cached_frames();
+  auto read = cache.read_uncached(cache.grid().frames_of({missing.start, missing.end}), reader);
+  if (!read) return read;
+  if (cache.cached_frames() == before) return std::unexpected(EngineError::InvalidRange{});
+  return {};
 }
 
 }  // namespace detail

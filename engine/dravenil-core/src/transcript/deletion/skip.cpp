@@ -4,12 +4,8 @@
 
 namespace dravenil::core {
 
-Skip stale_skip(std::vector<ViewRef> refs) {
-    return Skip{std::move(refs), SkipCode{SkipCode::StaleToken{}}};
-}
+Skip stale_skip(std::vector<ViewRef> refs) { return Skip{std::move(refs), SkipCode{SkipCode::StaleToken{}}}; }
 
-Skip already_cut_skip(const ViewRef& ref, CutId cut) {
-    return Skip{{ref}, SkipCode{SkipCode::TokenAlreadyCut{cut}}};
-}
+Skip already_cut_skip(const ViewRef& ref, CutId cut) { return Skip{{ref}, SkipCode{SkipCode::TokenAlreadyCut{cut}}}; }
 
 }  // namespace dravenil::core

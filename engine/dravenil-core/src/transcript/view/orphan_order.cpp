@@ -4,8 +4,6 @@
 
 namespace dravenil::core {
 
-void sort_orphans(std::vector<Orphan>& orphans) {
-    std::ranges::stable_sort(orphans, {}, &Orphan::edit_id);
-}
+void sort_orphans(std::vector<Orphan>& orphans) { std::ranges::stable_sort(orphans, {}, &Orphan::edit_id); }
 
 }  // namespace dravenil::core

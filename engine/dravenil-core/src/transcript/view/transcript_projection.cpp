@@ -15,339 +15,322 @@ namespace {
 
 constexpr std::uint32_t max_u32 = std::numeric_limits<std::uint32_t>::max();
 
-std::uint32_t clamp_u32(std::uint64_t n) {
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(n, max_u32));
-}
+std::uint32_t clamp_u32(std::uint64_t n) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(n, max_u32)); }
 
 const LexicalForm lexical_form = [](std::string_view text) { return lexical(text); };
 
 // The stored-word drafts whose range meets [start, end): the drafts stay in
 // time order, so both ends are found by binary search.
-std::pair<std::size_t, std::size_t> meeting(std::span<const Draft> drafts, Frames start,
-                                            Frames end) {
-    const auto first =
-        std::ranges::partition_point(drafts, [start](const Draft& d) { return !(d.end > start); });
-    const auto last = std::partition_point(first, drafts.end(),
-                                           [end](const Draft& d) { return d.start < end; });
-    return {static_cast<std::size_t>(first - drafts.begin()),
-            static_cast<std::size_t>(last - drafts.begin())};
+std::pair<std::size_t, std::size_t> meeting(std::span<const Draft> drafts, Frames start, Frames end) {
+  const auto first = std::ranges::partition_point(drafts, [start](const Draft& d) { return !(d.end > start); });
+  const auto last = std::partition_point(first, drafts.end(), [end](const Draft& d) { return d.start < end; });
+  return {static_cast<std::size_t>(first - drafts.begin()), static_cast<std::size_t>(last - drafts.begin())};
 }
 
 overlay::Span range_of(const Draft& d) { return {d.start, d.end}; }
 
 struct Overlaid {
-    std::vector<TrackDrafts> drafts;  // one per input track
-    std::vector<Orphan> orphans;
+  std::vector<TrackDrafts> drafts;  // one per input track
+  std::vector<Orphan> orphans;
 };
 
 Overlaid apply_overlays(const ProjectionInput& input) {
-    Overlaid out;
-    std::map<TrackId, std::size_t> position;
-    for (std::size_t t = 0; t < input.tracks.size(); ++t) {
-        position.try_emplace(input.tracks[t].track, t);
-        out.drafts.push_back({engine_drafts(input.tracks[t]), {}});
-    }
-    const auto track_of = [&](const TrackId& id) -> TrackDrafts* {
-        const auto found = position.find(id);
-        return found == position.end() ? nullptr : &out.drafts[found->second];
-    };
+  Overlaid out;
+  std::map<TrackId, std::size_t> position;
+  for (std::size_t t = 0; t < input.tracks.size(); ++t) {
+    position.try_emplace(input.tracks[t].track, t);
+    out.drafts.push_back({engine_drafts(input.tracks[t]), {}});
+  }
+  const auto track_of = [&](const TrackId& id) -> TrackDrafts* {
+    const auto found = position.find(id);
+    return found == position.end() ? nullptr : &out.drafts[found->second];
+  };
 
-    std::set<EditId> deleted;
-    std::map<EditId, const InsertPayload*> inserts;
-    for (const ViewOverlay& overlay : input.overlays) {
-        if (const auto* del = std::get_if<DeleteInsertPayload>(&overlay.edit)) deleted.insert(del->edit_id);
-        if (const auto* ins = std::get_if<InsertPayload>(&overlay.edit)) inserts.try_emplace(overlay.edit_id, ins);
-    }
+  std::set<EditId> deleted;
+  std::map<EditId, const InsertPayload*> inserts;
+  for (const ViewOverlay& overlay : input.overlays) {
+    if (const auto* del = std::get_if<DeleteInsertPayload>(&overlay.edit)) deleted.insert(del->edit_id);
+    if (const auto* ins = std::get_if<InsertPayload>(&overlay.edit)) inserts.try_emplace(overlay.edit_id, ins);
+  }
 
-    for (const ViewOverlay& overlay : input.overlays) {
-        const auto* ins = std::get_if<InsertPayload>(&overlay.edit);
-        if (ins == nullptr || deleted.contains(overlay.edit_id)) continue;
-        TrackDrafts* track = track_of(ins->track_id);
-        if (track == nullptr) continue;  // the track is gone: nothing to show or report
-        Draft draft;
-        draft.text = ins->text;
-        draft.token_ref = TokenRef::inserted(overlay.edit_id);
-        draft.inserted = true;
-        draft.order = overlay.edit_id.value;
-        draft.start = ins->start;
-        draft.end = ins->end;
-        draft.source = ins->source;
-        track->inserted.push_back(std::move(draft));
-    }
+  for (const ViewOverlay& overlay : input.overlays) {
+    const auto* ins = std::get_if<InsertPayload>(&overlay.edit);
+    if (ins == nullptr || deleted.contains(overlay.edit_id)) continue;
+    TrackDrafts* track = track_of(ins->track_id);
+    if (track == nullptr) continue;  // the track is gone: nothing to show or report
+    Draft draft;
+    draft.text = ins->text;
+    draft.token_ref = TokenRef::inserted(overlay.edit_id);
+    draft.inserted = true;
+    draft.order = overlay.edit_id.value;
+    draft.start = ins->start;
+    draft.end = ins->end;
+    draft.source = ins->source;
+    track->inserted.push_back(std::move(draft));
+  }
 
-    const auto orphan = [&out](EditId id, OrphanKind kind, const TrackId& track, Frames start,
-                               Frames end, std::optional<std::string> text) {
-        out.orphans.push_back({id, kind, track, start, end, std::move(text)});
-    };
-    for (const ViewOverlay& overlay : input.overlays) {
-        if (const auto* assign = std::get_if<AssignSpeakerPayload>(&overlay.edit)) {
-            TrackDrafts* track = track_of(assign->track_id);
-            bool placed = false;
-            if (track != nullptr) {
-                const overlay::Span span{assign->start, assign->end};
-                const SpeakerOverride given{true, assign->participant};
-                const auto [first, last] = meeting(track->engine, assign->start, assign->end);
-                for (std::size_t i = first; i < last; ++i) {
-                    if (!overlay::mostly_inside(range_of(track->engine[i]), span)) continue;
-                    track->engine[i].speaker_override = given;
-                    placed = true;
-                }
-                for (Draft& draft : track->inserted) {
-                    if (!overlay::mostly_inside(range_of(draft), span)) continue;
-                    draft.speaker_override = given;
-                    placed = true;
-                }
-            }
-            if (!placed) {
-                orphan(overlay.edit_id, OrphanKind::assign_speaker, assign->track_id,
-                       assign->start, assign->end, std::nullopt);
-            }
-        } else if (const auto* correct = std::get_if<CorrectPayload>(&overlay.edit)) {
-            Draft* target = nullptr;
-            if (correct->target) {
-                const TokenRef wanted = TokenRef::inserted(*correct->target);
-                for (TrackDrafts& track : out.drafts) {
-                    const auto found = std::ranges::find(track.inserted, wanted, &Draft::token_ref);
-                    if (found != track.inserted.end()) {
-                        target = &*found;
-                        break;
-                    }
-                }
-            } else if (TrackDrafts* track = track_of(correct->track_id)) {
-                const auto [first, last] = meeting(track->engine, correct->start, correct->end);
-                const std::string original = lexical(correct->original);
-                const auto found = correction_target(
-                    std::span<const Draft>(track->engine).subspan(first, last - first),
-                    {correct->start, correct->end, original}, lexical_form);
-                if (found) target = &track->engine[first + *found];
-            }
-            if (target != nullptr) {
-                target->correction = correct->text;
-            } else {
-                orphan(overlay.edit_id, OrphanKind::correct, correct->track_id, correct->start,
-                       correct->end, correct->text);
-            }
+  const auto orphan = [&out](EditId id, OrphanKind kind, const TrackId& track, Frames start, Frames end,
+                             std::optional<std::string> text) {
+    out.orphans.push_back({id, kind, track, start, end, std::move(text)});
+  };
+  for (const ViewOverlay& overlay : input.overlays) {
+    if (const auto* assign = std::get_if<AssignSpeakerPayload>(&overlay.edit)) {
+      TrackDrafts* track = track_of(assign->track_id);
+      bool placed = false;
+      if (track != nullptr) {
+        const overlay::Span span{assign->start, assign->end};
+        const SpeakerOverride given{true, assign->participant};
+        const auto [first, last] = meeting(track->engine, assign->start, assign->end);
+        for (std::size_t i = first; i < last; ++i) {
+          if (!overlay::mostly_inside(range_of(track->engine[i]), span)) continue;
+          track->engine[i].speaker_override = given;
+          placed = true;
         }
-    }
-
-    // An inserted word over most of a stored word is shown, and reported.
-    for (const TrackDrafts& track : out.drafts) {
-        for (const Draft& draft : track.inserted) {
-            const auto [first, last] = meeting(track.engine, draft.start, draft.end);
-            const bool collides = std::any_of(
-                track.engine.begin() + static_cast<std::ptrdiff_t>(first),
-                track.engine.begin() + static_cast<std::ptrdiff_t>(last),
-                [&](const Draft& word) { return overlay::overlaps_most_of_shorter(range_of(word), range_of(draft)); });
-            if (!collides) continue;
-            const EditId id = draft.token_ref.as_inserted()->edit_id;
-            if (const auto found = inserts.find(id); found != inserts.end()) {
-                const InsertPayload& ins = *found->second;
-                orphan(id, OrphanKind::insert, ins.track_id, ins.start, ins.end, ins.text);
-            }
+        for (Draft& draft : track->inserted) {
+          if (!overlay::mostly_inside(range_of(draft), span)) continue;
+          draft.speaker_override = given;
+          placed = true;
         }
+      }
+      if (!placed) {
+        orphan(overlay.edit_id, OrphanKind::assign_speaker, assign->track_id, assign->start, assign->end, std::nullopt);
+      }
+    } else if (const auto* correct = std::get_if<CorrectPayload>(&overlay.edit)) {
+      Draft* target = nullptr;
+      if (correct->target) {
+        const TokenRef wanted = TokenRef::inserted(*correct->target);
+        for (TrackDrafts& track : out.drafts) {
+          const auto found = std::ranges::find(track.inserted, wanted, &Draft::token_ref);
+          if (found != track.inserted.end()) {
+            target = &*found;
+            break;
+          }
+        }
+      } else if (TrackDrafts* track = track_of(correct->track_id)) {
+        const auto [first, last] = meeting(track->engine, correct->start, correct->end);
+        const std::string original = lexical(correct->original);
+        const auto found = correction_target(std::span<const Draft>(track->engine).subspan(first, last - first),
+                                             {correct->start, correct->end, original}, lexical_form);
+        if (found) target = &track->engine[first + *found];
+      }
+      if (target != nullptr) {
+        target->correction = correct->text;
+      } else {
+        orphan(overlay.edit_id, OrphanKind::correct, correct->track_id, correct->start, correct->end, correct->text);
+      }
     }
-    sort_orphans(out.orphans);
-    return out;
+  }
+
+  // An inserted word over most of a stored word is shown, and reported.
+  for (const TrackDrafts& track : out.drafts) {
+    for (const Draft& draft : track.inserted) {
+      const auto [first, last] = meeting(track.engine, draft.start, draft.end);
+      const bool collides = std::any_of(
+          track.engine.begin() + static_cast<std::ptrdiff_t>(first),
+          track.engine.begin() + static_cast<std::ptrdiff_t>(last),
+          [&](const Draft& word) { return overlay::overlaps_most_of_shorter(range_of(word), range_of(draft)); });
+      if (!collides) continue;
+      const EditId id = draft.token_ref.as_inserted()->edit_id;
+      if (const auto found = inserts.find(id); found != inserts.end()) {
+        const InsertPayload& ins = *found->second;
+        orphan(id, OrphanKind::insert, ins.track_id, ins.start, ins.end, ins.text);
+      }
+    }
+  }
+  sort_orphans(out.orphans);
+  return out;
 }
 
-Token word_token(const Draft& draft, const TrackTranscript& track, TokenKind kind,
-                 const ProjectionInput& input) {
-    const std::string& shown = draft.current_text();
-    Token token;
-    token.ref = draft.token_ref;
-    token.track = track.track;
-    token.kind = kind;
-    token.text = draft.text;
-    token.display_text = shown + draft.suffix;
-    token.own_text_bytes = clamp_u32(shown.size());
-    token.own_text_utf16 = clamp_u32(text::utf16_length(shown));
-    token.word_count = word_count(token.display_text);
-    token.corrected = draft.correction.has_value();
-    token.inserted = draft.token_ref.as_inserted() != nullptr;
-    token.start = draft.start;
-    token.end = draft.end;
-    token.confidence = draft.confidence;
-    token.speaker = attribute({draft.start, draft.end, input.retired, draft.speaker_override,
-                               track.binding, draft.inserted},
-                              track.speaker_runs ? &*track.speaker_runs : nullptr);
-    if (const auto cut = input.cuts.find(token.ref); cut != input.cuts.end()) token.cut = cut->second;
-    return token;
+Token word_token(const Draft& draft, const TrackTranscript& track, TokenKind kind, const ProjectionInput& input) {
+  const std::string& shown = draft.current_text();
+  Token token;
+  token.ref = draft.token_ref;
+  token.track = track.track;
+  token.kind = kind;
+  token.text = draft.text;
+  token.display_text = shown + draft.suffix;
+  token.own_text_bytes = clamp_u32(shown.size());
+  token.own_text_utf16 = clamp_u32(text::utf16_length(shown));
+  token.word_count = word_count(token.display_text);
+  token.corrected = draft.correction.has_value();
+  token.inserted = draft.token_ref.as_inserted() != nullptr;
+  token.start = draft.start;
+  token.end = draft.end;
+  token.confidence = draft.confidence;
+  token.speaker =
+      attribute({draft.start, draft.end, input.retired, draft.speaker_override, track.binding, draft.inserted},
+                track.speaker_runs ? &*track.speaker_runs : nullptr);
+  if (const auto cut = input.cuts.find(token.ref); cut != input.cuts.end()) token.cut = cut->second;
+  return token;
 }
 
 bool sentence_ending(std::string_view display_text) {
-    const std::string_view text = text::trim_end_white_space(display_text);
-    for (std::string_view mark : {".", "?", "!", "\u061f", "\u06d4"}) {
-        if (text.ends_with(mark)) return true;
-    }
-    return false;
+  const std::string_view text = text::trim_end_white_space(display_text);
+  for (std::string_view mark : {".", "?", "!", "\u061f", "\u06d4"}) {
+    if (text.ends_with(mark)) return true;
+  }
+  return false;
 }
 
 bool open_state(const Token& token) {
-    return token.speaker.state == AttributionState::ambiguous ||
-           token.speaker.state == AttributionState::no_evidence;
+  return token.speaker.state == AttributionState::ambiguous || token.speaker.state == AttributionState::no_evidence;
 }
 
 }  // namespace
 
 std::vector<Draft> engine_drafts(const TrackTranscript& track) {
-    std::vector<Draft> drafts;
-    if (!track.has_transcript) return drafts;
-    drafts.reserve(track.words.size());
-    for (std::size_t i = 0; i < track.words.size(); ++i) {
-        const StoredWord& word = track.words[i];
-        if (is_punctuation_only(word.text)) {
-            // Punctuation is glued to the word it follows; with none, dropped.
-            if (!drafts.empty()) drafts.back().suffix += text::trim_white_space(word.text);
-            continue;
-        }
-        Draft draft;
-        draft.text = word.text;
-        draft.token_ref = TokenRef::engine(track.transcript, clamp_u32(i));
-        draft.confidence = word.confidence;
-        draft.order = i;
-        draft.start = word.start;
-        draft.end = word.end;
-        drafts.push_back(std::move(draft));
+  std::vector<Draft> drafts;
+  if (!track.has_transcript) return drafts;
+  drafts.reserve(track.words.size());
+  for (std::size_t i = 0; i < track.words.size(); ++i) {
+    const StoredWord& word = track.words[i];
+    if (is_punctuation_only(word.text)) {
+      // Punctuation is glued to the word it follows; with none, dropped.
+      if (!drafts.empty()) drafts.back().suffix += text::trim_white_space(word.text);
+      continue;
     }
-    return drafts;
+    Draft draft;
+    draft.text = word.text;
+    draft.token_ref = TokenRef::engine(track.transcript, clamp_u32(i));
+    draft.confidence = word.confidence;
+    draft.order = i;
+    draft.start = word.start;
+    draft.end = word.end;
+    drafts.push_back(std::move(draft));
+  }
+  return drafts;
 }
 
 std::vector<bool> engine_kinds(std::span<const Draft> drafts, std::span<const Frames> boundaries,
                                const Lexicon& lexicon) {
-    const std::vector<std::string> lex = classification_texts(drafts, lexical_form);
-    std::vector<bool> fillers(drafts.size(), false);
-    for (std::size_t i = 0; i < drafts.size();) {
-        if (i + 1 < drafts.size()) {
-            const auto boundary = std::ranges::lower_bound(boundaries, drafts[i].end);
-            const bool joined = boundary == boundaries.end() || *boundary >= drafts[i + 1].start;
-            if (joined && lexicon.is_pair(lex[i], lex[i + 1])) {
-                fillers[i] = fillers[i + 1] = true;
-                i += 2;
-                continue;
-            }
-        }
-        fillers[i] = lexicon.contains(lex[i]);
-        ++i;
+  const std::vector<std::string> lex = classification_texts(drafts, lexical_form);
+  std::vector<bool> fillers(drafts.size(), false);
+  for (std::size_t i = 0; i < drafts.size();) {
+    if (i + 1 < drafts.size()) {
+      const auto boundary = std::ranges::lower_bound(boundaries, drafts[i].end);
+      const bool joined = boundary == boundaries.end() || *boundary >= drafts[i + 1].start;
+      if (joined && lexicon.is_pair(lex[i], lex[i + 1])) {
+        fillers[i] = fillers[i + 1] = true;
+        i += 2;
+        continue;
+      }
     }
-    return fillers;
+    fillers[i] = lexicon.contains(lex[i]);
+    ++i;
+  }
+  return fillers;
 }
 
 bool inserted_kind(const Draft& draft, const Lexicon& lexicon) {
-    return draft.source == InsertSource::sound &&
-           lexicon.contains(lexical(draft.current_text()) + draft.suffix);
+  return draft.source == InsertSource::sound && lexicon.contains(lexical(draft.current_text()) + draft.suffix);
 }
 
-Token wordless_token(const ViewRef& ref, const std::map<ViewRef, CutId>& cuts, TokenKind kind,
-                     Frames start, Frames end) {
-    Token token;
-    token.ref = ref;
-    token.kind = kind;
-    token.start = start;
-    token.end = end;
-    if (const auto cut = cuts.find(ref); cut != cuts.end()) token.cut = cut->second;
-    return token;
+Token wordless_token(const ViewRef& ref, const std::map<ViewRef, CutId>& cuts, TokenKind kind, Frames start,
+                     Frames end) {
+  Token token;
+  token.ref = ref;
+  token.kind = kind;
+  token.start = start;
+  token.end = end;
+  if (const auto cut = cuts.find(ref); cut != cuts.end()) token.cut = cut->second;
+  return token;
 }
 
 void mark_paragraphs(std::vector<Token>& tokens, std::uint32_t rate) {
-    const Frames one_second{rate};
-    const Frames short_gap{(std::uint64_t{rate} * 3 + 5) / 10};  // 0.3 s, half away from zero
-    std::optional<ParticipantId> last_participant;
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        Token& token = tokens[i];
-        bool gap_break = false;
-        if (i > 0) {
-            const Token& previous = tokens[i - 1];
-            if (!is_spoken(previous.kind)) {
-                gap_break = true;
-            } else if (token.track && previous.track && *token.track != *previous.track) {
-                gap_break = true;
-            } else {
-                const Frames gap = token.start.saturating_sub(previous.end);
-                gap_break = gap >= one_second ||
-                            (gap >= short_gap && sentence_ending(previous.display_text));
-            }
-        }
-        const bool speaker_change = token.speaker.participant && last_participant &&
-                                    *token.speaker.participant != *last_participant;
-        std::size_t p = i;
-        if (speaker_change && !gap_break) {
-            // Words nobody could attribute go with the speaker who follows.
-            while (p > 0 && is_spoken(tokens[p - 1].kind) && open_state(tokens[p - 1])) {
-                --p;
-                if (tokens[p].paragraph_break || sentence_ending(tokens[p].display_text)) break;
-            }
-        }
-        token.paragraph_break = gap_break || (speaker_change && p == i);
-        if (p < i) tokens[p].paragraph_break = true;
-        if (token.speaker.participant) last_participant = token.speaker.participant;
+  const Frames one_second{rate};
+  const Frames short_gap{(std::uint64_t{rate} * 3 + 5) / 10};  // 0.3 s, half away from zero
+  std::optional<ParticipantId> last_participant;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    Token& token = tokens[i];
+    bool gap_break = false;
+    if (i > 0) {
+      const Token& previous = tokens[i - 1];
+      if (!is_spoken(previous.kind)) {
+        gap_break = true;
+      } else if (token.track && previous.track && *token.track != *previous.track) {
+        gap_break = true;
+      } else {
+        const Frames gap = token.start.saturating_sub(previous.end);
+        gap_break = gap >= one_second || (gap >= short_gap && sentence_ending(previous.display_text));
+      }
     }
+    const bool speaker_change =
+        token.speaker.participant && last_participant && *token.speaker.participant != *last_participant;
+    std::size_t p = i;
+    if (speaker_change && !gap_break) {
+      // Words nobody could attribute go with the speaker who follows.
+      while (p > 0 && is_spoken(tokens[p - 1].kind) && open_state(tokens[p - 1])) {
+        --p;
+        if (tokens[p].paragraph_break || sentence_ending(tokens[p].display_text)) break;
+      }
+    }
+    token.paragraph_break = gap_break || (speaker_change && p == i);
+    if (p < i) tokens[p].paragraph_break = true;
+    if (token.speaker.participant) last_participant = token.speaker.participant;
+  }
 }
 
 std::vector<ViewOverlay> view_overlays(std::span<const EditRow* const> rows) {
-    std::vector<ViewOverlay> overlays;
-    for (const EditRow* row : rows) {
-        if (auto overlay = row->payload.view_overlay(row->seq)) overlays.push_back(std::move(*overlay));
-    }
-    return overlays;
+  std::vector<ViewOverlay> overlays;
+  for (const EditRow* row : rows) {
+    if (auto overlay = row->payload.view_overlay(row->seq)) overlays.push_back(std::move(*overlay));
+  }
+  return overlays;
 }
 
 Projection project(const ProjectionInput& input) {
-    Overlaid overlaid = apply_overlays(input);
+  Overlaid overlaid = apply_overlays(input);
 
-    std::vector<Frames> boundaries;
-    boundaries.reserve(input.pauses.size() + input.sounds.size());
-    for (const auto& [start, end] : input.pauses) boundaries.push_back(start);
-    for (const auto& [start, end] : input.sounds) boundaries.push_back(start);
-    std::ranges::sort(boundaries);
+  std::vector<Frames> boundaries;
+  boundaries.reserve(input.pauses.size() + input.sounds.size());
+  for (const auto& [start, end] : input.pauses) boundaries.push_back(start);
+  for (const auto& [start, end] : input.sounds) boundaries.push_back(start);
+  std::ranges::sort(boundaries);
 
-    std::vector<TrackTokens> tracks;
-    tracks.reserve(input.tracks.size());
-    for (std::size_t t = 0; t < input.tracks.size(); ++t) {
-        const TrackTranscript& track = input.tracks[t];
-        const TrackDrafts& drafts = overlaid.drafts[t];
-        const Lexicon lexicon =
-            track.locale ? Lexicon::for_locale(*track.locale, input.discourse_fillers) : Lexicon{};
-        const std::vector<bool> fillers = engine_kinds(drafts.engine, boundaries, lexicon);
-        TrackTokens tokens;
-        tokens.recognised.reserve(drafts.engine.size());
-        for (std::size_t i = 0; i < drafts.engine.size(); ++i) {
-            tokens.recognised.push_back(word_token(
-                drafts.engine[i], track, fillers[i] ? TokenKind::filler : TokenKind::word, input));
-        }
-        for (const Draft& draft : drafts.inserted) {
-            tokens.inserted.push_back(word_token(
-                draft, track, inserted_kind(draft, lexicon) ? TokenKind::filler : TokenKind::word,
-                input));
-        }
-        tracks.push_back(std::move(tokens));
+  std::vector<TrackTokens> tracks;
+  tracks.reserve(input.tracks.size());
+  for (std::size_t t = 0; t < input.tracks.size(); ++t) {
+    const TrackTranscript& track = input.tracks[t];
+    const TrackDrafts& drafts = overlaid.drafts[t];
+    const Lexicon lexicon = track.locale ? Lexicon::for_locale(*track.locale, input.discourse_fillers) : Lexicon{};
+    const std::vector<bool> fillers = engine_kinds(drafts.engine, boundaries, lexicon);
+    TrackTokens tokens;
+    tokens.recognised.reserve(drafts.engine.size());
+    for (std::size_t i = 0; i < drafts.engine.size(); ++i) {
+      tokens.recognised.push_back(
+          word_token(drafts.engine[i], track, fillers[i] ? TokenKind::filler : TokenKind::word, input));
     }
-
-    std::vector<Token> pauses;
-    for (const auto& [start, end] : input.pauses) {
-        pauses.push_back(wordless_token(PauseRef{start, end}, input.cuts, TokenKind::pause, start, end));
+    for (const Draft& draft : drafts.inserted) {
+      tokens.inserted.push_back(
+          word_token(draft, track, inserted_kind(draft, lexicon) ? TokenKind::filler : TokenKind::word, input));
     }
-    std::vector<Token> sounds;
-    for (const auto& [start, end] : input.sounds) {
-        if (std::ranges::find(input.dismissed_sounds, FrameSpan{start, end}) !=
-            input.dismissed_sounds.end()) {
-            continue;
-        }
-        // An inserted word over most of the sound stands in its place.
-        const overlay::Span sound{start, end};
-        const bool replaced = std::ranges::any_of(overlaid.drafts, [&](const TrackDrafts& track) {
-            return std::ranges::any_of(track.inserted, [&](const Draft& draft) {
-                return overlay::mostly_inside(sound, range_of(draft));
-            });
-        });
-        if (replaced) continue;
-        sounds.push_back(wordless_token(SoundRef{start, end}, input.cuts, TokenKind::sound, start, end));
-    }
+    tracks.push_back(std::move(tokens));
+  }
 
-    Projection out;
-    out.tokens = in_view_order(std::move(tracks), std::move(pauses), std::move(sounds));
-    mark_paragraphs(out.tokens, input.rate);
-    out.orphans = std::move(overlaid.orphans);
-    return out;
+  std::vector<Token> pauses;
+  for (const auto& [start, end] : input.pauses) {
+    pauses.push_back(wordless_token(PauseRef{start, end}, input.cuts, TokenKind::pause, start, end));
+  }
+  std::vector<Token> sounds;
+  for (const auto& [start, end] : input.sounds) {
+    if (std::ranges::find(input.dismissed_sounds, FrameSpan{start, end}) != input.dismissed_sounds.end()) {
+      continue;
+    }
+    // An inserted word over most of the sound stands in its place.
+    const overlay::Span sound{start, end};
+    const bool replaced = std::ranges::any_of(overlaid.drafts, [&](const TrackDrafts& track) {
+      return std::ranges::any_of(track.inserted,
+                                 [&](const Draft& draft) { return overlay::mostly_inside(sound, range_of(draft)); });
+    });
+    if (replaced) continue;
+    sounds.push_back(wordless_token(SoundRef{start, end}, input.cuts, TokenKind::sound, start, end));
+  }
+
+  Projection out;
+  out.tokens = in_view_order(std::move(tracks), std::move(pauses), std::move(sounds));
+  mark_paragraphs(out.tokens, input.rate);
+  out.orphans = std::move(overlaid.orphans);
+  return out;
 }
 
 }  // namespace dravenil::core

@@ -31,9 +31,8 @@ class Database {
  public:
   // Makes the database of a new project: every step from an empty file, then the
   // project row, in one transaction. Refuses a path where anything exists.
-  static core::Result<Database> create_with(const std::filesystem::path& path,
-                                            const core::Uuid& session_id, std::string_view title,
-                                            std::span<const migrate::Migration> steps);
+  static core::Result<Database> create_with(const std::filesystem::path& path, const core::Uuid& session_id,
+                                            std::string_view title, std::span<const migrate::Migration> steps);
 
   // Opens an existing database for inspection and checks it.
   static core::Result<Database> read_only(const std::filesystem::path& path);
@@ -72,8 +71,7 @@ class Database {
   Connection& conn() { return conn_; }
 
  private:
-  Database(std::filesystem::path path, Connection conn)
-      : path_(std::move(path)), conn_(std::move(conn)) {}
+  Database(std::filesystem::path path, Connection conn) : path_(std::move(path)), conn_(std::move(conn)) {}
 
   std::filesystem::path path_;
   Connection conn_;

@@ -27,8 +27,7 @@ std::expected<void, SqlError> write_export_settings(Connection& conn, const core
 
 core::Result<core::CompanionSettings> load_companion_settings(Connection& conn);
 
-std::expected<void, SqlError> write_companion_settings(Connection& conn,
-                                                       const core::CompanionSettings& settings);
+std::expected<void, SqlError> write_companion_settings(Connection& conn, const core::CompanionSettings& settings);
 
 // None while no export has written companion files. The older stored form, one
 // record for every file of an export, is read into the current records.

@@ -48,8 +48,7 @@ struct StepFailure {
 
 // Runs, in list order, every step above `from`, each followed by raising
 // `user_version` to its version.
-std::expected<void, StepFailure> apply(Connection& conn, std::span<const Migration> steps,
-                                       std::uint32_t from);
+std::expected<void, StepFailure> apply(Connection& conn, std::span<const Migration> steps, std::uint32_t from);
 
 // Brings an existing database to the latest version in one transaction and
 // checks it before committing. Does nothing when it is already there.

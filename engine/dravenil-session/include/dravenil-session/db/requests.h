@@ -63,12 +63,12 @@ core::Result<RequestUse> request_use(Connection& conn, const core::RequestId& id
 // Stores a result that is already compact JSON. Runs inside the command's own
 // transaction, after its other rows: the result and the change are kept together
 // or not at all. An id already present fails on the primary key.
-std::expected<void, SqlError> insert_request_json(Transaction& tx, const core::RequestId& id,
-                                                  std::string_view kind, std::string_view json);
+std::expected<void, SqlError> insert_request_json(Transaction& tx, const core::RequestId& id, std::string_view kind,
+                                                  std::string_view json);
 
 template <class Record>
-std::expected<void, SqlError> insert_request(Transaction& tx, const core::RequestId& id,
-                                             std::string_view kind, const Record& record) {
+std::expected<void, SqlError> insert_request(Transaction& tx, const core::RequestId& id, std::string_view kind,
+                                             const Record& record) {
   return insert_request_json(tx, id, kind, core::json::to_text(record));
 }
 

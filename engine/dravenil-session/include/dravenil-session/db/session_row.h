@@ -34,8 +34,7 @@ namespace session_row {
 
 // The project row of a new database: its id and title; every other column takes
 // its default (no rate yet, cursor 0).
-std::expected<void, SqlError> insert(Connection& conn, const core::Uuid& session_id,
-                                     std::string_view title);
+std::expected<void, SqlError> insert(Connection& conn, const core::Uuid& session_id, std::string_view title);
 
 // Stores the rate with the pause durations it implies, once: a rate already
 // stored stays, and the call still succeeds.

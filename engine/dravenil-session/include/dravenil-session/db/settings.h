@@ -35,8 +35,7 @@ struct StoredSettings {
   static StoredSettings from_resolved(const core::SessionSettings& resolved);
   // For a project without a rate yet: the stored durations (absent stays absent)
   // with the other values of the resolved settings.
-  static StoredSettings keeping_durations(const StoredSettings& stored,
-                                          const core::SessionSettings& resolved);
+  static StoredSettings keeping_durations(const StoredSettings& stored, const core::SessionSettings& resolved);
 
   // The settings in effect: an unset gap or pause takes its default length at
   // the rate (0 while the project has no rate).

@@ -40,8 +40,7 @@ class Statement {
   // Unsigned 64-bit values must be clamped by the caller first: the stored form is
   // signed and a silent wrap would turn a large count negative.
   template <std::integral T>
-    requires(!std::same_as<T, std::int64_t>)
-  Statement& bind(int index, T value) {
+  requires(!std::same_as<T, std::int64_t>) Statement& bind(int index, T value) {
     static_assert(sizeof(T) < sizeof(std::int64_t) || std::is_signed_v<T>,
                   "clamp unsigned 64-bit values before binding them");
     return bind(index, static_cast<std::int64_t>(value));

@@ -38,8 +38,7 @@ std::expected<void, SqlError> write_settings(Connection& conn, const core::Studi
 // Empties `processed_caches`, then inserts the records in list order. Stops at the
 // first failure (a generation from 2^63 up cannot be stored); the caller's
 // transaction then rolls back and the table keeps its rows.
-std::expected<void, SqlError> write_records(Connection& conn,
-                                            std::span<const core::StudioRecord> records);
+std::expected<void, SqlError> write_records(Connection& conn, std::span<const core::StudioRecord> records);
 
 }  // namespace studio
 }  // namespace dravenil::session::db

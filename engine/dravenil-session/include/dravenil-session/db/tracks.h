@@ -26,13 +26,11 @@ std::expected<void, SqlError> record_request(Connection& conn, const core::Reque
                                              const core::TrackId& track);
 
 // The track that the import under `request_id` produced, if any.
-core::Result<std::optional<core::TrackId>> track_of_request(Connection& conn,
-                                                            const core::RequestId& request_id);
+core::Result<std::optional<core::TrackId>> track_of_request(Connection& conn, const core::RequestId& request_id);
 
 // The id text of the first track (in track order) holding media with this content,
 // if any; the claim of an import parses it.
-std::expected<std::optional<std::string>, SqlError> existing_track(Connection& conn,
-                                                                   const core::ContentHash& hash);
+std::expected<std::optional<std::string>, SqlError> existing_track(Connection& conn, const core::ContentHash& hash);
 
 }  // namespace tracks
 }  // namespace dravenil::session::db

@@ -18,8 +18,7 @@ namespace transcription_operations {
 // Makes the track an unsettled member of the operation. Only an open (not
 // committed) add-files operation takes members; any other operation fails with
 // the "no rows" error, a track already a member with the key's constraint.
-std::expected<void, SqlError> claim(Connection& conn, const core::Uuid& operation,
-                                    const core::TrackId& track);
+std::expected<void, SqlError> claim(Connection& conn, const core::Uuid& operation, const core::TrackId& track);
 
 // Marks the track's unsettled membership settled; none is no error.
 std::expected<void, SqlError> settle(Connection& conn, const core::TrackId& track);

@@ -22,8 +22,7 @@ namespace workspace {
 core::Result<std::optional<core::WorkspaceToken>> load_workspace_token(Connection& conn);
 
 // None clears the membership.
-std::expected<void, SqlError> write_workspace_token(Connection& conn,
-                                                    const std::optional<core::WorkspaceToken>& token);
+std::expected<void, SqlError> write_workspace_token(Connection& conn, const std::optional<core::WorkspaceToken>& token);
 
 // The tracks of the most recently inserted recording, by input ordinal; empty
 // without recordings or before the latest one's inputs became tracks.

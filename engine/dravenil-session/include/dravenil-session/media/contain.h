@@ -14,14 +14,12 @@
 namespace dravenil::session::media {
 
 // MediaUnreadable at `path` with "{label} panicked: {message}".
-core::EngineError panicked(std::string_view label, const std::filesystem::path& path,
-                           std::string_view message);
+core::EngineError panicked(std::string_view label, const std::filesystem::path& path, std::string_view message);
 
 // Runs `step` (which gives a core::Result); an escaping exception becomes
 // panicked(label, path, its what(), or "no message").
 template <class Step>
-auto contain(std::string_view label, const std::filesystem::path& path, Step&& step)
-    -> std::invoke_result_t<Step&&> {
+auto contain(std::string_view label, const std::filesystem::path& path, Step&& step) -> std::invoke_result_t<Step&&> {
   try {
     return std::forward<Step>(step)();
   } catch (const std::exception& fault) {

@@ -24,9 +24,7 @@ inline constexpr std::size_t copy_chunk_bytes = 1 << 20;
 // completes. Failures: IoError for the source or the temporary path,
 // InsufficientDiskSpace (`needed`, 0) when the volume is full, Cancelled.
 // After any failure no temporary copy remains.
-core::Result<core::ContentHash> copy_hashing(const std::filesystem::path& temp,
-                                             const std::filesystem::path& source,
-                                             const audio::BuildControl& control,
-                                             std::uint64_t needed);
+core::Result<core::ContentHash> copy_hashing(const std::filesystem::path& temp, const std::filesystem::path& source,
+                                             const audio::BuildControl& control, std::uint64_t needed);
 
 }  // namespace dravenil::session::media

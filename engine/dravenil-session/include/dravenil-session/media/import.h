@@ -59,8 +59,7 @@ core::Result<KnownImport> known(Open& open, const core::RequestId& request);
 // in flight and starts its job thread "dravenil-import". Gives the ticket on
 // which the track id arrives.
 core::Result<std::shared_ptr<Ticket>> start(Core& core, Open& open, const core::RequestId& request,
-                                            const std::filesystem::path& source,
-                                            const ImportProbe& probe, std::uint64_t available,
-                                            std::optional<core::Uuid> operation);
+                                            const std::filesystem::path& source, const ImportProbe& probe,
+                                            std::uint64_t available, std::optional<core::Uuid> operation);
 
 }  // namespace dravenil::session::media

@@ -20,8 +20,7 @@ namespace dravenil::session::media::settle {
 // Opens the built cache, records the decoded facts and makes the track ready.
 // UnknownTrack when the track is gone; the cache's and the database's failures
 // are returned and leave the track as it was.
-core::Result<void> settle_built(Core& core, Open& open, const core::TrackId& track,
-                                const audio::Sidecar& sidecar);
+core::Result<void> settle_built(Core& core, Open& open, const core::TrackId& track, const audio::Sidecar& sidecar);
 
 // Writes the sidecar's decoded facts (source rate, frames, resampled,
 // downmixed) to the track's row when they differ, and settles the track's

@@ -21,8 +21,8 @@ namespace dravenil::session::participants::repoint {
 // of `tokens` on that track lying mostly in the span and neither mostly in a
 // later assignment nor mostly covered already. Edits come in overlay order,
 // then in time order.
-std::vector<core::NewEdit> repointed(std::span<const core::ViewOverlay> overlays,
-                                     std::span<const core::Token> tokens, const core::ParticipantId& participant,
+std::vector<core::NewEdit> repointed(std::span<const core::ViewOverlay> overlays, std::span<const core::Token> tokens,
+                                     const core::ParticipantId& participant,
                                      const std::optional<core::ParticipantId>& target);
 
 }  // namespace dravenil::session::participants::repoint

@@ -10,10 +10,10 @@
 #include <type_traits>
 
 #include "dravenil-core/engine_error.h"
-#include "dravenil-core/stored_enums.h"
 #include "dravenil-core/ids.h"
 #include "dravenil-core/json.h"
 #include "dravenil-core/participant_row.h"
+#include "dravenil-core/stored_enums.h"
 #include "dravenil-session/speakers/state.h"
 
 namespace dravenil::session::participants {
@@ -46,4 +46,3 @@ void to_json(core::json::Value& out, const Done& done);
 core::json::Result<Done> from_json(const core::json::Node& node, std::type_identity<Done>);
 
 }  // namespace dravenil::session::participants
-

@@ -46,18 +46,18 @@ class Heard {
   // The heard side of `track`: none unless one of `records` is its effective
   // processed result (the first such). `frames`: the length of the track's
   // cache. The previous treated part is reused when key and length match.
-  static std::shared_ptr<const Heard> published(std::span<const core::StudioRecord> records,
-                                                const core::TrackId& track, std::uint64_t frames,
-                                                const std::shared_ptr<Treated>& previous, LiveLanes lanes);
+  static std::shared_ptr<const Heard> published(std::span<const core::StudioRecord> records, const core::TrackId& track,
+                                                std::uint64_t frames, const std::shared_ptr<Treated>& previous,
+                                                LiveLanes lanes);
 
   Heard(core::StudioRecord record, LiveLanes lanes, std::shared_ptr<Treated> treated)
       : record_(std::move(record)), lanes_(std::move(lanes)), treated_(std::move(treated)) {}
 
   // The bins served processed, or none when the processed pyramid cannot give
   // them (a CacheUnreadable failure also disables this heard side for good).
-  std::optional<core::PeaksAnswer> answer(const audio::CacheDir& dir, const core::TrackId& track,
-                                          std::uint32_t level, std::uint64_t first, std::uint64_t end,
-                                          std::uint64_t token, float master) const;
+  std::optional<core::PeaksAnswer> answer(const audio::CacheDir& dir, const core::TrackId& track, std::uint32_t level,
+                                          std::uint64_t first, std::uint64_t end, std::uint64_t token,
+                                          float master) const;
 
   const core::StudioRecord& record() const { return record_; }
   const std::shared_ptr<Treated>& treated() const { return treated_; }

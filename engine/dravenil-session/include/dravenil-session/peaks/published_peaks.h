@@ -78,9 +78,8 @@ class PublishedPeaks {
   // The bins [first, end) of `level` of `track` from `dir`, heard or own.
   // InvalidRange for a level outside 8 to 16, UnknownTrack for a track the
   // table does not hold; a failure to open or read the own pyramid is returned.
-  core::Result<core::PeaksAnswer> level(const audio::CacheDir& dir, const core::TrackId& track,
-                                        std::uint32_t level, std::uint64_t first, std::uint64_t end,
-                                        bool heard) const;
+  core::Result<core::PeaksAnswer> level(const audio::CacheDir& dir, const core::TrackId& track, std::uint32_t level,
+                                        std::uint64_t first, std::uint64_t end, bool heard) const;
 
  private:
   mutable std::mutex mutex_;

@@ -17,7 +17,6 @@ namespace dravenil::session::recording {
 // told (one channel, that track's usable frames and rate); otherwise nothing.
 // The file is hashed before the core lock is taken. UnknownSession when the
 // session closed; SessionCorrupt for a stored rate or length that cannot be.
-core::Result<std::optional<audio::MediaShape>> duplicate_source_info(Core& core,
-                                                                     const std::filesystem::path& path);
+core::Result<std::optional<audio::MediaShape>> duplicate_source_info(Core& core, const std::filesystem::path& path);
 
 }  // namespace dravenil::session::recording

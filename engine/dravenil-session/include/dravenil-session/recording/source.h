@@ -48,9 +48,8 @@ std::string relative(const core::RecordingId& recording, std::uint32_t ordinal, 
 // links, that media/, media/recordings, the take folder and the file are no
 // symbolic links, and that the file is a regular file; IoError at the first
 // path that fails.
-core::Result<std::filesystem::path> owned(const std::filesystem::path& package,
-                                          const core::RecordingId& recording, std::uint32_t ordinal,
-                                          bool sealed);
+core::Result<std::filesystem::path> owned(const std::filesystem::path& package, const core::RecordingId& recording,
+                                          std::uint32_t ordinal, bool sealed);
 
 // Makes the take's folder (which must not exist yet) and one source file per
 // input holding the open header for `rate`, each created exclusively and
@@ -72,8 +71,8 @@ core::Result<SourceInspection> inspect_source(const std::filesystem::path& path,
 core::Result<core::ContentHash> hash(const std::filesystem::path& path);
 
 // Whether the first `frames` frames of both files hold the same bytes.
-core::Result<bool> matches_original_prefix(const std::filesystem::path& original,
-                                           const std::filesystem::path& repair, std::uint64_t frames);
+core::Result<bool> matches_original_prefix(const std::filesystem::path& original, const std::filesystem::path& repair,
+                                           std::uint64_t frames);
 
 // Makes, or verifies an existing, sealed copy of the first `frames` frames of
 // input `ordinal`. A missing copy is written to the pending file, synced and

@@ -21,8 +21,7 @@ namespace dravenil::session::recording {
 // source::owned checks, and with `expected` its content hash must match
 // (MediaUnreadable "recorded source hash differs from sealed membership").
 core::Result<void> validated_media(const std::filesystem::path& package,
-                                   const std::optional<db::TrackOrigin>& membership,
-                                   const std::filesystem::path& media,
+                                   const std::optional<db::TrackOrigin>& membership, const std::filesystem::path& media,
                                    const std::optional<core::ContentHash>& expected);
 
 }  // namespace dravenil::session::recording

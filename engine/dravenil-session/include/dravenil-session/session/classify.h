@@ -48,8 +48,7 @@ core::Result<void> recover_media(const Bundle& bundle, const std::vector<db::Tra
 // <uuid>.f32, .pyr or .json only; processed and temporary files are left
 // alone). Gives the number of orphaned track ids removed; stops at the first
 // failure.
-core::Result<std::uint64_t> remove_orphan_caches(const Bundle& bundle,
-                                                 const std::vector<db::TrackRow>& rows);
+core::Result<std::uint64_t> remove_orphan_caches(const Bundle& bundle, const std::vector<db::TrackRow>& rows);
 
 // Decides each track's outcome; records the decoded facts of a ready track
 // whose row has none. `dataless` holds package-relative paths of files whose

@@ -64,9 +64,10 @@ struct ReplayStored {
 // stored result and `replay(frame, id, rows)` a history batch made under the
 // id; `body(frame)` runs steps 5 to 8 and gives the outcome.
 template <class Outcome, class Replay, class Body>
-  requires std::invocable<Body&, Frame&>
-core::Result<Answer<Outcome>> run_command(Core& core, const core::RequestId& id, transcript::RequestKind kind,
-                                          Replay&& replay, Body&& body, Reflect reflect = {}) {
+requires std::invocable<Body&, Frame&> core::Result<Answer<Outcome>> run_command(Core& core, const core::RequestId& id,
+                                                                                 transcript::RequestKind kind,
+                                                                                 Replay&& replay, Body&& body,
+                                                                                 Reflect reflect = {}) {
   auto entered = core.enter();
   if (!entered) return std::unexpected(std::move(entered.error()));
   Frame& frame = *entered;
@@ -102,8 +103,8 @@ core::Result<Answer<Outcome>> run_stored(Core& core, const core::RequestId& id, 
 // its result stored under the request id. Database failures map by the
 // database failure rule; nothing is kept when any step fails.
 template <class Record, class WriteRows>
-core::Result<void> commit_with_result(db::Database& database, const core::RequestId& id,
-                                      transcript::RequestKind kind, const Record& result, WriteRows&& write_rows) {
+core::Result<void> commit_with_result(db::Database& database, const core::RequestId& id, transcript::RequestKind kind,
+                                      const Record& result, WriteRows&& write_rows) {
   auto tx = database.transaction();
   if (!tx) return std::unexpected(std::move(tx.error()));
   if (auto written = write_rows(*tx); !written) return std::unexpected(db::failure(database.path(), written.error()));

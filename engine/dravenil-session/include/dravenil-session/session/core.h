@@ -72,8 +72,8 @@ using Checkpoint = std::variant<Proceed, db::requests::RequestRow>;
 class Core : public std::enable_shared_from_this<Core> {
  public:
   // Builds the core around an assembled Open and publishes its first snapshot.
-  static core::Result<std::shared_ptr<Core>> make(std::filesystem::path bundle, bool volume_is_local,
-                                                  bool ubiquitous, core::Uuid session_id, Open open);
+  static core::Result<std::shared_ptr<Core>> make(std::filesystem::path bundle, bool volume_is_local, bool ubiquitous,
+                                                  core::Uuid session_id, Open open);
 
   Core(const Core&) = delete;
   Core& operator=(const Core&) = delete;

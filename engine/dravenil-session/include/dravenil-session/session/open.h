@@ -11,11 +11,11 @@
 
 #include "dravenil-audio/transport.h"
 #include "dravenil-core/companion_records.h"
-#include "dravenil-core/engine_error.h"
 #include "dravenil-core/companion_settings.h"
+#include "dravenil-core/edit_history.h"
+#include "dravenil-core/engine_error.h"
 #include "dravenil-core/export_settings.h"
 #include "dravenil-core/participant_row.h"
-#include "dravenil-core/edit_history.h"
 #include "dravenil-core/recording_summary.h"
 #include "dravenil-core/units.h"
 #include "dravenil-core/uuid.h"

@@ -81,10 +81,8 @@ class Session {
   core::Result<core::TrackId> import(const core::RequestId& request, const std::filesystem::path& source,
                                      std::uint64_t available);
   // The same for a file of an add-files transcription operation.
-  core::Result<core::TrackId> import_for_operation(const core::RequestId& request,
-                                                   const std::filesystem::path& source,
-                                                   std::uint64_t available,
-                                                   std::optional<core::Uuid> operation);
+  core::Result<core::TrackId> import_for_operation(const core::RequestId& request, const std::filesystem::path& source,
+                                                   std::uint64_t available, std::optional<core::Uuid> operation);
   // Where the track's import or cache rebuild stands.
   core::Result<media::MediaProgress> progress(const core::TrackId& track) const;
   // Ask the import of the track (once claimed), or of the request, to stop.

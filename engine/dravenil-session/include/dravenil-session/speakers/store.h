@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dravenil-core/engine_error.h"
 #include "dravenil-core/bindings.h"
+#include "dravenil-core/engine_error.h"
 #include "dravenil-core/ids.h"
 #include "dravenil-core/speaker_attribute.h"
 #include "dravenil-core/speaker_binding.h"

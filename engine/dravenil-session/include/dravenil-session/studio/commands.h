@@ -54,8 +54,8 @@ struct ExportCheck {
 // switches match (RequestIdReused otherwise); the running job is cancelled and
 // waited for; the switches are stored, levels work is dropped when it must be
 // redone, and a new job starts. Publishes a fresh snapshot.
-core::Result<StudioJob> apply(Core& core, const core::RequestId& request,
-                              const core::StudioSettings& switches, std::uint64_t available_capacity);
+core::Result<StudioJob> apply(Core& core, const core::RequestId& request, const core::StudioSettings& switches,
+                              std::uint64_t available_capacity);
 
 // The studio part of a published snapshot: the store's projection over the
 // session's tracks; the live job is added when a snapshot is read.

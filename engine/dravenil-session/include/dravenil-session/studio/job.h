@@ -67,8 +67,7 @@ class Work {
  public:
   // A new job with a fresh id and control; one `waiting` entry per track (a
   // repeated id stays one entry).
-  static std::shared_ptr<Work> make(std::uint64_t generation, bool keep_monitor,
-                                    const core::StudioSettings& settings,
+  static std::shared_ptr<Work> make(std::uint64_t generation, bool keep_monitor, const core::StudioSettings& settings,
                                     std::span<const core::TrackId> tracks);
 
   Work(const Work&) = delete;
@@ -113,8 +112,7 @@ class Work {
   void keep_thread(std::shared_ptr<jobs::Joined> thread);
 
  private:
-  Work(core::JobId id, std::uint64_t generation, bool keep_monitor,
-       const core::StudioSettings& settings);
+  Work(core::JobId id, std::uint64_t generation, bool keep_monitor, const core::StudioSettings& settings);
 
   const core::JobId id_;
   const std::uint64_t generation_;

@@ -36,8 +36,7 @@ class CacheRetirement;
 
 // The body of a studio job, run on the job's thread: the studio processing. It
 // answers the job's outcome; the thread then settles the job and publishes.
-using Processing = std::function<core::Result<job::StudioOutcome>(
-    const std::shared_ptr<Core>& core, job::Work& work)>;
+using Processing = std::function<core::Result<job::StudioOutcome>(const std::shared_ptr<Core>& core, job::Work& work)>;
 
 // One loudness measure of the processed programme for the badge.
 class Measure {

@@ -92,17 +92,14 @@ core::StudioResultFigures figures(const core::StudioRecord& record);
 core::EngineError dsp(const StudioError& error);
 
 // The track's effective record: the first processed, effective record of it.
-const core::StudioRecord* effective_record(std::span<const core::StudioRecord> records,
-                                           const core::TrackId& track);
+const core::StudioRecord* effective_record(std::span<const core::StudioRecord> records, const core::TrackId& track);
 
 // The records without those of `track` whose key is `key`, order kept.
 std::vector<core::StudioRecord> without_reusable(std::span<const core::StudioRecord> records,
-                                                 const core::TrackId& track,
-                                                 const core::ContentHash& key);
+                                                 const core::TrackId& track, const core::ContentHash& key);
 
 // The first (track, key) pair of `track`.
 const std::pair<core::TrackId, core::ContentHash>* entry_of(
-    std::span<const std::pair<core::TrackId, core::ContentHash>> entries,
-    const core::TrackId& track);
+    std::span<const std::pair<core::TrackId, core::ContentHash>> entries, const core::TrackId& track);
 
 }  // namespace dravenil::session::studio::store

@@ -56,8 +56,7 @@ core::Result<void> commit(Open& open, std::optional<core::History> next, const s
                           const Writes& writes = {}, const JobCheck& check = {});
 
 // Restore: the removes, then the "restore" row holding `result`.
-core::Result<void> restore(Open& open, core::History next, const core::Append& append,
-                           const restore::Restored& result);
+core::Result<void> restore(Open& open, core::History next, const core::Append& append, const restore::Restored& result);
 
 // Cut batch: the cuts, each new cut source, each kept source, then the row of
 // `kind` ("cut_tokens" or "clean_up") holding `result`.

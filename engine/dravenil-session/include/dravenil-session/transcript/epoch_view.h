@@ -49,8 +49,8 @@ struct CutRange {
 };
 
 struct EpochView {
-  std::vector<CutRange> cut_ranges;  // in projection order
-  refs::RefRing refs;                // after this publication's record
+  std::vector<CutRange> cut_ranges;   // in projection order
+  refs::RefRing refs;                 // after this publication's record
   std::vector<core::TrackId> tracks;  // in session order
   // One per track: its cache while readable.
   std::vector<std::shared_ptr<const audio::TrackCache>> caches;

@@ -51,8 +51,7 @@ class RefRing {
   // after `read` touched it, replaced the view, or the ring no longer reaches
   // back to `read`. InvalidRange when `read` is above the current revision;
   // UnknownToken when the reference is untouched but not in the current view.
-  core::Result<bool> resolve(const core::TokenIndex& current, core::Revision read,
-                             const core::ViewRef& ref) const;
+  core::Result<bool> resolve(const core::TokenIndex& current, core::Revision read, const core::ViewRef& ref) const;
 
   const std::deque<Step>& steps() const { return steps_; }
 

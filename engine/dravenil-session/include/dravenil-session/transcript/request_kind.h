@@ -45,9 +45,8 @@ std::optional<core::EditKind> history_edit_kind(RequestKind kind);
 template <>
 struct dravenil::core::EnumNames<dravenil::session::transcript::RequestKind> {
   static constexpr std::array<std::string_view, 21> names{
-      "cut_tokens",      "clean_up",        "restore",        "correct",      "insert",
-      "delete_insert",   "assign_speaker",  "begin",          "settings",     "participant",
-      "dismiss_orphan",  "speaker_begin",   "speaker_publish", "alignment_begin",
-      "alignment_store", "workspace",       "chapter_add",    "chapter_rename", "chapter_move",
-      "chapter_remove",  "dismiss_sound"};
+      "cut_tokens",      "clean_up",        "restore",         "correct",     "insert",         "delete_insert",
+      "assign_speaker",  "begin",           "settings",        "participant", "dismiss_orphan", "speaker_begin",
+      "speaker_publish", "alignment_begin", "alignment_store", "workspace",   "chapter_add",    "chapter_rename",
+      "chapter_move",    "chapter_remove",  "dismiss_sound"};
 };

@@ -38,8 +38,8 @@ using Earlier = std::variant<Fresh, Stored, Batch>;
 
 // The decision for a command of `kind` carrying `id`; refuses an id used by a
 // different command with RequestIdReused. Writes nothing.
-core::Result<Earlier> earlier(db::Connection& conn, const core::History& history,
-                              const core::RequestId& id, RequestKind kind);
+core::Result<Earlier> earlier(db::Connection& conn, const core::History& history, const core::RequestId& id,
+                              RequestKind kind);
 
 // The check of commands that record no result of their own under the id (media
 // import after its own look-up, studio apply): the id may only be unused or held

@@ -54,8 +54,7 @@ TranscriptFields transcript_fields(const Open& open, const core::EditProjection&
 // One row per track in track order, from its stored transcript (state none
 // without one) and `fillers`, the filler count per track. No job state: the
 // live jobs are merged in when the snapshot is read.
-std::vector<core::TranscriptSnapshot> transcript_rows(
-    const Tracks& tracks, const TranscriptStore& store,
-    const std::unordered_map<core::TrackId, std::uint32_t>& fillers);
+std::vector<core::TranscriptSnapshot> transcript_rows(const Tracks& tracks, const TranscriptStore& store,
+                                                      const std::unordered_map<core::TrackId, std::uint32_t>& fillers);
 
 }  // namespace dravenil::session::transcript::snapshot

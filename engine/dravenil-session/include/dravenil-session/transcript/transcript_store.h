@@ -24,10 +24,10 @@
 #include "dravenil-core/orphan.h"
 #include "dravenil-core/stored_transcript.h"
 #include "dravenil-core/transcript_index.h"
+#include "dravenil-session/transcript/alignment_store.h"
 #include "dravenil-session/transcript/epoch_caches.h"
 #include "dravenil-session/transcript/membership_frames.h"
 #include "dravenil-session/transcript/pause_state.h"
-#include "dravenil-session/transcript/alignment_store.h"
 #include "dravenil-session/transcript/ref_ring.h"
 
 namespace dravenil::session::db {
@@ -96,7 +96,6 @@ struct TranscriptStore {
 
   // The orphans whose edit is not dismissed, in their order.
   std::vector<core::Orphan> undismissed() const;
-
 };
 
 }  // namespace dravenil::session::transcript

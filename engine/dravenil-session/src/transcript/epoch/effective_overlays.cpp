@@ -36,7 +36,8 @@ std::vector<core::ViewOverlay> effective_overlays(const core::History& history,
     } else if (const auto* p = payload.get_if<core::InsertPayload>()) {
       collected.push_back({core::ViewOverlay{*p, row.seq}, p->track_id});
     } else if (const auto* p = payload.get_if<core::DeleteInsertPayload>()) {
-      auto insert = std::ranges::find_if(collected, [&](const Collected& c) { return c.overlay.edit_id == p->edit_id; });
+      auto insert =
+          std::ranges::find_if(collected, [&](const Collected& c) { return c.overlay.edit_id == p->edit_id; });
       if (insert != collected.end()) collected.push_back({core::ViewOverlay{*p, row.seq}, insert->track});
     } else if (const auto* p = payload.get_if<core::ClearOverlayPayload>()) {
       if (!stored_jobs.contains(p->job)) return;

@@ -39,8 +39,8 @@ std::shared_ptr<const core::TokenIndex> aligned_tokens(const TranscriptStore& st
   return std::make_shared<const core::TokenIndex>(own->with_alignment_index(caches.alignment));
 }
 
-EpochKey epoch_key(const TranscriptStore& store, const refresh::Inputs& inputs,
-                   const core::EditProjection& edits, std::uint64_t generation) {
+EpochKey epoch_key(const TranscriptStore& store, const refresh::Inputs& inputs, const core::EditProjection& edits,
+                   std::uint64_t generation) {
   EpochKey key;
   for (const core::CutSnapshot& cut : edits.cuts) key.cuts.push_back({cut.cut_id, cut.start, cut.end, cut.fade});
   for (const refresh::TrackInfo& track : inputs.tracks) key.tracks.push_back({track.id, track.state});

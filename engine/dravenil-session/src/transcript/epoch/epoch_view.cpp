@@ -7,8 +7,7 @@ namespace dravenil::session::transcript::epoch {
 std::shared_ptr<const EpochView> EpochView::empty() {
   auto view = std::make_shared<EpochView>();
   // A one-frame grid over no audio: whatever is asked of it is past the end.
-  view->frames = std::make_shared<EpochFrames>(
-      core::FrameCache(core::FrameGrid::make(core::SampleRate{1}, 0), {}));
+  view->frames = std::make_shared<EpochFrames>(core::FrameCache(core::FrameGrid::make(core::SampleRate{1}, 0), {}));
   view->timeline = core::Timeline::make(core::Edl::make({}, core::Frames{0}).compile().ranges);
   return view;
 }

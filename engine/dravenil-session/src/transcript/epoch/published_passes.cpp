@@ -27,8 +27,8 @@ AlignmentInputs alignment_inputs(std::span<const core::StoredPass> passes, std::
     auto current = store.transcripts.find(track.id);
     if (current == store.transcripts.end()) continue;
     made.engines.emplace(track.id, current->second.engine);
-    made.profiles.emplace(track.id,
-                          core::alignment::profile::row(core::alignment::profile::subtag(current->second.locale.text())));
+    made.profiles.emplace(
+        track.id, core::alignment::profile::row(core::alignment::profile::subtag(current->second.locale.text())));
   }
   return made;
 }

@@ -101,8 +101,13 @@ bool MembershipPhase::due(const Open& open) {
 
 std::optional<MembershipPhase::Capture> MembershipPhase::capture(const Open& open, const refresh::Inputs& inputs) {
   const TranscriptStore& store = open.transcripts;
-  Capture capture{inputs, pause_set::levels(store, inputs), {}, open.history.cut_snapshots(),
-                  store.index.current(), store.cut_sources, store.kept_sources};
+  Capture capture{inputs,
+                  pause_set::levels(store, inputs),
+                  {},
+                  open.history.cut_snapshots(),
+                  store.index.current(),
+                  store.cut_sources,
+                  store.kept_sources};
   capture.key = project::AudioKey::of(capture.inputs, capture.levels);
   return capture;
 }
@@ -127,8 +132,8 @@ bool MembershipPhase::install(Open& open, const refresh::Inputs& inputs, Capture
   if (!same_key(key, capture.key)) return true;
   store.membership.key = std::move(key);
   store.membership.cache = std::move(derived);
-  store.rebuild_state = store.rebuild_state == RebuildState::membership_pending ? RebuildState::current
-                                                                                : RebuildState::pauses_pending;
+  store.rebuild_state =
+      store.rebuild_state == RebuildState::membership_pending ? RebuildState::current : RebuildState::pauses_pending;
   return false;
 }
 

@@ -23,8 +23,8 @@ void fail_jobs_without_audio(shared::Shared& shared, const Open& open) {
     if (!track.is_ready() || !track.cache) lost.push_back(track.id());
   if (lost.empty()) return;
   auto jobs = shared.jobs();
-  const job_table::JobState failed{
-      job_table::JobState::Failed{core::TranscriptionFailure{core::TranscriptionFailureCode::read_failed, std::nullopt}}};
+  const job_table::JobState failed{job_table::JobState::Failed{
+      core::TranscriptionFailure{core::TranscriptionFailureCode::read_failed, std::nullopt}}};
   for (const core::TrackId& track : lost) jobs->fail_track(track, failed);
 }
 

@@ -66,8 +66,10 @@ std::string persisted_key(const TranscriptStore& store, const refresh::Inputs& i
 
 std::string intervals_text(const core::PauseSet& set) {
   std::vector<Interval> intervals;
-  for (const core::FrameSpan& p : set.pauses) intervals.emplace_back(p.from.value, p.to.value, core::wordless::Kind::pause);
-  for (const core::FrameSpan& s : set.sounds) intervals.emplace_back(s.from.value, s.to.value, core::wordless::Kind::sound);
+  for (const core::FrameSpan& p : set.pauses)
+    intervals.emplace_back(p.from.value, p.to.value, core::wordless::Kind::pause);
+  for (const core::FrameSpan& s : set.sounds)
+    intervals.emplace_back(s.from.value, s.to.value, core::wordless::Kind::sound);
   std::ranges::stable_sort(intervals, {}, [](const Interval& i) { return std::get<0>(i); });
   return core::json::to_text(intervals);
 }
@@ -78,7 +80,8 @@ std::optional<core::PauseSet> parse_intervals(std::string_view text) {
   core::PauseSet set;
   for (const auto& [start, end, kind] : *intervals) {
     if (!(start < end)) return std::nullopt;
-    (kind == core::wordless::Kind::pause ? set.pauses : set.sounds).push_back(core::FrameSpan{core::Frames{start}, core::Frames{end}});
+    (kind == core::wordless::Kind::pause ? set.pauses : set.sounds)
+        .push_back(core::FrameSpan{core::Frames{start}, core::Frames{end}});
   }
   return set;
 }
@@ -96,7 +99,8 @@ bool extents_match(const TranscriptStore& store, const refresh::Inputs& inputs, 
 
 void store_derived(db::Connection& db, const TranscriptStore& store, const refresh::Inputs& inputs) {
   if (!store.pauses.set.unready.empty()) return;
-  auto statement = db::Statement::prepare(db, "INSERT OR REPLACE INTO wordless_set (singleton, key, intervals) VALUES (1, ?1, ?2)");
+  auto statement =
+      db::Statement::prepare(db, "INSERT OR REPLACE INTO wordless_set (singleton, key, intervals) VALUES (1, ?1, ?2)");
   if (!statement) return;
   statement->bind(1, persisted_key(store, inputs)).bind(2, intervals_text(store.pauses.set));
   // The stored copy only spares a later open some reading: failing to write
