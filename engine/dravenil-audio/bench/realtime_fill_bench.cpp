@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "dravenil-audio/playback_state.h"
-#include "dravenil-audio/realtime_fill.h"
-#include "dravenil-audio/render_handle.h"
 #include "dravenil-audio/track_cache.h"
+#include "dravenil-audio/transport/realtime_fill.h"
+#include "dravenil-audio/transport/render_handle.h"
+#include "transport/playback_state.h"
 
 namespace {
 

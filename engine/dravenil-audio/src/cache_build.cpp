@@ -12,9 +12,9 @@
 #include "cache_commit.h"
 #include "dravenil-audio/packet_decoder.h"
 #include "dravenil-audio/peak_pyramid.h"
-#include "dravenil-audio/rate_converter.h"
 #include "dravenil-audio/recorded_caf.h"
 #include "file_io.h"
+#include "rate_converter.h"
 #include "sample_writer.h"
 
 namespace dravenil::audio {

@@ -1,4 +1,4 @@
-#include "dravenil-audio/sinc_stream.h"
+#include "sinc_stream.h"
 
 #include <bit>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "dravenil-audio/before.h"
+#include "transport/before.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "dravenil-audio/realtime_fill.h"
+#include "dravenil-audio/transport/realtime_fill.h"
 
 namespace dravenil::audio::testing {
 

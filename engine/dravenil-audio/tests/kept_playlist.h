@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "dravenil-core/edl.h"
+#include "dravenil-core/edl/edl.h"
 
 namespace dravenil::audio::testing {
 

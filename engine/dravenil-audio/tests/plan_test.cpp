@@ -1,4 +1,4 @@
-#include "dravenil-audio/plan.h"
+#include "transport/plan.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <numbers>
 #include <vector>
 
-#include "dravenil-audio/track_strip.h"
 #include "playback_fixture.h"
+#include "transport/track_strip.h"
 
 namespace dravenil::audio {
 namespace {

@@ -10,12 +10,12 @@
 #include <memory>
 #include <vector>
 
-#include "dravenil-audio/playback_state.h"
 #include "dravenil-audio/track_cache.h"
-#include "dravenil-audio/transport_track.h"
-#include "dravenil-core/edl.h"
+#include "dravenil-audio/transport/transport_track.h"
+#include "dravenil-core/edl/edl.h"
 #include "media_writer.h"
 #include "test_ids.h"
+#include "transport/playback_state.h"
 
 namespace dravenil::audio::testing {
 

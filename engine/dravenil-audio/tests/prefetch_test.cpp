@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "dravenil-audio/plan.h"
-#include "dravenil-audio/playback_state.h"
+#include "transport/plan.h"
+#include "transport/playback_state.h"
 #include "transport_fixture.h"
 
 namespace dravenil::audio {

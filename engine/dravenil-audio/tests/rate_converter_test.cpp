@@ -1,4 +1,4 @@
-#include "dravenil-audio/rate_converter.h"
+#include "rate_converter.h"
 
 #include <gtest/gtest.h>
 

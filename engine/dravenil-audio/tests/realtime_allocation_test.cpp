@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "counting_allocator.h"
-#include "dravenil-audio/realtime_fill.h"
-#include "dravenil-audio/retirer.h"
+#include "dravenil-audio/transport/realtime_fill.h"
 #include "playback_fixture.h"
+#include "retirer.h"
 
 namespace dravenil::audio {
 namespace {

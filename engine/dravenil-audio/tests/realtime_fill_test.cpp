@@ -1,4 +1,4 @@
-#include "dravenil-audio/realtime_fill.h"
+#include "dravenil-audio/transport/realtime_fill.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "dravenil-audio/playback_state.h"
-#include "dravenil-audio/render_handle.h"
+#include "dravenil-audio/transport/render_handle.h"
 #include "playback_fixture.h"
+#include "transport/playback_state.h"
 
 namespace dravenil::audio {
 namespace {

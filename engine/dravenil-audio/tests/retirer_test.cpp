@@ -1,13 +1,13 @@
-#include "dravenil-audio/retirer.h"
+#include "retirer.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-#include "dravenil-audio/playback_state.h"
-#include "dravenil-audio/realtime_fill.h"
+#include "dravenil-audio/transport/realtime_fill.h"
 #include "playback_fixture.h"
+#include "transport/playback_state.h"
 
 namespace dravenil::audio {
 namespace {

@@ -1,4 +1,4 @@
-#include "dravenil-audio/track_strip.h"
+#include "transport/track_strip.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "dravenil-audio/plan.h"
 #include "playback_fixture.h"
+#include "transport/plan.h"
 
 namespace dravenil::audio {
 namespace {

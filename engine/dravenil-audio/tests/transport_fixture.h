@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "dravenil-audio/cache_dir.h"
-#include "dravenil-audio/realtime_fill.h"
-#include "dravenil-audio/render_handle.h"
 #include "dravenil-audio/track_cache.h"
-#include "dravenil-audio/transport.h"
+#include "dravenil-audio/transport/realtime_fill.h"
+#include "dravenil-audio/transport/render_handle.h"
+#include "dravenil-audio/transport/transport.h"
 #include "kept_playlist.h"
 #include "media_writer.h"
 #include "test_ids.h"

@@ -1,4 +1,4 @@
-#include "dravenil-audio/transport.h"
+#include "dravenil-audio/transport/transport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // changed: an hour of speech (about 10,000 words on one track) under one
 // whole pass and twenty window passes, and the alignable test that every
 // cut plans through, for plain and accented words.
-#include "dravenil-core/alignment_index.h"
+#include "dravenil-core/transcript/alignment/alignment_index.h"
 
 #include <benchmark/benchmark.h>
 

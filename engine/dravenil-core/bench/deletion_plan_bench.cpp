@@ -5,8 +5,8 @@
 // plan of a part (its references, one cut over its span with room up to the
 // neighbouring words, its bystanders), which is the planning's own work
 // without the audio reads.
-#include "dravenil-core/also_removes.h"
-#include "dravenil-core/deletion_plan.h"
+#include "transcript/deletion/also_removes.h"
+#include "transcript/deletion/deletion_plan.h"
 
 #include <benchmark/benchmark.h>
 

@@ -16,11 +16,11 @@
 // The audio is made on request from one second of speech-like samples and
 // one of room tone, repeated, so reading costs about what copying from the
 // track caches does.
-#include "dravenil-core/deletion_plan.h"
-#include "dravenil-core/frame_fill.h"
 #include "dravenil-core/mix_window.h"
-#include "dravenil-core/placement_rule.h"
-#include "dravenil-core/run_planners.h"
+#include "dravenil-core/transcript/deletion/frame_fill.h"
+#include "placement_rule.h"
+#include "transcript/deletion/deletion_plan.h"
+#include "transcript/deletion/run_planners.h"
 
 #include "retained_heap_main.h"
 

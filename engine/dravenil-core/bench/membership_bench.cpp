@@ -3,8 +3,8 @@
 // word and recording the two words beside it as kept. The frame level cache
 // holds the spans the membership reads, as the session prefetches them.
 // Figures in milliseconds per call.
-#include "dravenil-core/membership.h"
 #include "dravenil-core/token.h"
+#include "dravenil-core/transcript/membership/membership.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,10 +2,10 @@
 // one fade choice (three renders and ratios) and one whole cut placed by the
 // asr rule, over speech-like audio with a pause.
 #include "dravenil-core/cut_request.h"
-#include "dravenil-core/fade_choice.h"
 #include "dravenil-core/mix_window.h"
-#include "dravenil-core/placement_rule.h"
-#include "dravenil-core/seam_flux.h"
+#include "fade_choice.h"
+#include "placement_rule.h"
+#include "seam_flux.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // tracks, with a pause after every tenth word, 300 corrections, 100 inserted
 // words and 100 speaker assignments: the whole projection, which the
 // session runs after every change. Figures in milliseconds per call.
-#include "dravenil-core/transcript_projection.h"
+#include "dravenil-core/transcript/view/transcript_projection.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 // pause after every tenth word and a sound every hundred: ordering the tokens
 // and indexing them (one view build), paging one window, and answering a
 // reader one correction behind. Figures in microseconds per call.
-#include "dravenil-core/token_index.h"
-#include "dravenil-core/transcript_index.h"
-#include "dravenil-core/view_order.h"
+#include "dravenil-core/transcript/view/token_index.h"
+#include "dravenil-core/transcript/view/transcript_index.h"
+#include "transcript/view/view_order.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 #include "dravenil-core/chapter_list.h"
 
 #include "dravenil-core/edit_history.h"
+#include "dravenil-core/edl/timeline.h"
 #include "dravenil-core/engine_error.h"
 #include "dravenil-core/text.h"
-#include "dravenil-core/timeline.h"
 
 #include <fmt/format.h>
 #include <algorithm>

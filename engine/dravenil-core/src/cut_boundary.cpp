@@ -1,6 +1,6 @@
-#include "dravenil-core/cut_boundary.h"
+#include "cut_boundary.h"
 
-#include "dravenil-core/block_rms.h"
+#include "edl/block_rms.h"
 
 #include <algorithm>
 #include <cstdint>

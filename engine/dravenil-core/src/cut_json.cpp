@@ -1,4 +1,4 @@
-#include "dravenil-core/cut_json.h"
+#include "cut_json.h"
 
 #include "dravenil-core/units.h"
 

@@ -1,9 +1,9 @@
 #include "dravenil-core/cut_request.h"
 
-#include "dravenil-core/cut_boundary.h"
-#include "dravenil-core/fade_choice.h"
+#include "cut_boundary.h"
 #include "dravenil-core/mix_window.h"
-#include "dravenil-core/placement_rule.h"
+#include "fade_choice.h"
+#include "placement_rule.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "dravenil-core/edit_batch_summary.h"
+#include "edit_batch_summary.h"
 
 #include "dravenil-core/edit_row.h"
 

@@ -1,6 +1,6 @@
 #include "dravenil-core/edit_history.h"
 
-#include "dravenil-core/edit_batch_summary.h"
+#include "edit_batch_summary.h"
 
 #include <algorithm>
 #include <cstdint>

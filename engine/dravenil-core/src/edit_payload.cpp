@@ -1,6 +1,6 @@
 #include "dravenil-core/edit_payload.h"
 
-#include "dravenil-core/cut_json.h"
+#include "cut_json.h"
 
 #include <cstddef>
 #include <span>

@@ -1,8 +1,8 @@
-#include "dravenil-core/fade_choice.h"
+#include "fade_choice.h"
 
-#include "dravenil-core/edl.h"
+#include "dravenil-core/edl/edl.h"
 #include "dravenil-core/mix_window.h"
-#include "dravenil-core/seam_flux.h"
+#include "seam_flux.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "dravenil-core/placement_rule.h"
+#include "placement_rule.h"
 
-#include "dravenil-core/fade_choice.h"
 #include "dravenil-core/mix_window.h"
+#include "fade_choice.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "dravenil-core/range_tests.h"
+#include "range_tests.h"
 
 #include <algorithm>
 

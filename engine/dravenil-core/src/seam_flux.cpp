@@ -1,6 +1,6 @@
-#include "dravenil-core/seam_flux.h"
+#include "seam_flux.h"
 
-#include "dravenil-core/seam_flux_lists.h"
+#include "edl/seam_flux_lists.h"
 
 #include "dravenil-core/saturating.h"
 

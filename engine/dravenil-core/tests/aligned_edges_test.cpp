@@ -1,4 +1,4 @@
-#include "dravenil-core/aligned_edges.h"
+#include "transcript/alignment/aligned_edges.h"
 
 #include "alignment_fixture.h"
 

@@ -1,8 +1,8 @@
 // Growing an aligned filler cut into the silence around it, and the words
 // that must be aligned before a selection is cut.
 
-#include "dravenil-core/aligned_filler.h"
-#include "dravenil-core/needed_tokens.h"
+#include "transcript/deletion/aligned_filler.h"
+#include "transcript/deletion/needed_tokens.h"
 
 #include "deletion_fixture.h"
 #include "level_fixture.h"

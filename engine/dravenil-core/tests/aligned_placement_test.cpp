@@ -2,11 +2,11 @@
 // cover, filler growth into the silence, bystanders recorded in the facts,
 // and the measured-gap plan when no aligned cut fits.
 
-#include "dravenil-core/aligned_placement.h"
-#include "dravenil-core/alignment_index.h"
-#include "dravenil-core/filler_run.h"
-#include "dravenil-core/run_planners.h"
-#include "dravenil-core/validity_basis.h"
+#include "transcript/deletion/aligned_placement.h"
+#include "dravenil-core/transcript/alignment/alignment_index.h"
+#include "dravenil-core/transcript/alignment/validity_basis.h"
+#include "transcript/deletion/filler_run.h"
+#include "transcript/deletion/run_planners.h"
 
 #include "alignment_fixture.h"
 #include "deletion_fixture.h"

@@ -1,4 +1,4 @@
-#include "dravenil-core/alignment_index.h"
+#include "dravenil-core/transcript/alignment/alignment_index.h"
 
 #include "alignment_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "dravenil-core/alignment_spelling.h"
+#include "dravenil-core/transcript/alignment/alignment_spelling.h"
 
 #include <gtest/gtest.h>
 

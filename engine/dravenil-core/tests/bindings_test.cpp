@@ -1,4 +1,4 @@
-#include "dravenil-core/bindings.h"
+#include "dravenil-core/transcript/speakers/bindings.h"
 
 #include "dravenil-core/edit_history.h"
 

@@ -1,4 +1,4 @@
-#include "dravenil-core/cut_boundary.h"
+#include "cut_boundary.h"
 
 #include "synthetic_audio.h"
 

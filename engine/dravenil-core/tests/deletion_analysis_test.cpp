@@ -1,9 +1,9 @@
 // Deletion analysis over synthetic audio: gap limits, the analysis window
 // of a part and the filler runs it is split into.
 
-#include "dravenil-core/deletion_window.h"
-#include "dravenil-core/filler_run.h"
-#include "dravenil-core/shape.h"
+#include "transcript/deletion/deletion_window.h"
+#include "transcript/deletion/filler_run.h"
+#include "transcript/deletion/shape.h"
 
 #include "deletion_fixture.h"
 #include "level_fixture.h"

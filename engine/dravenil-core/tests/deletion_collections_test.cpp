@@ -1,11 +1,11 @@
 // The deletion table and the lists built from it: shapes, edge pauses,
 // bystanders, selected positions and the planned cuts of filler arithmetic.
 
-#include "dravenil-core/also_removes.h"
-#include "dravenil-core/filler_arithmetic.h"
-#include "dravenil-core/run_plan.h"
-#include "dravenil-core/shape.h"
-#include "dravenil-core/table.h"
+#include "transcript/deletion/also_removes.h"
+#include "transcript/deletion/filler_arithmetic.h"
+#include "transcript/deletion/run_plan.h"
+#include "transcript/deletion/shape.h"
+#include "transcript/deletion/table.h"
 
 #include "deletion_fixture.h"
 

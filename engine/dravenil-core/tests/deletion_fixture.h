@@ -3,9 +3,9 @@
 // A small transcript for the deletion planning tests: tokens written as
 // (kind, start, end[, track]) rows, with the active cuts and the cut tokens.
 
-#include "dravenil-core/piece.h"
-#include "dravenil-core/plan_input.h"
-#include "dravenil-core/table.h"
+#include "transcript/deletion/piece.h"
+#include "transcript/deletion/plan_input.h"
+#include "transcript/deletion/table.h"
 
 #include <cstdint>
 #include <initializer_list>

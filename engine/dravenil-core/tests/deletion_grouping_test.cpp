@@ -1,4 +1,4 @@
-#include "dravenil-core/deletion_grouping.h"
+#include "transcript/deletion/deletion_grouping.h"
 
 #include "deletion_fixture.h"
 

@@ -1,7 +1,7 @@
 // The deletion table's searches: kept words before and after a position,
 // passing over the positions being cut, and the tracks heard in a span.
 
-#include "dravenil-core/table.h"
+#include "transcript/deletion/table.h"
 
 #include "deletion_fixture.h"
 

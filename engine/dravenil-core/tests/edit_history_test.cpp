@@ -1,7 +1,7 @@
 #include "dravenil-core/edit_history.h"
-#include "dravenil-core/edit_batch_summary.h"
 #include "dravenil-core/edit_projection.h"
 #include "dravenil-core/session_snapshot.h"
+#include "edit_batch_summary.h"
 
 #include <gtest/gtest.h>
 

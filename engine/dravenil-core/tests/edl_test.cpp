@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dravenil-core/edl.h"
+#include "dravenil-core/edl/edl.h"
 
 namespace dravenil::core {
 namespace {

@@ -1,4 +1,4 @@
-#include "dravenil-core/filler_arithmetic.h"
+#include "transcript/deletion/filler_arithmetic.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The filler gap walk over a track drawn frame by frame: '#' is a loud
 // 10 ms frame, '.' a silent one.
 
-#include "dravenil-core/filler_walk.h"
+#include "transcript/deletion/filler_walk.h"
 
 #include "level_fixture.h"
 

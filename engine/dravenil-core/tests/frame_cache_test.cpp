@@ -1,6 +1,6 @@
-#include "dravenil-core/frame_cache.h"
-#include "dravenil-core/frame_fill.h"
-#include "dravenil-core/voiced.h"
+#include "dravenil-core/transcript/deletion/frame_cache.h"
+#include "dravenil-core/transcript/deletion/frame_fill.h"
+#include "transcript/deletion/voiced.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "dravenil-core/lane_partition.h"
-#include "dravenil-core/lane_spans.h"
+#include "dravenil-core/transcript/lanes/lane_partition.h"
 #include "dravenil-core/token.h"
+#include "dravenil-core/transcript/lanes/lane_spans.h"
 
 #include <gtest/gtest.h>
 

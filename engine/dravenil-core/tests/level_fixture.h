@@ -5,8 +5,8 @@
 // 48 kHz, and every frame's levels are in the cache unless a test leaves
 // them out.
 
-#include "dravenil-core/frame_cache.h"
 #include "dravenil-core/frame_grid.h"
+#include "dravenil-core/transcript/deletion/frame_cache.h"
 #include "dravenil-core/units.h"
 
 #include "synthetic_audio.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "dravenil-core/lexicon.h"
 #include "dravenil-core/text.h"
+#include "dravenil-core/transcript/lexicon/lexicon.h"
 
 namespace dravenil::core {
 namespace {

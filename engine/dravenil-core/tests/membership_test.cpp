@@ -1,7 +1,7 @@
-#include "dravenil-core/membership.h"
-#include "dravenil-core/membership_measure.h"
-#include "dravenil-core/membership_runs.h"
+#include "dravenil-core/transcript/membership/membership.h"
 #include "dravenil-core/token.h"
+#include "transcript/membership/membership_measure.h"
+#include "transcript/membership/membership_runs.h"
 
 #include "test_ids.h"
 

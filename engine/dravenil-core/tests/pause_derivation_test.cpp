@@ -1,4 +1,4 @@
-#include "dravenil-core/pause_derivation.h"
+#include "dravenil-core/transcript/pauses/pause_derivation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "dravenil-core/placement_rule.h"
-#include "dravenil-core/fade_choice.h"
+#include "placement_rule.h"
 #include "dravenil-core/mix_window.h"
+#include "fade_choice.h"
 
 #include "synthetic_audio.h"
 

@@ -1,6 +1,6 @@
-#include "dravenil-core/protected_request.h"
+#include "transcript/deletion/protected_request.h"
 
-#include "dravenil-core/run_plan.h"
+#include "transcript/deletion/run_plan.h"
 
 #include "deletion_fixture.h"
 

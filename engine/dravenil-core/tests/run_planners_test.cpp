@@ -2,10 +2,10 @@
 // their edge pauses and reviews, shared spans between filler runs, and
 // filler runs planned from the measured silence.
 
-#include "dravenil-core/run_planners.h"
-#include "dravenil-core/deletion_plan.h"
-#include "dravenil-core/filler_walk.h"
-#include "dravenil-core/frame_fill.h"
+#include "transcript/deletion/run_planners.h"
+#include "dravenil-core/transcript/deletion/frame_fill.h"
+#include "transcript/deletion/deletion_plan.h"
+#include "transcript/deletion/filler_walk.h"
 
 #include "deletion_fixture.h"
 #include "level_fixture.h"

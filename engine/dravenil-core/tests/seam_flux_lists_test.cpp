@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "dravenil-core/block_rms.h"
-#include "dravenil-core/seam_flux_lists.h"
+#include "edl/block_rms.h"
+#include "edl/seam_flux_lists.h"
 
 namespace dravenil::core {
 namespace {

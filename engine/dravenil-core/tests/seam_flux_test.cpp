@@ -1,4 +1,4 @@
-#include "dravenil-core/seam_flux.h"
+#include "seam_flux.h"
 
 #include <gtest/gtest.h>
 

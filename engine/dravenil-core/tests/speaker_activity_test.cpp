@@ -1,7 +1,7 @@
-#include "dravenil-core/speaker_activity.h"
-#include "dravenil-core/detected_name.h"
-#include "dravenil-core/speaker_attribute.h"
-#include "dravenil-core/speaker_run_key.h"
+#include "dravenil-core/transcript/speakers/speaker_activity.h"
+#include "dravenil-core/transcript/speakers/speaker_run_key.h"
+#include "dravenil-core/transcript/view/speaker_attribute.h"
+#include "transcript/speakers/detected_name.h"
 
 #include "test_ids.h"
 

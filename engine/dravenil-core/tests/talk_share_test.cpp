@@ -1,5 +1,5 @@
-#include "dravenil-core/talk_share.h"
-#include "dravenil-core/timeline.h"
+#include "dravenil-core/transcript/speakers/talk_share.h"
+#include "dravenil-core/edl/timeline.h"
 #include "dravenil-core/token.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "dravenil-core/alignment_index.h"
-#include "dravenil-core/token_index.h"
+#include "dravenil-core/transcript/alignment/alignment_index.h"
+#include "dravenil-core/transcript/view/token_index.h"
 
 #include "alignment_fixture.h"
 

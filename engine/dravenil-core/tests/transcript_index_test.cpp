@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "dravenil-core/transcript_index.h"
+#include "dravenil-core/transcript/view/transcript_index.h"
 
 namespace dravenil::core {
 namespace {

@@ -5,9 +5,9 @@
 
 #include "dravenil-core/edit_history.h"
 #include "dravenil-core/history_rows.h"
-#include "dravenil-core/range_tests.h"
-#include "dravenil-core/speaker_attribute.h"
-#include "dravenil-core/transcript_projection.h"
+#include "dravenil-core/transcript/view/speaker_attribute.h"
+#include "dravenil-core/transcript/view/transcript_projection.h"
+#include "range_tests.h"
 #include "test_ids.h"
 
 namespace dravenil::core {

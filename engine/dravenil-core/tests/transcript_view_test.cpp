@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "dravenil-core/draft.h"
-#include "dravenil-core/orphan.h"
-#include "dravenil-core/view_order.h"
+#include "dravenil-core/transcript/view/draft.h"
+#include "dravenil-core/transcript/view/orphan.h"
+#include "transcript/view/view_order.h"
 
 namespace dravenil::core {
 namespace {

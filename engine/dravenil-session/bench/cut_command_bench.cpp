@@ -19,18 +19,18 @@
 #include <vector>
 
 #include "bench_dir.h"
+#include "db/database.h"
+#include "db/edit_append.h"
+#include "db/statement.h"
 #include "dravenil-audio/track_cache.h"
 #include "dravenil-core/content_hash.h"
 #include "dravenil-core/edit_history.h"
 #include "dravenil-core/ids.h"
-#include "dravenil-session/db/database.h"
-#include "dravenil-session/db/edit_append.h"
-#include "dravenil-session/db/statement.h"
 #include "dravenil-session/edits/commands.h"
-#include "dravenil-session/session/bundle.h"
-#include "dravenil-session/session/core.h"
 #include "dravenil-session/session/session.h"
-#include "dravenil-session/transcript/transcript_store.h"
+#include "session/bundle.h"
+#include "session/core.h"
+#include "transcript/transcript_store.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "bench_dir.h"
+#include "db/database.h"
+#include "db/requests.h"
+#include "db/statement.h"
 #include "dravenil-core/ids.h"
-#include "dravenil-session/db/database.h"
-#include "dravenil-session/db/requests.h"
-#include "dravenil-session/db/statement.h"
 
 namespace {
 

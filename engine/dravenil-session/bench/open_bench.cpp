@@ -9,9 +9,9 @@
 #include <string>
 
 #include "bench_dir.h"
+#include "db/database.h"
+#include "db/statement.h"
 #include "dravenil-core/ids.h"
-#include "dravenil-session/db/database.h"
-#include "dravenil-session/db/statement.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dravenil-session/transcript/alignment_jobs.h"
+#include "transcript/alignment_jobs.h"
 
 #include <gtest/gtest.h>
 

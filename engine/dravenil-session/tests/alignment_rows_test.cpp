@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "db/alignment.h"
+#include "db/transcripts.h"
 #include "db_fixture.h"
-#include "dravenil-session/db/alignment.h"
-#include "dravenil-session/db/transcripts.h"
 #include "project_fixture.h"
 #include "row_faults.h"
 #include "studio_fixture.h"

@@ -3,12 +3,12 @@
 #include <optional>
 #include <string>
 
-#include "dravenil-core/alignment_profile.h"
-#include "dravenil-session/session/open.h"
-#include "dravenil-session/transcript/alignment_store.h"
+#include "dravenil-core/transcript/alignment/alignment_profile.h"
+#include "session/open.h"
 #include "session_fixture.h"
 #include "temp_dir.h"
 #include "track_rows.h"
+#include "transcript/alignment_store.h"
 
 namespace dravenil::session::transcript::alignment::state {
 namespace {

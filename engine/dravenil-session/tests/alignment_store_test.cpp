@@ -1,4 +1,4 @@
-#include "dravenil-session/transcript/alignment_store.h"
+#include "transcript/alignment_store.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dravenil-core/alignment_profile.h"
+#include "dravenil-core/transcript/alignment/alignment_profile.h"
 
 namespace dravenil::session::transcript::alignment::state {
 namespace {

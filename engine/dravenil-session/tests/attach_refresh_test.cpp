@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "dravenil-audio/build_control.h"
-#include "dravenil-session/media/imports.h"
-#include "dravenil-session/session/attach_refresh.h"
+#include "media/imports.h"
+#include "session/attach_refresh.h"
 #include "track_rows.h"
 
 namespace dravenil::session {

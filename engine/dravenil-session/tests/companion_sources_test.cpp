@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "dravenil-session/companions/sources.h"
+#include "companions/sources.h"
 
 namespace dravenil::session::companions {
 namespace {

@@ -5,9 +5,9 @@
 
 #include "dravenil-audio/cache_dir.h"
 #include "dravenil-core/edit_history.h"
-#include "dravenil-session/session/core.h"
 #include "dravenil-studio/cache_users.h"
 #include "epoch_fixture.h"
+#include "session/core.h"
 #include "studio_fixture.h"
 
 namespace dravenil::session {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "db/cut_sources.h"
 #include "db_fixture.h"
-#include "dravenil-session/db/cut_sources.h"
 #include "project_fixture.h"
 #include "row_faults.h"
 

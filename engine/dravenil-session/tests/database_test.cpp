@@ -6,8 +6,8 @@
 
 #include <fstream>
 
+#include "db/database.h"
 #include "db_fixture.h"
-#include "dravenil-session/db/database.h"
 #include "seed_rows.h"
 #include "temp_dir.h"
 

@@ -17,14 +17,14 @@
 #include <string_view>
 #include <vector>
 
+#include "db/connection.h"
+#include "db/database.h"
+#include "db/migrate.h"
+#include "db/session_row.h"
+#include "db/statement.h"
 #include "dravenil-core/content_hash.h"
 #include "dravenil-core/engine_error.h"
 #include "dravenil-core/uuid.h"
-#include "dravenil-session/db/connection.h"
-#include "dravenil-session/db/database.h"
-#include "dravenil-session/db/migrate.h"
-#include "dravenil-session/db/session_row.h"
-#include "dravenil-session/db/statement.h"
 
 namespace dravenil::core {
 // Failed expectations show the error's message rather than its bytes.

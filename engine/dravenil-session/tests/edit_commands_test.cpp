@@ -12,17 +12,17 @@
 
 #include <fmt/format.h>
 
+#include "db/edit_append.h"
+#include "db/edits.h"
+#include "db/requests.h"
+#include "db/statement.h"
 #include "db_fixture.h"
 #include "dravenil-audio/track_cache.h"
 #include "dravenil-core/edit_history.h"
-#include "dravenil-session/db/edit_append.h"
-#include "dravenil-session/db/edits.h"
-#include "dravenil-session/db/requests.h"
-#include "dravenil-session/db/statement.h"
-#include "dravenil-session/edits/audio.h"
 #include "dravenil-session/edits/commands.h"
-#include "dravenil-session/session/core.h"
 #include "dravenil-session/session/session.h"
+#include "edits/audio.h"
+#include "session/core.h"
 #include "session_fixture.h"
 #include "temp_dir.h"
 #include "track_rows.h"

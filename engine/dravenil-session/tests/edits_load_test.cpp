@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "db/edits.h"
 #include "db_fixture.h"
 #include "dravenil-core/edit_payload.h"
 #include "dravenil-core/json.h"
-#include "dravenil-session/db/edits.h"
 #include "project_fixture.h"
 
 namespace dravenil::session::testing {

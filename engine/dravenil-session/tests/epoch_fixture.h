@@ -14,8 +14,8 @@
 
 #include "dravenil-audio/track_cache.h"
 #include "dravenil-core/stored_transcript.h"
-#include "dravenil-session/session/open.h"
 #include "new_open_fixture.h"
+#include "session/open.h"
 #include "track_rows.h"
 
 namespace dravenil::session::testing {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "db/export_settings.h"
 #include "db_fixture.h"
 #include "dravenil-core/json.h"
-#include "dravenil-session/db/export_settings.h"
 #include "project_fixture.h"
 
 namespace dravenil::session::testing {

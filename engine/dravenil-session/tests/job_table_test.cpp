@@ -1,4 +1,4 @@
-#include "dravenil-session/transcript/job_table.h"
+#include "transcript/job_table.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <pthread.h>
 
 #include "dravenil-audio/build_control.h"
-#include "dravenil-session/jobs/jobs.h"
+#include "jobs/jobs.h"
 
 namespace dravenil::session::jobs {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "db/cut_sources.h"
+#include "db/kept.h"
 #include "db_fixture.h"
-#include "dravenil-session/db/cut_sources.h"
-#include "dravenil-session/db/kept.h"
 #include "project_fixture.h"
 #include "row_faults.h"
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "dravenil-session/peaks/heard.h"
-#include "dravenil-session/studio/live_levels.h"
+#include "peaks/heard.h"
+#include "studio/live_levels.h"
 
 namespace dravenil::session {
 namespace {

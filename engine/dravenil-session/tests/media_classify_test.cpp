@@ -5,11 +5,11 @@
 #include <set>
 #include <string>
 
+#include "db/track_row.h"
 #include "dravenil-audio/cache_dir.h"
-#include "dravenil-session/db/track_row.h"
-#include "dravenil-session/session/bundle.h"
-#include "dravenil-session/session/classify.h"
 #include "open_session_fixture.h"
+#include "session/bundle.h"
+#include "session/classify.h"
 
 namespace dravenil::session {
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "bundle/files.h"
+#include "bundle/media_file_name.h"
 #include "db_fixture.h"
-#include "dravenil-session/bundle/files.h"
-#include "dravenil-session/bundle/media_file_name.h"
-#include "dravenil-session/media/contain.h"
-#include "dravenil-session/media/copy.h"
+#include "media/contain.h"
+#include "media/copy.h"
 #include "temp_dir.h"
 
 namespace dravenil::session {

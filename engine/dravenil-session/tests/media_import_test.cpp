@@ -8,8 +8,8 @@
 
 #include "dravenil-audio/cache_dir.h"
 #include "dravenil-audio/cache_validation.h"
-#include "dravenil-session/media/claim.h"
-#include "dravenil-session/media/import.h"
+#include "media/claim.h"
+#include "media/import.h"
 #include "open_session_fixture.h"
 
 namespace dravenil::session {

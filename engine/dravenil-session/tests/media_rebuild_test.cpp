@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "dravenil-audio/cache_dir.h"
-#include "dravenil-session/media/rebuild.h"
-#include "dravenil-session/session/bundle.h"
+#include "media/rebuild.h"
 #include "open_session_fixture.h"
+#include "session/bundle.h"
 
 namespace dravenil::session {
 namespace {

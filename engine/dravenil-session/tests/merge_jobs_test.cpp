@@ -1,4 +1,4 @@
-#include "dravenil-session/transcript/merge_jobs.h"
+#include "transcript/merge_jobs.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "dravenil-session/transcript/job_table.h"
 #include "job_fixture.h"
+#include "transcript/job_table.h"
 
 namespace dravenil::session::transcript::snapshot {
 namespace {

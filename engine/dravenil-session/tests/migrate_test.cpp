@@ -5,11 +5,11 @@
 
 #include <map>
 
+#include "db/database.h"
 #include "db/schema_steps.h"
+#include "db/settings.h"
 #include "db_fixture.h"
 #include "dravenil-core/ids.h"
-#include "dravenil-session/db/database.h"
-#include "dravenil-session/db/settings.h"
 #include "seed_rows.h"
 #include "temp_dir.h"
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "dravenil-session/session/open.h"
+#include "session/open.h"
 #include "session_fixture.h"
 #include "temp_dir.h"
 

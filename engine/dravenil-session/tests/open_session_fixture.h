@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "db/database.h"
 #include "db_fixture.h"
-#include "dravenil-session/db/database.h"
-#include "dravenil-session/session/bundle.h"
-#include "dravenil-session/session/core.h"
 #include "dravenil-session/session/session.h"
-#include "dravenil-session/session/session_lock.h"
 #include "media_writer.h"
+#include "session/bundle.h"
+#include "session/core.h"
+#include "session/session_lock.h"
 #include "temp_dir.h"
 
 namespace dravenil::session::testing {

@@ -7,8 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "dravenil-session/session/bundle.h"
-#include "dravenil-session/session/session_lock.h"
+#include "session/bundle.h"
+#include "session/session_lock.h"
 #include "temp_dir.h"
 
 namespace dravenil::session {

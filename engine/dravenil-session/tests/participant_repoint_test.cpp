@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "dravenil-session/participants/repoint.h"
+#include "participants/repoint.h"
 #include "track_rows.h"
 
 namespace dravenil::session::testing {

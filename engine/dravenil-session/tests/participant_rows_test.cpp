@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "db/participants.h"
+#include "db/track_row.h"
 #include "db_fixture.h"
-#include "dravenil-session/db/participants.h"
-#include "dravenil-session/db/track_row.h"
 #include "project_fixture.h"
 #include "track_rows.h"
 

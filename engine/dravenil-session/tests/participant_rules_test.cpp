@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "chapters/rules.h"
 #include "db_fixture.h"
 #include "dravenil-core/edit_history.h"
 #include "dravenil-core/json.h"
-#include "dravenil-session/chapters/rules.h"
-#include "dravenil-session/participants/rules.h"
-#include "dravenil-session/session/tracks.h"
-#include "dravenil-session/speakers/state.h"
+#include "participants/rules.h"
+#include "session/tracks.h"
+#include "speakers/state.h"
 #include "track_rows.h"
 
 namespace dravenil::session::testing {

@@ -4,8 +4,8 @@
 
 #include <optional>
 
+#include "db/database.h"
 #include "db_fixture.h"
-#include "dravenil-session/db/database.h"
 #include "temp_dir.h"
 
 namespace dravenil::session::testing {

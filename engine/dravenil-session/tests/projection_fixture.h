@@ -7,8 +7,8 @@
 
 #include <optional>
 
-#include "dravenil-session/snapshot/project.h"
 #include "new_open_fixture.h"
+#include "snapshot/project.h"
 
 namespace dravenil::session::testing {
 

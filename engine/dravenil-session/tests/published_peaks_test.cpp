@@ -8,8 +8,8 @@
 #include "dravenil-audio/cache_dir.h"
 #include "dravenil-audio/peak_pyramid.h"
 #include "dravenil-audio/track_cache.h"
-#include "dravenil-session/peaks/published_peaks.h"
 #include "open_session_fixture.h"
+#include "peaks/published_peaks.h"
 #include "track_rows.h"
 
 namespace dravenil::session {

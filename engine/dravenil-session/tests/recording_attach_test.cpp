@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "dravenil-session/db/participants.h"
-#include "dravenil-session/db/session_row.h"
-#include "dravenil-session/db/track_row.h"
-#include "dravenil-session/recording/attach.h"
-#include "dravenil-session/recording/recovery.h"
+#include "db/participants.h"
+#include "db/session_row.h"
+#include "db/track_row.h"
+#include "recording/attach.h"
+#include "recording/recovery.h"
 #include "recording_fixture.h"
 #include "track_rows.h"
 

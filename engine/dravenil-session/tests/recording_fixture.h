@@ -16,12 +16,12 @@
 
 #include <fmt/core.h>
 
+#include "db/database.h"
 #include "db_fixture.h"
 #include "dravenil-audio/recorded_caf.h"
 #include "dravenil-core/ids.h"
-#include "dravenil-session/db/database.h"
-#include "dravenil-session/recording/source.h"
-#include "dravenil-session/session/bundle.h"
+#include "recording/source.h"
+#include "session/bundle.h"
 #include "temp_dir.h"
 
 namespace dravenil::session::testing {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dravenil-session/recording/recovery.h"
+#include "recording/recovery.h"
 #include "recording_fixture.h"
 
 namespace dravenil::session::testing {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "dravenil-session/db/recording_rows.h"
+#include "db/recording_rows.h"
 #include "recording_fixture.h"
 #include "track_rows.h"
 

@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "dravenil-session/recording/duplicate_source.h"
-#include "dravenil-session/recording/summaries.h"
 #include "open_session_fixture.h"
+#include "recording/duplicate_source.h"
+#include "recording/summaries.h"
 #include "recording_fixture.h"
 #include "track_rows.h"
 

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "dravenil-audio/recorded_caf.h"
-#include "dravenil-session/recording/source.h"
+#include "recording/source.h"
 #include "recording_fixture.h"
 
 namespace dravenil::session::testing {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "dravenil-session/recording/summaries.h"
-#include "dravenil-session/recording/validated_media.h"
+#include "recording/summaries.h"
+#include "recording/validated_media.h"
 #include "recording_fixture.h"
 
 namespace dravenil::session::testing {

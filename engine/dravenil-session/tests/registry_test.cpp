@@ -6,9 +6,9 @@
 #include <string>
 #include <thread>
 
-#include "dravenil-session/session/core.h"
-#include "dravenil-session/session/registry.h"
 #include "dravenil-session/session/session.h"
+#include "session/core.h"
+#include "session/registry.h"
 #include "session_fixture.h"
 #include "temp_dir.h"
 

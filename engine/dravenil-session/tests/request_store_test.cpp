@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "db/database.h"
+#include "db/requests.h"
 #include "db_fixture.h"
 #include "dravenil-core/edit_history.h"
 #include "dravenil-core/json.h"
-#include "dravenil-session/db/database.h"
-#include "dravenil-session/db/requests.h"
-#include "dravenil-session/transcript/requests.h"
 #include "project_fixture.h"
 #include "temp_dir.h"
+#include "transcript/requests.h"
 
 namespace dravenil::session::testing {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "db/database.h"
 #include "db_fixture.h"
-#include "dravenil-session/db/database.h"
 #include "project_fixture.h"
 #include "temp_dir.h"
 

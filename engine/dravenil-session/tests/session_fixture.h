@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
+#include "db/database.h"
 #include "db_fixture.h"
-#include "dravenil-session/db/database.h"
-#include "dravenil-session/session/bundle.h"
-#include "dravenil-session/session/open.h"
-#include "dravenil-session/session/session_lock.h"
+#include "session/bundle.h"
+#include "session/open.h"
+#include "session/session_lock.h"
 
 namespace dravenil::session::testing {
 

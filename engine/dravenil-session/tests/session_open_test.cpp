@@ -7,13 +7,13 @@
 #include <string>
 #include <thread>
 
+#include "db/database.h"
+#include "db/studio.h"
 #include "db_fixture.h"
-#include "dravenil-session/db/database.h"
-#include "dravenil-session/db/studio.h"
-#include "dravenil-session/session/bundle.h"
-#include "dravenil-session/session/core.h"
-#include "dravenil-session/session/registry.h"
 #include "dravenil-session/session/session.h"
+#include "session/bundle.h"
+#include "session/core.h"
+#include "session/registry.h"
 #include "session_fixture.h"
 #include "temp_dir.h"
 #include "track_rows.h"

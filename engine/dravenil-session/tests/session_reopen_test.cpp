@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "db/transcripts.h"
 #include "dravenil-core/stored_transcript.h"
-#include "dravenil-session/db/transcripts.h"
-#include "dravenil-session/transcript/epoch_view.h"
 #include "open_session_fixture.h"
+#include "transcript/epoch/epoch_view.h"
 
 namespace dravenil::session {
 namespace {

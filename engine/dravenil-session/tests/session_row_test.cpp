@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "db/database.h"
+#include "db/session_row.h"
+#include "db/settings.h"
 #include "db_fixture.h"
 #include "dravenil-core/session_snapshot.h"
-#include "dravenil-session/db/database.h"
-#include "dravenil-session/db/session_row.h"
-#include "dravenil-session/db/settings.h"
 #include "project_fixture.h"
 #include "temp_dir.h"
 

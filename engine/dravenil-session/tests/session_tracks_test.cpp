@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "dravenil-session/session/tracks.h"
+#include "session/tracks.h"
 #include "track_rows.h"
 
 namespace dravenil::session {

@@ -10,13 +10,13 @@
 
 #include <fmt/format.h>
 
-#include "dravenil-audio/realtime_fill.h"
-#include "dravenil-audio/render_handle.h"
 #include "dravenil-audio/track_cache.h"
-#include "dravenil-audio/transport.h"
+#include "dravenil-audio/transport/realtime_fill.h"
+#include "dravenil-audio/transport/render_handle.h"
+#include "dravenil-audio/transport/transport.h"
 #include "dravenil-session/edits/commands.h"
-#include "dravenil-session/session/core.h"
 #include "dravenil-session/session/session.h"
+#include "session/core.h"
 #include "session_fixture.h"
 #include "temp_dir.h"
 #include "track_rows.h"

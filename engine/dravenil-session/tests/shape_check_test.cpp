@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "db/database.h"
+#include "db/schema_check.h"
 #include "db/schema_shape.h"
 #include "db_fixture.h"
-#include "dravenil-session/db/database.h"
-#include "dravenil-session/db/schema_check.h"
 #include "temp_dir.h"
 
 namespace dravenil::session::testing {

@@ -4,9 +4,9 @@
 #include <future>
 #include <memory>
 
-#include "dravenil-session/session/core.h"
 #include "dravenil-session/session/session.h"
 #include "job_fixture.h"
+#include "session/core.h"
 #include "session_fixture.h"
 #include "temp_dir.h"
 

@@ -3,12 +3,12 @@
 #include <optional>
 #include <vector>
 
-#include "dravenil-audio/transport.h"
+#include "companions/sources.h"
+#include "dravenil-audio/transport/transport.h"
 #include "dravenil-core/chapter_list.h"
-#include "dravenil-session/companions/sources.h"
-#include "dravenil-session/snapshot/project.h"
-#include "dravenil-session/snapshot/snapshot_store.h"
 #include "projection_fixture.h"
+#include "snapshot/project.h"
+#include "snapshot/snapshot_store.h"
 #include "track_rows.h"
 
 namespace dravenil::session::snapshot {

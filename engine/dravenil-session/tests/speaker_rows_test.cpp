@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "db/participants.h"
+#include "db/speaker_writes.h"
+#include "db/speakers.h"
 #include "db_fixture.h"
-#include "dravenil-core/speaker_activity.h"
-#include "dravenil-session/db/participants.h"
-#include "dravenil-session/db/speaker_writes.h"
-#include "dravenil-session/db/speakers.h"
+#include "dravenil-core/transcript/speakers/speaker_activity.h"
 #include "project_fixture.h"
 #include "track_rows.h"
 

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "db/speaker_writes.h"
 #include "db_fixture.h"
 #include "dravenil-core/edit_history.h"
-#include "dravenil-core/speaker_activity.h"
-#include "dravenil-session/db/speaker_writes.h"
-#include "dravenil-session/speakers/store.h"
+#include "dravenil-core/transcript/speakers/speaker_activity.h"
 #include "project_fixture.h"
+#include "speakers/store.h"
 #include "track_rows.h"
 
 namespace dravenil::session::testing {

@@ -9,15 +9,15 @@
 #include <thread>
 #include <vector>
 
+#include "db/studio.h"
 #include "db_fixture.h"
 #include "dravenil-audio/build_control.h"
-#include "dravenil-session/db/studio.h"
-#include "dravenil-session/session/core.h"
-#include "dravenil-session/session/open.h"
 #include "dravenil-session/session/session.h"
-#include "dravenil-session/studio/commands.h"
-#include "dravenil-session/studio/store.h"
+#include "session/core.h"
+#include "session/open.h"
 #include "session_fixture.h"
+#include "studio/commands.h"
+#include "studio/store.h"
 #include "studio_fixture.h"
 #include "temp_dir.h"
 

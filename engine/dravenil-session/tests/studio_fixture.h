@@ -9,9 +9,9 @@
 #include <span>
 #include <string>
 
+#include "db/connection.h"
+#include "db/track_row.h"
 #include "dravenil-core/studio_record.h"
-#include "dravenil-session/db/connection.h"
-#include "dravenil-session/db/track_row.h"
 
 namespace dravenil::session::testing {
 

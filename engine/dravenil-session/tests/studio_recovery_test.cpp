@@ -13,18 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "db/studio.h"
 #include "db_fixture.h"
 #include "dravenil-audio/cache_dir.h"
 #include "dravenil-audio/track_cache.h"
-#include "dravenil-session/db/studio.h"
 #include "dravenil-session/session/session.h"
-#include "dravenil-session/session/tracks.h"
-#include "dravenil-session/studio/input.h"
-#include "dravenil-session/studio/recovery.h"
 #include "dravenil-studio/cache_users.h"
 #include "dravenil-studio/level.h"
 #include "dravenil-studio/loudness_sidecar.h"
 #include "project_fixture.h"
+#include "session/tracks.h"
+#include "studio/input.h"
+#include "studio/recovery.h"
 #include "studio_fixture.h"
 
 namespace dravenil::session::testing {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "db/database.h"
+#include "db/studio.h"
 #include "db_fixture.h"
-#include "dravenil-session/db/database.h"
-#include "dravenil-session/db/studio.h"
 #include "project_fixture.h"
 #include "studio_fixture.h"
 #include "temp_dir.h"

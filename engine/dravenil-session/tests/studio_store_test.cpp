@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "db/studio.h"
 #include "db_fixture.h"
-#include "dravenil-session/db/studio.h"
-#include "dravenil-session/studio/cache_retirement.h"
-#include "dravenil-session/studio/store.h"
 #include "project_fixture.h"
+#include "studio/cache_retirement.h"
+#include "studio/store.h"
 #include "studio_fixture.h"
 
 namespace dravenil::session::testing {

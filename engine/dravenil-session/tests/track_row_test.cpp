@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "db/database.h"
+#include "db/track_row.h"
+#include "db/tracks.h"
 #include "db_fixture.h"
-#include "dravenil-session/db/database.h"
-#include "dravenil-session/db/track_row.h"
-#include "dravenil-session/db/tracks.h"
 #include "project_fixture.h"
 #include "temp_dir.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "db/track_row.h"
 #include "dravenil-core/content_hash.h"
 #include "dravenil-core/ids.h"
-#include "dravenil-session/db/track_row.h"
 
 namespace dravenil::session::testing {
 

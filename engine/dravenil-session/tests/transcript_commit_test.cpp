@@ -1,4 +1,4 @@
-#include "dravenil-session/transcript/commit.h"
+#include "transcript/commit.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,14 @@
 
 #include <fmt/format.h>
 
+#include "db/database.h"
+#include "db/requests.h"
+#include "db/settings.h"
 #include "db_fixture.h"
 #include "dravenil-core/edit_history.h"
-#include "dravenil-session/db/database.h"
-#include "dravenil-session/db/requests.h"
-#include "dravenil-session/db/settings.h"
-#include "dravenil-session/session/bundle.h"
-#include "dravenil-session/session/open.h"
 #include "new_open_fixture.h"
+#include "session/bundle.h"
+#include "session/open.h"
 
 namespace dravenil::session::transcript::commit {
 namespace {

@@ -1,4 +1,4 @@
-#include "dravenil-session/transcript/effective_overlays.h"
+#include "transcript/epoch/effective_overlays.h"
 
 #include <gtest/gtest.h>
 

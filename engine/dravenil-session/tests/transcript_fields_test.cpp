@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "dravenil-core/token.h"
-#include "dravenil-core/token_index.h"
-#include "dravenil-session/transcript/transcript_fields.h"
+#include "dravenil-core/transcript/view/token_index.h"
 #include "projection_fixture.h"
 #include "track_rows.h"
+#include "transcript/transcript_fields.h"
 
 namespace dravenil::session::transcript::snapshot {
 namespace {

@@ -1,4 +1,4 @@
-#include "dravenil-session/transcript/handoff.h"
+#include "transcript/handoff.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "dravenil-session/transcript/pause_set.h"
+#include "transcript/epoch/pause_set.h"
 
 #include <gtest/gtest.h>
 
-#include "dravenil-session/db/statement.h"
-#include "dravenil-session/transcript/pause_state.h"
-#include "dravenil-session/transcript/refresh_inputs.h"
-#include "dravenil-session/transcript/wordless.h"
+#include "db/statement.h"
 #include "epoch_fixture.h"
+#include "transcript/pause_state.h"
+#include "transcript/refresh_inputs.h"
+#include "transcript/wordless.h"
 
 namespace dravenil::session::transcript {
 namespace {

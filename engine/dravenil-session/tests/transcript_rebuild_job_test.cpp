@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "dravenil-session/session/core.h"
-#include "dravenil-session/transcript/pause_state.h"
 #include "epoch_fixture.h"
+#include "session/core.h"
+#include "transcript/pause_state.h"
 
 namespace dravenil::session::transcript {
 namespace {

@@ -1,14 +1,14 @@
-#include "dravenil-session/transcript/rebuildable.h"
+#include "transcript/epoch/rebuildable.h"
 
 #include <gtest/gtest.h>
 
+#include "db/statement.h"
 #include "dravenil-audio/build_control.h"
 #include "dravenil-core/edit_history.h"
-#include "dravenil-session/db/statement.h"
-#include "dravenil-session/transcript/pause_state.h"
-#include "dravenil-session/transcript/refresh.h"
-#include "dravenil-session/transcript/shared.h"
 #include "epoch_fixture.h"
+#include "transcript/epoch/refresh.h"
+#include "transcript/pause_state.h"
+#include "transcript/shared.h"
 
 namespace dravenil::session::transcript {
 namespace {

@@ -1,4 +1,4 @@
-#include "dravenil-session/transcript/ref_ring.h"
+#include "transcript/ref_ring.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "dravenil-core/token_index.h"
+#include "dravenil-core/transcript/view/token_index.h"
 
 namespace dravenil::session::transcript::refs {
 namespace {

@@ -1,4 +1,4 @@
-#include "dravenil-session/transcript/refresh_inputs.h"
+#include "transcript/refresh_inputs.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "dravenil-audio/track_cache.h"
-#include "dravenil-session/session/open.h"
-#include "dravenil-session/transcript/audio_key.h"
 #include "new_open_fixture.h"
+#include "session/open.h"
 #include "track_rows.h"
+#include "transcript/audio_key.h"
 
 namespace dravenil::session::transcript {
 namespace {

@@ -1,16 +1,16 @@
-#include "dravenil-session/transcript/refresh.h"
+#include "transcript/epoch/refresh.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "dravenil-core/edit_history.h"
-#include "dravenil-session/transcript/epoch.h"
-#include "dravenil-session/transcript/epoch_view.h"
-#include "dravenil-session/transcript/pause_state.h"
-#include "dravenil-session/transcript/refresh_inputs.h"
-#include "dravenil-session/transcript/shared.h"
 #include "epoch_fixture.h"
+#include "transcript/epoch.h"
+#include "transcript/epoch/epoch_view.h"
+#include "transcript/pause_state.h"
+#include "transcript/refresh_inputs.h"
+#include "transcript/shared.h"
 
 namespace dravenil::session::transcript {
 namespace {

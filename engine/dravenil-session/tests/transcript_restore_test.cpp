@@ -7,17 +7,17 @@
 
 #include <fmt/format.h>
 
+#include "db/requests.h"
 #include "db_fixture.h"
 #include "dravenil-core/edit_history.h"
-#include "dravenil-session/db/requests.h"
-#include "dravenil-session/session/core.h"
 #include "dravenil-session/session/session.h"
-#include "dravenil-session/transcript/commit.h"
-#include "dravenil-session/transcript/restore.h"
 #include "dravenil-session/transcript/restore_command.h"
+#include "session/core.h"
 #include "session_fixture.h"
 #include "temp_dir.h"
 #include "track_rows.h"
+#include "transcript/commit.h"
+#include "transcript/restore.h"
 
 namespace dravenil::session::transcript::restore {
 namespace {

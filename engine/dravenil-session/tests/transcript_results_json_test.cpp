@@ -6,9 +6,9 @@
 
 #include "dravenil-core/edit_row.h"
 #include "dravenil-core/json.h"
-#include "dravenil-session/transcript/batch_result.h"
-#include "dravenil-session/transcript/restore.h"
-#include "dravenil-session/transcript/stored_results.h"
+#include "transcript/batch_result.h"
+#include "transcript/restore.h"
+#include "transcript/stored_results.h"
 
 namespace dravenil::session::transcript {
 namespace {

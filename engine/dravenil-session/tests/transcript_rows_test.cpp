@@ -10,9 +10,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "db/transcripts.h"
+#include "db/wordless.h"
 #include "db_fixture.h"
-#include "dravenil-session/db/transcripts.h"
-#include "dravenil-session/db/wordless.h"
 #include "project_fixture.h"
 #include "row_faults.h"
 #include "studio_fixture.h"

@@ -1,17 +1,17 @@
-#include "dravenil-session/transcript/transcript_store.h"
+#include "transcript/transcript_store.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
+#include "db/alignment.h"
+#include "db/cut_sources.h"
+#include "db/database.h"
+#include "db/kept.h"
+#include "db/transcripts.h"
 #include "db_fixture.h"
 #include "dravenil-core/stored_transcript.h"
-#include "dravenil-session/db/alignment.h"
-#include "dravenil-session/db/cut_sources.h"
-#include "dravenil-session/db/database.h"
-#include "dravenil-session/db/kept.h"
-#include "dravenil-session/db/transcripts.h"
 #include "new_open_fixture.h"
 #include "track_rows.h"
 

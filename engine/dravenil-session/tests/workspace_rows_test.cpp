@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "db/workspace.h"
 #include "db_fixture.h"
-#include "dravenil-session/db/workspace.h"
 #include "project_fixture.h"
 
 namespace dravenil::session::testing {

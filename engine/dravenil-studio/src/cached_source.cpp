@@ -1,4 +1,4 @@
-#include "dravenil-studio/cached_source.h"
+#include "cached_source.h"
 
 #include <algorithm>
 #include <cmath>

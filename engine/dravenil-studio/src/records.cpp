@@ -1,4 +1,4 @@
-#include "dravenil-studio/records.h"
+#include "records.h"
 
 #include <algorithm>
 

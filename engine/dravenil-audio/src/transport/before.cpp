@@ -1,10 +1,10 @@
-#include "dravenil-audio/before.h"
+#include "transport/before.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "dravenil-audio/playhead_trace.h"
 #include "dravenil-core/saturating.h"
+#include "transport/playhead_trace.h"
 
 namespace dravenil::audio {
 

@@ -4,9 +4,9 @@
 #include <limits>
 #include <utility>
 
-#include "dravenil-audio/plan.h"
-#include "dravenil-audio/playhead_trace.h"
 #include "dravenil-core/saturating.h"
+#include "transport/plan.h"
+#include "transport/playhead_trace.h"
 #include "transport/range_rest.h"
 
 namespace dravenil::audio {

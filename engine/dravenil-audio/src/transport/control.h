@@ -16,11 +16,11 @@
 #include <optional>
 
 #include "dravenil-audio/play_range.h"
-#include "dravenil-audio/playback_state.h"
-#include "dravenil-audio/render_handle.h"
-#include "dravenil-audio/retirer.h"
-#include "dravenil-audio/track_strip.h"
+#include "dravenil-audio/transport/render_handle.h"
 #include "dravenil-audio/transport_state.h"
+#include "retirer.h"
+#include "transport/playback_state.h"
+#include "transport/track_strip.h"
 
 namespace dravenil::audio {
 

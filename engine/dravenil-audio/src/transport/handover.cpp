@@ -2,10 +2,10 @@
 #include <cstring>
 
 #include "bus_parts.h"
-#include "dravenil-audio/playback_state.h"
-#include "dravenil-audio/realtime_fill.h"
-#include "dravenil-audio/render_handle.h"
+#include "dravenil-audio/transport/realtime_fill.h"
+#include "dravenil-audio/transport/render_handle.h"
 #include "dravenil-core/saturating.h"
+#include "transport/playback_state.h"
 
 namespace dravenil::audio::handover {
 

@@ -1,4 +1,4 @@
-#include "dravenil-audio/plan.h"
+#include "transport/plan.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "dravenil-audio/playback_state.h"
+#include "transport/playback_state.h"
 
 #include <algorithm>
 
-#include "dravenil-audio/range_render.h"
 #include "dravenil-core/saturating.h"
+#include "transport/range_render.h"
 
 namespace dravenil::audio {
 

@@ -1,4 +1,4 @@
-#include "dravenil-audio/playhead_trace.h"
+#include "transport/playhead_trace.h"
 
 #include <algorithm>
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "dravenil-audio/plan.h"
-#include "dravenil-audio/playback_state.h"
 #include "dravenil-core/saturating.h"
 #include "transport/control.h"
+#include "transport/plan.h"
+#include "transport/playback_state.h"
 
 namespace dravenil::audio::prefetch {
 

@@ -1,10 +1,10 @@
-#include "dravenil-audio/range_render.h"
+#include "transport/range_render.h"
 
 #include <algorithm>
 
-#include "dravenil-audio/playback_state.h"
-#include "dravenil-audio/schedule.h"
 #include "dravenil-core/saturating.h"
+#include "transport/playback_state.h"
+#include "transport/schedule.h"
 
 namespace dravenil::audio::range {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "dravenil-audio/playback_state.h"
-#include "dravenil-audio/playhead_trace.h"
 #include "dravenil-core/saturating.h"
 #include "transport/control.h"
+#include "transport/playback_state.h"
+#include "transport/playhead_trace.h"
 
 namespace dravenil::audio::range {
 

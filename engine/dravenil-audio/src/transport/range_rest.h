@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "dravenil-audio/before.h"
 #include "dravenil-audio/play_range.h"
+#include "transport/before.h"
 
 namespace dravenil::audio {
 

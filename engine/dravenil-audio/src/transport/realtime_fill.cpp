@@ -1,4 +1,4 @@
-#include "dravenil-audio/realtime_fill.h"
+#include "dravenil-audio/transport/realtime_fill.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "bus_parts.h"
-#include "dravenil-audio/playback_state.h"
-#include "dravenil-audio/render_handle.h"
+#include "dravenil-audio/transport/render_handle.h"
 #include "dravenil-core/saturating.h"
+#include "transport/playback_state.h"
 
 namespace dravenil::audio {
 

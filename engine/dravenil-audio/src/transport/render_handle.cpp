@@ -1,4 +1,4 @@
-#include "dravenil-audio/render_handle.h"
+#include "dravenil-audio/transport/render_handle.h"
 
 #include <thread>
 

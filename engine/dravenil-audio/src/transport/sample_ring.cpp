@@ -1,4 +1,4 @@
-#include "dravenil-audio/sample_ring.h"
+#include "transport/sample_ring.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "dravenil-audio/schedule.h"
+#include "transport/schedule.h"
 
 #include <algorithm>
 

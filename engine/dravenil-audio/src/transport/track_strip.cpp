@@ -1,9 +1,9 @@
-#include "dravenil-audio/track_strip.h"
+#include "transport/track_strip.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "dravenil-audio/plan.h"
+#include "transport/plan.h"
 
 namespace dravenil::audio {
 

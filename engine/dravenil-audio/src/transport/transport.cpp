@@ -1,4 +1,4 @@
-#include "dravenil-audio/transport.h"
+#include "dravenil-audio/transport/transport.h"
 
 #include <fmt/core.h>
 
@@ -9,11 +9,11 @@
 #include <utility>
 #include <variant>
 
-#include "dravenil-audio/plan.h"
-#include "dravenil-audio/playback_state.h"
-#include "dravenil-audio/render_handle.h"
+#include "dravenil-audio/transport/render_handle.h"
 #include "dravenil-core/saturating.h"
 #include "transport/control.h"
+#include "transport/plan.h"
+#include "transport/playback_state.h"
 #include "transport/prefetch.h"
 #include "transport/range_rest.h"
 

@@ -1,4 +1,4 @@
-#include "dravenil-audio/transport_track.h"
+#include "dravenil-audio/transport/transport_track.h"
 
 namespace dravenil::audio {
 

@@ -4,7 +4,7 @@
 // words it is asked to align (anchors), its raw answer per word, and the
 // engine's conversion of that answer into frame placements.
 
-#include "dravenil-core/alignment_spelling.h"
+#include "dravenil-core/transcript/alignment/alignment_spelling.h"
 #include "dravenil-core/units.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 
 #include "dravenil-core/cursor.h"
 #include "dravenil-core/cut_snapshot.h"
-#include "dravenil-core/edl.h"
+#include "dravenil-core/edl/edl.h"
 
 #include <vector>
 

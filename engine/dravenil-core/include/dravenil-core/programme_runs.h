@@ -4,7 +4,7 @@
 // straight from the source and crossfades across each cut. Playback, the
 // offline renderer and the programme correction walk the programme with it.
 
-#include "dravenil-core/edl.h"
+#include "dravenil-core/edl/edl.h"
 #include "dravenil-core/units.h"
 
 #include <algorithm>

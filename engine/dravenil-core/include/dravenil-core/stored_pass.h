@@ -5,10 +5,10 @@
 // whether it covered the whole track or a window, how it ended, and its word
 // rows. Passes are numbered in the order they were made and never renumbered.
 
-#include "dravenil-core/alignment_pass.h"
 #include "dravenil-core/content_hash.h"
 #include "dravenil-core/ids.h"
 #include "dravenil-core/stored_enums.h"
+#include "dravenil-core/transcript/alignment/alignment_pass.h"
 
 #include <cstdint>
 #include <optional>

@@ -6,7 +6,7 @@
 // neighbours).
 
 #include "dravenil-core/alignment_words.h"
-#include "dravenil-core/validity_basis.h"
+#include "dravenil-core/transcript/alignment/validity_basis.h"
 
 #include <cstdint>
 #include <optional>

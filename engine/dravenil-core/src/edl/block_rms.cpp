@@ -1,4 +1,4 @@
-#include "dravenil-core/block_rms.h"
+#include "edl/block_rms.h"
 
 #include <algorithm>
 #include <cmath>

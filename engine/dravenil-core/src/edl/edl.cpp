@@ -1,4 +1,4 @@
-#include "dravenil-core/edl.h"
+#include "dravenil-core/edl/edl.h"
 
 #include <algorithm>
 

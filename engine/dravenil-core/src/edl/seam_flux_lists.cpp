@@ -1,4 +1,4 @@
-#include "dravenil-core/seam_flux_lists.h"
+#include "edl/seam_flux_lists.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "dravenil-core/timeline.h"
+#include "dravenil-core/edl/timeline.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "dravenil-session/bundle/files.h"
+#include "bundle/files.h"
 
 #include <cerrno>
 #include <system_error>
@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "dravenil-session/bundle/io_error.h"
+#include "bundle/io_error.h"
 
 namespace dravenil::session::bundle {
 

@@ -1,4 +1,4 @@
-#include "dravenil-session/bundle/io_error.h"
+#include "bundle/io_error.h"
 
 namespace dravenil::session::bundle {
 

@@ -1,4 +1,4 @@
-#include "dravenil-session/bundle/media_file_name.h"
+#include "bundle/media_file_name.h"
 
 namespace dravenil::session::bundle {
 

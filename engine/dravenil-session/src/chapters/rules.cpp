@@ -1,11 +1,11 @@
-#include "dravenil-session/chapters/rules.h"
+#include "chapters/rules.h"
 
 #include <variant>
 
 #include "dravenil-core/chapter_list.h"
 #include "dravenil-core/edit_history.h"
 #include "dravenil-core/edit_projection.h"
-#include "dravenil-session/session/tracks.h"
+#include "session/tracks.h"
 
 namespace dravenil::session::chapters {
 

@@ -1,11 +1,11 @@
-#include "dravenil-session/companions/sources.h"
+#include "companions/sources.h"
 
 #include <algorithm>
 #include <tuple>
 #include <vector>
 
 #include "dravenil-core/json.h"
-#include "dravenil-session/session/open.h"
+#include "session/open.h"
 
 namespace dravenil::session::companions {
 

@@ -1,4 +1,4 @@
-#include "dravenil-session/db/alignment.h"
+#include "db/alignment.h"
 
 #include <limits>
 #include <optional>
@@ -6,12 +6,12 @@
 #include <string_view>
 #include <utility>
 
+#include "db/columns.h"
+#include "db/errors.h"
+#include "db/migrate.h"
+#include "db/rows.h"
+#include "db/statement.h"
 #include "dravenil-core/json.h"
-#include "dravenil-session/db/columns.h"
-#include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/migrate.h"
-#include "dravenil-session/db/rows.h"
-#include "dravenil-session/db/statement.h"
 #include "schema_steps.h"
 #include "stored_values.h"
 

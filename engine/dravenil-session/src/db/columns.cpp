@@ -1,10 +1,10 @@
-#include "dravenil-session/db/columns.h"
+#include "db/columns.h"
 
 #include <fmt/format.h>
 
 #include <limits>
 
-#include "dravenil-session/db/errors.h"
+#include "db/errors.h"
 
 namespace dravenil::session::db::columns {
 

@@ -1,4 +1,4 @@
-#include "dravenil-session/db/cut_sources.h"
+#include "db/cut_sources.h"
 
 #include <cstdint>
 #include <string_view>
@@ -6,11 +6,11 @@
 
 #include <fmt/format.h>
 
+#include "db/columns.h"
+#include "db/errors.h"
+#include "db/rows.h"
+#include "db/statement.h"
 #include "dravenil-core/json.h"
-#include "dravenil-session/db/columns.h"
-#include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/rows.h"
-#include "dravenil-session/db/statement.h"
 #include "stored_json.h"
 
 namespace dravenil::session::db::cut_sources {

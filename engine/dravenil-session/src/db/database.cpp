@@ -1,4 +1,4 @@
-#include "dravenil-session/db/database.h"
+#include "db/database.h"
 
 #include <sqlite3.h>
 
@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "ascii.h"
-#include "dravenil-session/bundle/io_error.h"
-#include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/schema_check.h"
-#include "dravenil-session/db/session_row.h"
-#include "dravenil-session/db/statement.h"
+#include "bundle/io_error.h"
+#include "db/errors.h"
+#include "db/schema_check.h"
+#include "db/session_row.h"
+#include "db/statement.h"
 #include "schema_sql.h"
 #include "schema_steps.h"
 

@@ -1,14 +1,14 @@
-#include "dravenil-session/db/edit_append.h"
+#include "db/edit_append.h"
 
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
 
+#include "db/database.h"
+#include "db/statement.h"
 #include "dravenil-core/enum_names.h"
 #include "dravenil-core/json.h"
-#include "dravenil-session/db/database.h"
-#include "dravenil-session/db/statement.h"
 
 namespace dravenil::session::db::edits {
 

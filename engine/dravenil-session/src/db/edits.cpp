@@ -1,11 +1,11 @@
-#include "dravenil-session/db/edits.h"
+#include "db/edits.h"
 
 #include <fmt/format.h>
 
-#include "dravenil-session/db/columns.h"
-#include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/rows.h"
-#include "dravenil-session/db/statement.h"
+#include "db/columns.h"
+#include "db/errors.h"
+#include "db/rows.h"
+#include "db/statement.h"
 
 namespace dravenil::session::db::edits {
 

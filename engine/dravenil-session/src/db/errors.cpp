@@ -1,4 +1,4 @@
-#include "dravenil-session/db/errors.h"
+#include "db/errors.h"
 
 #include <utility>
 

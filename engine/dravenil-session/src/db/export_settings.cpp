@@ -1,13 +1,13 @@
-#include "dravenil-session/db/export_settings.h"
+#include "db/export_settings.h"
 
 #include <cstdint>
 #include <limits>
 #include <string>
 
+#include "db/connection.h"
+#include "db/errors.h"
+#include "db/statement.h"
 #include "dravenil-core/json.h"
-#include "dravenil-session/db/connection.h"
-#include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/statement.h"
 
 namespace dravenil::session::db::export_settings {
 

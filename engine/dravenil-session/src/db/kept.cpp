@@ -1,13 +1,13 @@
-#include "dravenil-session/db/kept.h"
+#include "db/kept.h"
 
 #include <tuple>
 #include <utility>
 
+#include "db/columns.h"
+#include "db/errors.h"
+#include "db/rows.h"
+#include "db/statement.h"
 #include "dravenil-core/json.h"
-#include "dravenil-session/db/columns.h"
-#include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/rows.h"
-#include "dravenil-session/db/statement.h"
 
 namespace dravenil::session::db::kept {
 

@@ -1,4 +1,4 @@
-#include "dravenil-session/db/migrate.h"
+#include "db/migrate.h"
 
 #include <fmt/format.h>
 
@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "dravenil-session/db/connection.h"
-#include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/statement.h"
+#include "db/connection.h"
+#include "db/errors.h"
+#include "db/statement.h"
 #include "schema_steps.h"
 
 namespace dravenil::session::db::migrate {

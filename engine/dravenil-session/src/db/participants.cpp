@@ -1,11 +1,11 @@
-#include "dravenil-session/db/participants.h"
+#include "db/participants.h"
 
 #include <string>
 
-#include "dravenil-session/db/columns.h"
-#include "dravenil-session/db/connection.h"
-#include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/statement.h"
+#include "db/columns.h"
+#include "db/connection.h"
+#include "db/errors.h"
+#include "db/statement.h"
 
 namespace dravenil::session::db::participants {
 

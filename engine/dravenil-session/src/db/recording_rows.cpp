@@ -1,4 +1,4 @@
-#include "dravenil-session/db/recording_rows.h"
+#include "db/recording_rows.h"
 
 #include <array>
 #include <utility>
@@ -6,7 +6,7 @@
 #include <fmt/core.h>
 #include <sqlite3.h>
 
-#include "dravenil-session/db/connection.h"
+#include "db/connection.h"
 
 namespace dravenil::session::db::recording_rows {
 

@@ -1,12 +1,12 @@
-#include "dravenil-session/db/requests.h"
+#include "db/requests.h"
 
 #include <fmt/format.h>
 
-#include "dravenil-session/db/connection.h"
-#include "dravenil-session/db/database.h"
-#include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/statement.h"
-#include "dravenil-session/db/tracks.h"
+#include "db/connection.h"
+#include "db/database.h"
+#include "db/errors.h"
+#include "db/statement.h"
+#include "db/tracks.h"
 
 namespace dravenil::session::db::requests {
 

@@ -1,10 +1,10 @@
-#include "dravenil-session/db/schema_check.h"
+#include "db/schema_check.h"
 
 #include <fmt/format.h>
 
-#include "dravenil-session/db/connection.h"
-#include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/statement.h"
+#include "db/connection.h"
+#include "db/errors.h"
+#include "db/statement.h"
 #include "schema_shape.h"
 
 namespace dravenil::session::db::schema {

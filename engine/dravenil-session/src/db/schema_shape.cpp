@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "ascii.h"
-#include "dravenil-session/db/connection.h"
-#include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/statement.h"
+#include "db/connection.h"
+#include "db/errors.h"
+#include "db/statement.h"
 #include "schema_steps.h"
 
 namespace dravenil::session::db::schema_shape {

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "db/migrate.h"
+#include "db/sql_error.h"
 #include "dravenil-core/engine_error.h"
-#include "dravenil-session/db/migrate.h"
-#include "dravenil-session/db/sql_error.h"
 
 namespace dravenil::session::db {
 

@@ -6,7 +6,7 @@
 
 #include <expected>
 
-#include "dravenil-session/db/sql_error.h"
+#include "db/sql_error.h"
 
 namespace dravenil::session::db {
 

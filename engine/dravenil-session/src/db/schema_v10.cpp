@@ -1,4 +1,4 @@
-#include "dravenil-session/db/connection.h"
+#include "db/connection.h"
 #include "schema_sql.h"
 #include "schema_steps.h"
 

@@ -1,5 +1,5 @@
-#include "dravenil-session/db/connection.h"
-#include "dravenil-session/db/statement.h"
+#include "db/connection.h"
+#include "db/statement.h"
 #include "schema_sql.h"
 #include "schema_steps.h"
 

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "db/connection.h"
+#include "db/settings.h"
+#include "db/statement.h"
 #include "dravenil-core/ids.h"
 #include "dravenil-core/uuid.h"
-#include "dravenil-session/db/connection.h"
-#include "dravenil-session/db/settings.h"
-#include "dravenil-session/db/statement.h"
 #include "schema_sql.h"
 #include "schema_steps.h"
 

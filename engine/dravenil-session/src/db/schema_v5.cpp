@@ -1,8 +1,8 @@
 #include <array>
 #include <string_view>
 
-#include "dravenil-session/db/connection.h"
-#include "dravenil-session/db/statement.h"
+#include "db/connection.h"
+#include "db/statement.h"
 #include "schema_sql.h"
 #include "schema_steps.h"
 

@@ -1,4 +1,4 @@
-#include "dravenil-session/db/connection.h"
+#include "db/connection.h"
 #include "schema_steps.h"
 
 namespace dravenil::session::db::schema_v9 {

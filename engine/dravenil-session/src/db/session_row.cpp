@@ -1,11 +1,11 @@
-#include "dravenil-session/db/session_row.h"
+#include "db/session_row.h"
 
 #include "dravenil-core/session_snapshot.h"
 
-#include "dravenil-session/db/columns.h"
-#include "dravenil-session/db/connection.h"
-#include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/statement.h"
+#include "db/columns.h"
+#include "db/connection.h"
+#include "db/errors.h"
+#include "db/statement.h"
 #include "stored_values.h"
 
 namespace dravenil::session::db {

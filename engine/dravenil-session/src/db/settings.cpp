@@ -1,14 +1,14 @@
-#include "dravenil-session/db/settings.h"
+#include "db/settings.h"
 
 #include "dravenil-core/session_snapshot.h"
 
 #include <cstdint>
 #include <limits>
 
-#include "dravenil-session/db/columns.h"
-#include "dravenil-session/db/connection.h"
-#include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/statement.h"
+#include "db/columns.h"
+#include "db/connection.h"
+#include "db/errors.h"
+#include "db/statement.h"
 #include "stored_values.h"
 
 namespace dravenil::session::db {

@@ -1,8 +1,8 @@
-#include "dravenil-session/db/speaker_writes.h"
+#include "db/speaker_writes.h"
 
-#include "dravenil-core/speaker_activity.h"
-#include "dravenil-session/db/connection.h"
-#include "dravenil-session/db/statement.h"
+#include "db/connection.h"
+#include "db/statement.h"
+#include "dravenil-core/transcript/speakers/speaker_activity.h"
 #include "stored_values.h"
 
 namespace dravenil::session::db::speaker_writes {

@@ -1,4 +1,4 @@
-#include "dravenil-session/db/speakers.h"
+#include "db/speakers.h"
 
 #include <fmt/format.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "dravenil-session/db/columns.h"
-#include "dravenil-session/db/connection.h"
-#include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/statement.h"
+#include "db/columns.h"
+#include "db/connection.h"
+#include "db/errors.h"
+#include "db/statement.h"
 
 namespace dravenil::session::db::speakers {
 

@@ -1,4 +1,4 @@
-#include "dravenil-session/db/sql_error.h"
+#include "db/sql_error.h"
 
 #include <fmt/format.h>
 

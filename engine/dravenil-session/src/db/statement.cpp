@@ -1,4 +1,4 @@
-#include "dravenil-session/db/statement.h"
+#include "db/statement.h"
 
 #include <sqlite3.h>
 
@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "dravenil-session/db/connection.h"
+#include "db/connection.h"
 
 namespace dravenil::session::db {
 

@@ -1,17 +1,17 @@
-#include "dravenil-session/db/studio.h"
+#include "db/studio.h"
 
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <utility>
 
+#include "db/columns.h"
+#include "db/connection.h"
+#include "db/errors.h"
+#include "db/migrate.h"
+#include "db/rows.h"
+#include "db/statement.h"
 #include "dravenil-core/json.h"
-#include "dravenil-session/db/columns.h"
-#include "dravenil-session/db/connection.h"
-#include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/migrate.h"
-#include "dravenil-session/db/rows.h"
-#include "dravenil-session/db/statement.h"
 
 namespace dravenil::session::db::studio {
 

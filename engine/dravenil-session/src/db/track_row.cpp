@@ -1,14 +1,14 @@
-#include "dravenil-session/db/track_row.h"
+#include "db/track_row.h"
 
 #include <fmt/format.h>
 
 #include <limits>
 
-#include "dravenil-session/db/columns.h"
-#include "dravenil-session/db/connection.h"
-#include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/migrate.h"
-#include "dravenil-session/db/statement.h"
+#include "db/columns.h"
+#include "db/connection.h"
+#include "db/errors.h"
+#include "db/migrate.h"
+#include "db/statement.h"
 #include "stored_values.h"
 
 namespace dravenil::session::db {

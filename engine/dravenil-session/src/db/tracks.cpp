@@ -1,9 +1,9 @@
-#include "dravenil-session/db/tracks.h"
+#include "db/tracks.h"
 
-#include "dravenil-session/db/columns.h"
-#include "dravenil-session/db/connection.h"
-#include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/statement.h"
+#include "db/columns.h"
+#include "db/connection.h"
+#include "db/errors.h"
+#include "db/statement.h"
 
 namespace dravenil::session::db::tracks {
 

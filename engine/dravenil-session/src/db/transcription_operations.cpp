@@ -1,9 +1,9 @@
-#include "dravenil-session/db/transcription_operations.h"
+#include "db/transcription_operations.h"
 
 #include <sqlite3.h>
 
-#include "dravenil-session/db/connection.h"
-#include "dravenil-session/db/statement.h"
+#include "db/connection.h"
+#include "db/statement.h"
 
 namespace dravenil::session::db::transcription_operations {
 

@@ -1,4 +1,4 @@
-#include "dravenil-session/db/transcripts.h"
+#include "db/transcripts.h"
 
 #include <string>
 #include <string_view>
@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
-#include "dravenil-session/db/columns.h"
-#include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/rows.h"
-#include "dravenil-session/db/statement.h"
+#include "db/columns.h"
+#include "db/errors.h"
+#include "db/rows.h"
+#include "db/statement.h"
 #include "stored_values.h"
 
 namespace dravenil::session::db::transcripts {

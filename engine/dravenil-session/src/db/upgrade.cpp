@@ -3,10 +3,10 @@
 #include <optional>
 #include <utility>
 
-#include "dravenil-session/db/connection.h"
-#include "dravenil-session/db/migrate.h"
-#include "dravenil-session/db/schema_check.h"
-#include "dravenil-session/db/statement.h"
+#include "db/connection.h"
+#include "db/migrate.h"
+#include "db/schema_check.h"
+#include "db/statement.h"
 
 namespace dravenil::session::db::migrate {
 

@@ -1,8 +1,8 @@
-#include "dravenil-session/db/wordless.h"
+#include "db/wordless.h"
 
 #include <utility>
 
-#include "dravenil-session/db/statement.h"
+#include "db/statement.h"
 
 namespace dravenil::session::db::wordless {
 

@@ -1,13 +1,13 @@
-#include "dravenil-session/db/workspace.h"
+#include "db/workspace.h"
 
 #include <cstdint>
 #include <limits>
 #include <string>
 
-#include "dravenil-session/db/columns.h"
-#include "dravenil-session/db/connection.h"
-#include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/statement.h"
+#include "db/columns.h"
+#include "db/connection.h"
+#include "db/errors.h"
+#include "db/statement.h"
 
 namespace dravenil::session::db::workspace {
 

@@ -1,11 +1,11 @@
-#include "dravenil-session/edits/audio.h"
+#include "edits/audio.h"
 
 #include <span>
 #include <vector>
 
 #include "dravenil-audio/track_cache.h"
-#include "dravenil-session/session/core.h"
-#include "dravenil-session/session/open.h"
+#include "session/core.h"
+#include "session/open.h"
 
 namespace dravenil::session::edits::audio {
 

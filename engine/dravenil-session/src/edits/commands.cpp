@@ -3,12 +3,12 @@
 #include <utility>
 #include <vector>
 
+#include "db/requests.h"
 #include "dravenil-core/mix_window.h"
-#include "dravenil-session/db/requests.h"
-#include "dravenil-session/edits/audio.h"
-#include "dravenil-session/edits/commit.h"
-#include "dravenil-session/session/core.h"
-#include "dravenil-session/session/open.h"
+#include "edits/audio.h"
+#include "edits/commit.h"
+#include "session/core.h"
+#include "session/open.h"
 
 namespace dravenil::session::edits {
 

@@ -1,10 +1,10 @@
-#include "dravenil-session/edits/commit.h"
+#include "edits/commit.h"
 
 #include <utility>
 
-#include "dravenil-session/session/core.h"
-#include "dravenil-session/session/open.h"
-#include "dravenil-session/transcript/commit.h"
+#include "session/core.h"
+#include "session/open.h"
+#include "transcript/commit.h"
 
 namespace dravenil::session::edits::commit {
 

@@ -1,4 +1,4 @@
-#include "dravenil-session/jobs/jobs.h"
+#include "jobs/jobs.h"
 
 #include <algorithm>
 #include <string_view>

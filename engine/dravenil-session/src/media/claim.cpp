@@ -1,23 +1,23 @@
-#include "dravenil-session/media/claim.h"
+#include "media/claim.h"
 
 #include <algorithm>
 #include <utility>
 
 #include <fmt/core.h>
 
+#include "bundle/files.h"
+#include "bundle/media_file_name.h"
+#include "db/database.h"
+#include "db/errors.h"
+#include "db/session_row.h"
+#include "db/track_row.h"
+#include "db/tracks.h"
+#include "db/transcription_operations.h"
 #include "dravenil-audio/cache_dir.h"
-#include "dravenil-session/bundle/files.h"
-#include "dravenil-session/bundle/media_file_name.h"
-#include "dravenil-session/db/database.h"
-#include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/session_row.h"
-#include "dravenil-session/db/track_row.h"
-#include "dravenil-session/db/tracks.h"
-#include "dravenil-session/db/transcription_operations.h"
-#include "dravenil-session/session/bundle.h"
-#include "dravenil-session/session/core.h"
-#include "dravenil-session/studio/commands.h"
+#include "session/bundle.h"
+#include "session/core.h"
 #include "store_failure.h"
+#include "studio/commands.h"
 
 namespace dravenil::session::media::claim {
 

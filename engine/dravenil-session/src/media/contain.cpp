@@ -1,4 +1,4 @@
-#include "dravenil-session/media/contain.h"
+#include "media/contain.h"
 
 #include <fmt/core.h>
 

@@ -1,4 +1,4 @@
-#include "dravenil-session/media/copy.h"
+#include "media/copy.h"
 
 #include <cerrno>
 #include <memory>
@@ -11,9 +11,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "bundle/files.h"
+#include "bundle/io_error.h"
 #include "dravenil-audio/unique_fd.h"
-#include "dravenil-session/bundle/files.h"
-#include "dravenil-session/bundle/io_error.h"
 
 namespace dravenil::session::media {
 

@@ -1,14 +1,14 @@
-#include "dravenil-session/media/import.h"
+#include "media/import.h"
 
 #include <algorithm>
 #include <utility>
 
+#include "db/requests.h"
+#include "db/tracks.h"
 #include "dravenil-audio/build_control.h"
 #include "dravenil-core/saturating.h"
-#include "dravenil-session/db/requests.h"
-#include "dravenil-session/db/tracks.h"
-#include "dravenil-session/session/core.h"
 #include "import_job.h"
+#include "session/core.h"
 
 namespace dravenil::session::media {
 

@@ -3,13 +3,13 @@
 #include <system_error>
 #include <utility>
 
+#include "bundle/io_error.h"
 #include "dravenil-audio/packet_decoder.h"
-#include "dravenil-session/bundle/io_error.h"
-#include "dravenil-session/media/import.h"
 #include "dravenil-session/media/media_progress.h"
-#include "dravenil-session/recording/duplicate_source.h"
-#include "dravenil-session/session/core.h"
 #include "dravenil-session/session/session.h"
+#include "media/import.h"
+#include "recording/duplicate_source.h"
+#include "session/core.h"
 
 namespace dravenil::session {
 

@@ -2,16 +2,16 @@
 
 #include <utility>
 
+#include "bundle/files.h"
 #include "dravenil-audio/cache_build.h"
 #include "dravenil-audio/cache_dir.h"
 #include "dravenil-core/text.h"
-#include "dravenil-session/bundle/files.h"
-#include "dravenil-session/media/claim.h"
-#include "dravenil-session/media/contain.h"
-#include "dravenil-session/media/copy.h"
-#include "dravenil-session/media/settle.h"
-#include "dravenil-session/session/bundle.h"
-#include "dravenil-session/session/core.h"
+#include "media/claim.h"
+#include "media/contain.h"
+#include "media/copy.h"
+#include "media/settle.h"
+#include "session/bundle.h"
+#include "session/core.h"
 
 namespace dravenil::session::media {
 

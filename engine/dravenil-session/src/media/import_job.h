@@ -11,7 +11,7 @@
 #include "dravenil-audio/build_control.h"
 #include "dravenil-core/ids.h"
 #include "dravenil-core/uuid.h"
-#include "dravenil-session/media/ticket.h"
+#include "media/ticket.h"
 
 namespace dravenil::session {
 class Core;

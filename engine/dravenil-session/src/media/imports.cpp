@@ -1,4 +1,4 @@
-#include "dravenil-session/media/imports.h"
+#include "media/imports.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "dravenil-session/media/rebuild.h"
+#include "media/rebuild.h"
 
 #include <algorithm>
 #include <memory>
@@ -9,11 +9,11 @@
 
 #include "dravenil-audio/cache_build.h"
 #include "dravenil-audio/cache_dir.h"
-#include "dravenil-session/media/claim.h"
-#include "dravenil-session/media/contain.h"
-#include "dravenil-session/media/settle.h"
-#include "dravenil-session/recording/validated_media.h"
-#include "dravenil-session/session/core.h"
+#include "media/claim.h"
+#include "media/contain.h"
+#include "media/settle.h"
+#include "recording/validated_media.h"
+#include "session/core.h"
 
 namespace dravenil::session::media::rebuild {
 

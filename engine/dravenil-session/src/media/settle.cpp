@@ -1,18 +1,18 @@
-#include "dravenil-session/media/settle.h"
+#include "media/settle.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
 
+#include "db/database.h"
+#include "db/statement.h"
+#include "db/transcription_operations.h"
 #include "dravenil-audio/cache_dir.h"
 #include "dravenil-audio/track_cache.h"
-#include "dravenil-session/db/database.h"
-#include "dravenil-session/db/statement.h"
-#include "dravenil-session/db/transcription_operations.h"
-#include "dravenil-session/session/core.h"
-#include "dravenil-session/studio/commands.h"
+#include "session/core.h"
 #include "store_failure.h"
+#include "studio/commands.h"
 
 namespace dravenil::session::media::settle {
 

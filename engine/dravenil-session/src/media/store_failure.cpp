@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include "dravenil-session/db/errors.h"
+#include "db/errors.h"
 
 namespace dravenil::session::media {
 

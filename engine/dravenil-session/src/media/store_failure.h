@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "db/sql_error.h"
 #include "dravenil-core/engine_error.h"
-#include "dravenil-session/db/sql_error.h"
 
 namespace dravenil::session::media {
 

@@ -1,4 +1,4 @@
-#include "dravenil-session/media/ticket.h"
+#include "media/ticket.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
-#include "dravenil-session/participants/repoint.h"
+#include "participants/repoint.h"
 
 #include <algorithm>
 
-#include "dravenil-core/speaker_lists.h"
+#include "dravenil-core/transcript/speakers/speaker_lists.h"
 
 namespace dravenil::session::participants::repoint {
 

@@ -1,4 +1,4 @@
-#include "dravenil-session/participants/rules.h"
+#include "participants/rules.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "dravenil-session/peaks/heard.h"
+#include "peaks/heard.h"
 
 #include <algorithm>
 
 #include "dravenil-audio/cache_dir.h"
-#include "dravenil-session/studio/live_levels.h"
-#include "dravenil-session/studio/store.h"
+#include "studio/live_levels.h"
+#include "studio/store.h"
 
 namespace dravenil::session::peaks::heard {
 

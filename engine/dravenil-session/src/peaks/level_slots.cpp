@@ -1,4 +1,4 @@
-#include "dravenil-session/peaks/level_slots.h"
+#include "peaks/level_slots.h"
 
 namespace dravenil::session::peaks {
 

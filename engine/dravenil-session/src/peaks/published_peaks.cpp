@@ -1,11 +1,11 @@
-#include "dravenil-session/peaks/published_peaks.h"
+#include "peaks/published_peaks.h"
 
 #include <algorithm>
 
 #include "dravenil-audio/cache_dir.h"
 #include "dravenil-audio/track_cache.h"
-#include "dravenil-session/session/open.h"
-#include "dravenil-session/session/tracks.h"
+#include "session/open.h"
+#include "session/tracks.h"
 
 namespace dravenil::session::peaks {
 

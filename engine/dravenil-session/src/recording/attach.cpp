@@ -1,19 +1,19 @@
-#include "dravenil-session/recording/attach.h"
+#include "recording/attach.h"
 
 #include <array>
 #include <limits>
 #include <string>
 
+#include "db/database.h"
+#include "db/errors.h"
+#include "db/participants.h"
+#include "db/recording_rows.h"
+#include "db/session_row.h"
+#include "db/statement.h"
+#include "db/track_row.h"
 #include "dravenil-core/content_hash.h"
-#include "dravenil-core/participant_row.h"
-#include "dravenil-session/db/database.h"
-#include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/participants.h"
-#include "dravenil-session/db/recording_rows.h"
-#include "dravenil-session/db/session_row.h"
-#include "dravenil-session/db/statement.h"
-#include "dravenil-session/db/track_row.h"
-#include "dravenil-session/recording/source.h"
+#include "dravenil-core/transcript/speakers/participant_row.h"
+#include "recording/source.h"
 
 namespace dravenil::session::recording::attach {
 

@@ -1,11 +1,11 @@
-#include "dravenil-session/recording/duplicate_source.h"
+#include "recording/duplicate_source.h"
 
 #include <cstdint>
 
-#include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/recording_rows.h"
-#include "dravenil-session/recording/source.h"
-#include "dravenil-session/session/core.h"
+#include "db/errors.h"
+#include "db/recording_rows.h"
+#include "recording/source.h"
+#include "session/core.h"
 
 namespace dravenil::session::recording {
 

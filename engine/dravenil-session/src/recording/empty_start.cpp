@@ -6,13 +6,13 @@
 
 #include <fmt/core.h>
 
-#include "dravenil-session/bundle/io_error.h"
-#include "dravenil-session/db/database.h"
-#include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/recording_rows.h"
-#include "dravenil-session/db/statement.h"
-#include "dravenil-session/recording/recovery.h"
-#include "dravenil-session/recording/source.h"
+#include "bundle/io_error.h"
+#include "db/database.h"
+#include "db/errors.h"
+#include "db/recording_rows.h"
+#include "db/statement.h"
+#include "recording/recovery.h"
+#include "recording/source.h"
 
 namespace dravenil::session::recording::recovery {
 

@@ -3,10 +3,10 @@
 
 #include <sys/stat.h>
 
-#include "dravenil-session/db/database.h"
-#include "dravenil-session/db/migrate.h"
-#include "dravenil-session/db/recording_rows.h"
-#include "dravenil-session/recording/recovery.h"
+#include "db/database.h"
+#include "db/migrate.h"
+#include "db/recording_rows.h"
+#include "recording/recovery.h"
 
 namespace dravenil::session::recording::recovery {
 

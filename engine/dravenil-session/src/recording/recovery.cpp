@@ -1,14 +1,14 @@
-#include "dravenil-session/recording/recovery.h"
+#include "recording/recovery.h"
 
 #include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "dravenil-session/db/database.h"
-#include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/statement.h"
-#include "dravenil-session/recording/source.h"
+#include "db/database.h"
+#include "db/errors.h"
+#include "db/statement.h"
+#include "recording/source.h"
 
 namespace dravenil::session::recording::recovery {
 

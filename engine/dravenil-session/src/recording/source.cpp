@@ -1,4 +1,4 @@
-#include "dravenil-session/recording/source.h"
+#include "recording/source.h"
 
 #include <cerrno>
 #include <system_error>
@@ -6,9 +6,9 @@
 #include <fmt/core.h>
 #include <sys/stat.h>
 
+#include "bundle/files.h"
+#include "bundle/io_error.h"
 #include "dravenil-audio/recorded_caf.h"
-#include "dravenil-session/bundle/files.h"
-#include "dravenil-session/bundle/io_error.h"
 #include "file_steps.h"
 
 namespace dravenil::session::recording::source {

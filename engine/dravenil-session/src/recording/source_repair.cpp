@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "bundle/files.h"
+#include "bundle/io_error.h"
 #include "dravenil-audio/recorded_caf.h"
-#include "dravenil-session/bundle/files.h"
-#include "dravenil-session/bundle/io_error.h"
-#include "dravenil-session/recording/source.h"
 #include "file_steps.h"
+#include "recording/source.h"
 
 namespace dravenil::session::recording::source {
 

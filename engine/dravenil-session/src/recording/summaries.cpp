@@ -1,14 +1,14 @@
-#include "dravenil-session/recording/summaries.h"
+#include "recording/summaries.h"
 
 #include <cstdint>
 #include <limits>
 #include <string_view>
 
+#include "db/errors.h"
+#include "db/statement.h"
 #include "dravenil-core/enum_names.h"
-#include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/statement.h"
-#include "dravenil-session/session/open.h"
-#include "dravenil-session/snapshot/snapshot_store.h"
+#include "session/open.h"
+#include "snapshot/snapshot_store.h"
 
 namespace dravenil::session::recording {
 

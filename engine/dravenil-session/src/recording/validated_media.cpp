@@ -1,8 +1,8 @@
-#include "dravenil-session/recording/validated_media.h"
+#include "recording/validated_media.h"
 
 #include <algorithm>
 
-#include "dravenil-session/db/errors.h"
+#include "db/errors.h"
 
 namespace dravenil::session::recording {
 

@@ -1,8 +1,8 @@
-#include "dravenil-session/session/attach_refresh.h"
+#include "session/attach_refresh.h"
 
 #include <algorithm>
 
-#include "dravenil-session/media/imports.h"
+#include "media/imports.h"
 
 namespace dravenil::session {
 

@@ -1,4 +1,4 @@
-#include "dravenil-session/session/bundle.h"
+#include "session/bundle.h"
 
 #include <cerrno>
 #include <string>
@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "dravenil-session/bundle/files.h"
-#include "dravenil-session/bundle/io_error.h"
+#include "bundle/files.h"
+#include "bundle/io_error.h"
 
 namespace dravenil::session {
 

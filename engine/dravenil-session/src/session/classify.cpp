@@ -1,4 +1,4 @@
-#include "dravenil-session/session/classify.h"
+#include "session/classify.h"
 
 #include <memory>
 #include <string_view>
@@ -7,15 +7,15 @@
 
 #include <fmt/core.h>
 
+#include "bundle/files.h"
+#include "bundle/io_error.h"
+#include "db/errors.h"
 #include "dravenil-audio/cache_dir.h"
 #include "dravenil-audio/cache_validation.h"
 #include "dravenil-audio/track_cache.h"
-#include "dravenil-session/bundle/files.h"
-#include "dravenil-session/bundle/io_error.h"
-#include "dravenil-session/db/errors.h"
-#include "dravenil-session/media/settle.h"
-#include "dravenil-session/recording/validated_media.h"
-#include "dravenil-session/session/bundle.h"
+#include "media/settle.h"
+#include "recording/validated_media.h"
+#include "session/bundle.h"
 
 namespace dravenil::session::classify {
 

@@ -1,10 +1,10 @@
 #include <optional>
 #include <utility>
 
-#include "dravenil-audio/transport.h"
-#include "dravenil-session/session/core.h"
-#include "dravenil-session/session/registry.h"
+#include "dravenil-audio/transport/transport.h"
 #include "dravenil-session/session/session.h"
+#include "session/core.h"
+#include "session/registry.h"
 
 namespace dravenil::session {
 

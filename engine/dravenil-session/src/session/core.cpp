@@ -1,18 +1,18 @@
-#include "dravenil-session/session/core.h"
+#include "session/core.h"
 
 #include <system_error>
 #include <utility>
 
 #include "dravenil-audio/build_control.h"
-#include "dravenil-audio/render_handle.h"
-#include "dravenil-audio/transport.h"
+#include "dravenil-audio/transport/render_handle.h"
+#include "dravenil-audio/transport/transport.h"
 #include "dravenil-core/heap_retention.h"
-#include "dravenil-session/session/transport_tracks.h"
-#include "dravenil-session/snapshot/project.h"
-#include "dravenil-session/transcript/epoch_view.h"
-#include "dravenil-session/transcript/merge_jobs.h"
-#include "dravenil-session/transcript/rebuildable.h"
-#include "dravenil-session/transcript/refresh.h"
+#include "session/transport_tracks.h"
+#include "snapshot/project.h"
+#include "transcript/epoch/epoch_view.h"
+#include "transcript/epoch/rebuildable.h"
+#include "transcript/epoch/refresh.h"
+#include "transcript/merge_jobs.h"
 
 namespace dravenil::session {
 

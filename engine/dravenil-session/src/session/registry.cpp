@@ -1,4 +1,4 @@
-#include "dravenil-session/session/registry.h"
+#include "session/registry.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,8 +6,8 @@
 #include <system_error>
 #include <vector>
 
-#include "dravenil-session/session/release_signal.h"
 #include "dravenil-session/session/session.h"
+#include "session/release_signal.h"
 
 namespace dravenil::session::registry {
 

@@ -1,4 +1,4 @@
-#include "dravenil-session/session/release_signal.h"
+#include "session/release_signal.h"
 
 namespace dravenil::session {
 

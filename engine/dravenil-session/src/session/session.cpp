@@ -1,6 +1,6 @@
 #include "dravenil-session/session/session.h"
 
-#include "dravenil-session/session/core.h"
+#include "session/core.h"
 
 namespace dravenil::session {
 

@@ -1,4 +1,4 @@
-#include "dravenil-session/session/session_lock.h"
+#include "session/session_lock.h"
 
 #include <cerrno>
 #include <system_error>
@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 
-#include "dravenil-session/bundle/io_error.h"
+#include "bundle/io_error.h"
 
 namespace dravenil::session {
 

@@ -1,4 +1,4 @@
-#include "dravenil-session/session/tracks.h"
+#include "session/tracks.h"
 
 #include <algorithm>
 #include <utility>

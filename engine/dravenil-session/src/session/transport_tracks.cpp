@@ -1,4 +1,4 @@
-#include "dravenil-session/session/transport_tracks.h"
+#include "session/transport_tracks.h"
 
 #include <memory>
 #include <utility>
@@ -6,11 +6,11 @@
 #include "dravenil-audio/cache_dir.h"
 #include "dravenil-audio/track_cache.h"
 #include "dravenil-core/lane.h"
-#include "dravenil-session/session/open.h"
-#include "dravenil-session/studio/live_levels.h"
-#include "dravenil-session/studio/store.h"
-#include "dravenil-session/transcript/epoch_view.h"
 #include "dravenil-studio/cache_users.h"
+#include "session/open.h"
+#include "studio/live_levels.h"
+#include "studio/store.h"
+#include "transcript/epoch/epoch_view.h"
 
 namespace dravenil::session::transport {
 

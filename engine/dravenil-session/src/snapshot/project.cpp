@@ -1,11 +1,11 @@
-#include "dravenil-session/snapshot/project.h"
+#include "snapshot/project.h"
 
+#include "companions/sources.h"
 #include "dravenil-core/chapter_list.h"
-#include "dravenil-core/timeline.h"
-#include "dravenil-session/companions/sources.h"
-#include "dravenil-session/session/open.h"
-#include "dravenil-session/studio/commands.h"
-#include "dravenil-session/transcript/transcript_fields.h"
+#include "dravenil-core/edl/timeline.h"
+#include "session/open.h"
+#include "studio/commands.h"
+#include "transcript/transcript_fields.h"
 
 namespace dravenil::session::snapshot {
 

@@ -1,4 +1,4 @@
-#include "dravenil-session/snapshot/snapshot_store.h"
+#include "snapshot/snapshot_store.h"
 
 namespace dravenil::session::snapshot {
 

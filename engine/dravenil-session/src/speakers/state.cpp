@@ -1,9 +1,9 @@
-#include "dravenil-session/speakers/state.h"
+#include "speakers/state.h"
 
 #include <algorithm>
 #include <variant>
 
-#include "dravenil-session/session/tracks.h"
+#include "session/tracks.h"
 
 namespace dravenil::session::speakers::state {
 

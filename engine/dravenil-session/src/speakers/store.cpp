@@ -1,7 +1,7 @@
-#include "dravenil-session/speakers/store.h"
+#include "speakers/store.h"
 
-#include "dravenil-core/speaker_lists.h"
-#include "dravenil-session/db/speakers.h"
+#include "db/speakers.h"
+#include "dravenil-core/transcript/speakers/speaker_lists.h"
 
 namespace dravenil::session::speakers::store {
 

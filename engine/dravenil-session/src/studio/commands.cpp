@@ -1,4 +1,4 @@
-#include "dravenil-session/studio/commands.h"
+#include "studio/commands.h"
 
 #include <mutex>
 #include <optional>
@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "dravenil-audio/build_control.h"
-#include "dravenil-session/jobs/jobs.h"
-#include "dravenil-session/session/core.h"
-#include "dravenil-session/session/open.h"
-#include "dravenil-session/studio/store.h"
-#include "dravenil-session/transcript/requests.h"
+#include "jobs/jobs.h"
+#include "session/core.h"
+#include "session/open.h"
+#include "studio/store.h"
+#include "transcript/requests.h"
 
 namespace dravenil::session::studio {
 

@@ -1,7 +1,7 @@
-#include "dravenil-session/studio/input.h"
+#include "studio/input.h"
 
-#include "dravenil-session/session/tracks.h"
 #include "dravenil-studio/cache_key.h"
+#include "session/tracks.h"
 
 namespace dravenil::session::studio::store {
 

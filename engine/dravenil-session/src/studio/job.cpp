@@ -1,8 +1,8 @@
-#include "dravenil-session/studio/job.h"
+#include "studio/job.h"
 
 #include "dravenil-audio/build_control.h"
-#include "dravenil-session/jobs/jobs.h"
-#include "dravenil-session/studio/pass.h"
+#include "jobs/jobs.h"
+#include "studio/pass.h"
 
 namespace dravenil::session::studio::job {
 

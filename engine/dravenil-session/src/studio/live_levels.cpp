@@ -1,4 +1,4 @@
-#include "dravenil-session/studio/live_levels.h"
+#include "studio/live_levels.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
-#include "dravenil-session/studio/loudness.h"
+#include "studio/loudness.h"
 
 #include <algorithm>
 #include <set>
 
 #include "dravenil-audio/track_cache.h"
-#include "dravenil-session/studio/store.h"
 #include "dravenil-studio/level.h"
 #include "dravenil-studio/loudness_sidecar.h"
+#include "studio/store.h"
 
 namespace dravenil::session::studio::loudness {
 

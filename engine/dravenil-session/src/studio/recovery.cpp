@@ -1,21 +1,21 @@
-#include "dravenil-session/studio/recovery.h"
+#include "studio/recovery.h"
 
 #include <algorithm>
 #include <set>
 #include <system_error>
 #include <utility>
 
+#include "db/database.h"
+#include "db/errors.h"
+#include "db/studio.h"
 #include "dravenil-audio/cache_dir.h"
 #include "dravenil-audio/track_cache.h"
 #include "dravenil-core/uuid.h"
-#include "dravenil-session/db/database.h"
-#include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/studio.h"
 #include "dravenil-session/session/session.h"
-#include "dravenil-session/session/tracks.h"
-#include "dravenil-session/studio/loudness.h"
 #include "dravenil-studio/cache_users.h"
 #include "dravenil-studio/processed_cache.h"
+#include "session/tracks.h"
+#include "studio/loudness.h"
 
 namespace dravenil::session::studio {
 

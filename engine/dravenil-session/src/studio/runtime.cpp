@@ -1,10 +1,10 @@
-#include "dravenil-session/studio/runtime.h"
+#include "studio/runtime.h"
 
 #include <utility>
 
 #include "dravenil-audio/cache_dir.h"
-#include "dravenil-session/studio/cache_retirement.h"
-#include "dravenil-session/studio/users_retirement.h"
+#include "studio/cache_retirement.h"
+#include "studio/users_retirement.h"
 
 namespace dravenil::session::studio {
 

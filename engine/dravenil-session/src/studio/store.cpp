@@ -1,12 +1,12 @@
-#include "dravenil-session/studio/store.h"
+#include "studio/store.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "dravenil-session/db/database.h"
-#include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/studio.h"
-#include "dravenil-session/studio/cache_retirement.h"
+#include "db/database.h"
+#include "db/errors.h"
+#include "db/studio.h"
+#include "studio/cache_retirement.h"
 
 namespace dravenil::session::studio::store {
 

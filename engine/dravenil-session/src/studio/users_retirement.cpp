@@ -1,4 +1,4 @@
-#include "dravenil-session/studio/users_retirement.h"
+#include "studio/users_retirement.h"
 
 #include <utility>
 

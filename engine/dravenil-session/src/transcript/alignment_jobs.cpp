@@ -1,4 +1,4 @@
-#include "dravenil-session/transcript/alignment_jobs.h"
+#include "transcript/alignment_jobs.h"
 
 #include "dravenil-audio/track_cache.h"
 #include "job_maps.h"

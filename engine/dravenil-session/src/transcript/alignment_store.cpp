@@ -1,9 +1,9 @@
-#include "dravenil-session/transcript/alignment_store.h"
+#include "transcript/alignment_store.h"
 
 #include <algorithm>
 
-#include "dravenil-core/alignment_profile.h"
-#include "dravenil-session/session/open.h"
+#include "dravenil-core/transcript/alignment/alignment_profile.h"
+#include "session/open.h"
 
 namespace dravenil::session::transcript::alignment::state {
 

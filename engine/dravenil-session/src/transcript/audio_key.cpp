@@ -1,6 +1,6 @@
-#include "dravenil-session/transcript/audio_key.h"
+#include "transcript/audio_key.h"
 
-#include "dravenil-session/transcript/refresh_inputs.h"
+#include "transcript/refresh_inputs.h"
 
 namespace dravenil::session::transcript::project {
 

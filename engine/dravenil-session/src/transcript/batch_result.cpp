@@ -1,4 +1,4 @@
-#include "dravenil-session/transcript/batch_result.h"
+#include "transcript/batch_result.h"
 
 #include <unordered_map>
 #include <utility>

@@ -1,19 +1,19 @@
-#include "dravenil-session/transcript/commit.h"
+#include "transcript/commit.h"
 
 #include <cstdint>
 #include <utility>
 
+#include "db/database.h"
+#include "db/edit_append.h"
+#include "db/errors.h"
+#include "db/requests.h"
+#include "db/settings.h"
+#include "db/statement.h"
 #include "db/stored_values.h"
 #include "dravenil-core/enum_names.h"
-#include "dravenil-session/db/database.h"
-#include "dravenil-session/db/edit_append.h"
-#include "dravenil-session/db/errors.h"
-#include "dravenil-session/db/requests.h"
-#include "dravenil-session/db/settings.h"
-#include "dravenil-session/db/statement.h"
-#include "dravenil-session/session/open.h"
-#include "dravenil-session/transcript/restore.h"
-#include "dravenil-session/transcript/stored_results.h"
+#include "session/open.h"
+#include "transcript/restore.h"
+#include "transcript/stored_results.h"
 
 namespace dravenil::session::transcript::commit {
 

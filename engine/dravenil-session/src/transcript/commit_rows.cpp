@@ -1,18 +1,18 @@
 // The commit forms that write rows of the transcript tables beside the
 // command's stored result: cut batches and orphan dismissals.
 
-#include "dravenil-session/transcript/commit.h"
+#include "transcript/commit.h"
 
 #include <utility>
 
+#include "db/cut_sources.h"
+#include "db/database.h"
+#include "db/kept.h"
+#include "db/requests.h"
+#include "db/transcripts.h"
 #include "dravenil-core/enum_names.h"
-#include "dravenil-session/db/cut_sources.h"
-#include "dravenil-session/db/database.h"
-#include "dravenil-session/db/kept.h"
-#include "dravenil-session/db/requests.h"
-#include "dravenil-session/db/transcripts.h"
-#include "dravenil-session/transcript/batch_result.h"
-#include "dravenil-session/transcript/stored_results.h"
+#include "transcript/batch_result.h"
+#include "transcript/stored_results.h"
 
 namespace dravenil::session::transcript::commit {
 

@@ -1,4 +1,4 @@
-#include "dravenil-session/transcript/detection_jobs.h"
+#include "transcript/detection_jobs.h"
 
 #include <limits>
 

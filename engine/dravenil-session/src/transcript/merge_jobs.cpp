@@ -1,6 +1,6 @@
-#include "dravenil-session/transcript/merge_jobs.h"
+#include "transcript/merge_jobs.h"
 
-#include "dravenil-session/transcript/job_table.h"
+#include "transcript/job_table.h"
 
 namespace dravenil::session::transcript::snapshot {
 

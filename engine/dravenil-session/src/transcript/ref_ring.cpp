@@ -1,9 +1,9 @@
-#include "dravenil-session/transcript/ref_ring.h"
+#include "transcript/ref_ring.h"
 
 #include <utility>
 #include <vector>
 
-#include "dravenil-core/token_index.h"
+#include "dravenil-core/transcript/view/token_index.h"
 
 namespace dravenil::session::transcript::refs {
 

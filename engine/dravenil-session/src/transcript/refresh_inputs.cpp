@@ -1,7 +1,7 @@
-#include "dravenil-session/transcript/refresh_inputs.h"
+#include "transcript/refresh_inputs.h"
 
 #include "dravenil-core/session_snapshot.h"
-#include "dravenil-session/session/open.h"
+#include "session/open.h"
 
 namespace dravenil::session::transcript::refresh {
 

@@ -1,4 +1,4 @@
-#include "dravenil-session/transcript/request_kind.h"
+#include "transcript/request_kind.h"
 
 namespace dravenil::session::transcript {
 

@@ -1,9 +1,9 @@
-#include "dravenil-session/transcript/requests.h"
+#include "transcript/requests.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "dravenil-session/db/connection.h"
+#include "db/connection.h"
 
 namespace dravenil::session::transcript::requests {
 

@@ -1,4 +1,4 @@
-#include "dravenil-session/transcript/restore.h"
+#include "transcript/restore.h"
 
 #include <algorithm>
 #include <unordered_map>

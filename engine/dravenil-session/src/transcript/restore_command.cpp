@@ -3,12 +3,12 @@
 #include <utility>
 #include <variant>
 
-#include "dravenil-session/db/requests.h"
-#include "dravenil-session/session/core.h"
-#include "dravenil-session/session/open.h"
-#include "dravenil-session/transcript/commit.h"
-#include "dravenil-session/transcript/requests.h"
-#include "dravenil-session/transcript/restore.h"
+#include "db/requests.h"
+#include "session/core.h"
+#include "session/open.h"
+#include "transcript/commit.h"
+#include "transcript/requests.h"
+#include "transcript/restore.h"
 
 namespace dravenil::session::transcript::restore {
 

@@ -1,4 +1,4 @@
-#include "dravenil-session/transcript/stored_results.h"
+#include "transcript/stored_results.h"
 
 #include <utility>
 

@@ -1,13 +1,13 @@
-#include "dravenil-session/transcript/transcript_fields.h"
+#include "transcript/transcript_fields.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "dravenil-core/participant_row.h"
-#include "dravenil-core/talk_share.h"
-#include "dravenil-core/timeline.h"
+#include "dravenil-core/edl/timeline.h"
 #include "dravenil-core/token.h"
-#include "dravenil-session/session/open.h"
+#include "dravenil-core/transcript/speakers/participant_row.h"
+#include "dravenil-core/transcript/speakers/talk_share.h"
+#include "session/open.h"
 
 namespace dravenil::session::transcript::snapshot {
 

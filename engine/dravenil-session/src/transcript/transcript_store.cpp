@@ -1,4 +1,4 @@
-#include "dravenil-session/transcript/transcript_store.h"
+#include "transcript/transcript_store.h"
 
 namespace dravenil::session::transcript {
 

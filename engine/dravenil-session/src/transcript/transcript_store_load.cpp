@@ -1,13 +1,13 @@
 // Reading the transcript store when a project opens.
 
-#include "dravenil-session/transcript/transcript_store.h"
+#include "transcript/transcript_store.h"
 
 #include <utility>
 
-#include "dravenil-session/db/alignment.h"
-#include "dravenil-session/db/cut_sources.h"
-#include "dravenil-session/db/kept.h"
-#include "dravenil-session/db/transcripts.h"
+#include "db/alignment.h"
+#include "db/cut_sources.h"
+#include "db/kept.h"
+#include "db/transcripts.h"
 
 namespace dravenil::session::transcript {
 

@@ -1,6 +1,6 @@
-#include "dravenil-core/aligned_edges.h"
+#include "transcript/alignment/aligned_edges.h"
 
-#include "dravenil-core/alignment_spelling.h"
+#include "dravenil-core/transcript/alignment/alignment_spelling.h"
 
 #include <algorithm>
 #include <array>

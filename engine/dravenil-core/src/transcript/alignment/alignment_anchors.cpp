@@ -1,6 +1,6 @@
-#include "dravenil-core/alignment_anchors.h"
+#include "dravenil-core/transcript/alignment/alignment_anchors.h"
 
-#include "dravenil-core/validity_basis.h"
+#include "dravenil-core/transcript/alignment/validity_basis.h"
 
 #include <algorithm>
 

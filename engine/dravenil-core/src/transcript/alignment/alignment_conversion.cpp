@@ -1,4 +1,4 @@
-#include "dravenil-core/alignment_conversion.h"
+#include "transcript/alignment/alignment_conversion.h"
 
 #include <algorithm>
 #include <cmath>

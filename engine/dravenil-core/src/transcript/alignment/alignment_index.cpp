@@ -1,6 +1,6 @@
-#include "dravenil-core/alignment_index.h"
+#include "dravenil-core/transcript/alignment/alignment_index.h"
 
-#include "dravenil-core/alignment_spelling.h"
+#include "dravenil-core/transcript/alignment/alignment_spelling.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "dravenil-core/alignment_pass.h"
+#include "dravenil-core/transcript/alignment/alignment_pass.h"
 
 namespace dravenil::core {
 

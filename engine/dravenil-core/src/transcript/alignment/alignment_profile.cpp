@@ -1,4 +1,4 @@
-#include "dravenil-core/alignment_profile.h"
+#include "dravenil-core/transcript/alignment/alignment_profile.h"
 
 namespace dravenil::core::alignment::profile {
 

@@ -1,4 +1,4 @@
-#include "dravenil-core/validity_basis.h"
+#include "dravenil-core/transcript/alignment/validity_basis.h"
 
 #include <cstddef>
 

@@ -2,7 +2,7 @@
 
 // The aligner's character vocabulary, generated into vocabulary_table.cpp.
 
-#include "dravenil-core/alignment_spelling.h"
+#include "dravenil-core/transcript/alignment/alignment_spelling.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
-#include "dravenil-core/aligned_filler.h"
+#include "transcript/deletion/aligned_filler.h"
 
-#include "dravenil-core/deletion_window.h"
-#include "dravenil-core/plan_input.h"
 #include "dravenil-core/saturating.h"
+#include "transcript/deletion/deletion_window.h"
+#include "transcript/deletion/plan_input.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "dravenil-core/aligned_placement.h"
+#include "transcript/deletion/aligned_placement.h"
 
-#include "dravenil-core/aligned_filler.h"
-#include "dravenil-core/deletion_window.h"
-#include "dravenil-core/plan_input.h"
-#include "dravenil-core/run_plan.h"
+#include "transcript/deletion/aligned_filler.h"
+#include "transcript/deletion/deletion_window.h"
+#include "transcript/deletion/plan_input.h"
+#include "transcript/deletion/run_plan.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "dravenil-core/also_removes.h"
+#include "transcript/deletion/also_removes.h"
 
 namespace dravenil::core {
 

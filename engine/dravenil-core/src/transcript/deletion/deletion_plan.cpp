@@ -1,4 +1,4 @@
-#include "dravenil-core/deletion_plan.h"
+#include "transcript/deletion/deletion_plan.h"
 
 #include <optional>
 #include <unordered_set>

@@ -1,7 +1,7 @@
-#include "dravenil-core/deletion_window.h"
+#include "transcript/deletion/deletion_window.h"
 
-#include "dravenil-core/plan_input.h"
 #include "dravenil-core/saturating.h"
+#include "transcript/deletion/plan_input.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "dravenil-core/filler_run.h"
+#include "transcript/deletion/filler_run.h"
 
-#include "dravenil-core/deletion_window.h"
-#include "dravenil-core/plan_input.h"
 #include "dravenil-core/saturating.h"
-#include "dravenil-core/shape.h"
+#include "transcript/deletion/deletion_window.h"
+#include "transcript/deletion/plan_input.h"
+#include "transcript/deletion/shape.h"
 
 #include <algorithm>
 #include <cstddef>

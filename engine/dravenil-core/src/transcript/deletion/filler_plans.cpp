@@ -1,10 +1,10 @@
-#include "dravenil-core/run_planners.h"
+#include "transcript/deletion/run_planners.h"
 
-#include "dravenil-core/aligned_edges.h"
-#include "dravenil-core/also_removes.h"
-#include "dravenil-core/filler_arithmetic.h"
-#include "dravenil-core/filler_walk.h"
-#include "dravenil-core/plan_input.h"
+#include "transcript/alignment/aligned_edges.h"
+#include "transcript/deletion/also_removes.h"
+#include "transcript/deletion/filler_arithmetic.h"
+#include "transcript/deletion/filler_walk.h"
+#include "transcript/deletion/plan_input.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "dravenil-core/filler_walk.h"
+#include "transcript/deletion/filler_walk.h"
 
 #include "dravenil-core/saturating.h"
 

@@ -1,4 +1,4 @@
-#include "dravenil-core/frame_cache.h"
+#include "dravenil-core/transcript/deletion/frame_cache.h"
 
 #include "dravenil-core/saturating.h"
 

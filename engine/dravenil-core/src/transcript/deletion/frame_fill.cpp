@@ -1,4 +1,4 @@
-#include "dravenil-core/frame_fill.h"
+#include "dravenil-core/transcript/deletion/frame_fill.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "dravenil-core/needed_tokens.h"
+#include "transcript/deletion/needed_tokens.h"
 
-#include "dravenil-core/deletion_plan.h"
-#include "dravenil-core/deletion_window.h"
-#include "dravenil-core/plan_input.h"
-#include "dravenil-core/run_planners.h"
+#include "transcript/deletion/deletion_plan.h"
+#include "transcript/deletion/deletion_window.h"
+#include "transcript/deletion/plan_input.h"
+#include "transcript/deletion/run_planners.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "dravenil-core/protected_request.h"
+#include "transcript/deletion/protected_request.h"
 
-#include "dravenil-core/plan_input.h"
-#include "dravenil-core/run_plan.h"
+#include "transcript/deletion/plan_input.h"
+#include "transcript/deletion/run_plan.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "dravenil-core/run_plan.h"
+#include "transcript/deletion/run_plan.h"
 
-#include "dravenil-core/table.h"
+#include "transcript/deletion/table.h"
 
 namespace dravenil::core {
 

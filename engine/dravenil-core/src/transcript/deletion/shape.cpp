@@ -1,6 +1,6 @@
-#include "dravenil-core/shape.h"
+#include "transcript/deletion/shape.h"
 
-#include "dravenil-core/table.h"
+#include "transcript/deletion/table.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "dravenil-core/skip.h"
+#include "dravenil-core/transcript/deletion/skip.h"
 
 #include <utility>
 

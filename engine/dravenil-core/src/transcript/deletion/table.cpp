@@ -1,4 +1,4 @@
-#include "dravenil-core/table.h"
+#include "transcript/deletion/table.h"
 
 #include <algorithm>
 

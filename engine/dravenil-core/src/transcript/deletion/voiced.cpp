@@ -1,4 +1,4 @@
-#include "dravenil-core/voiced.h"
+#include "transcript/deletion/voiced.h"
 
 #include "dravenil-core/saturating.h"
 

@@ -1,10 +1,10 @@
-#include "dravenil-core/run_planners.h"
+#include "transcript/deletion/run_planners.h"
 
-#include "dravenil-core/aligned_edges.h"
-#include "dravenil-core/aligned_placement.h"
-#include "dravenil-core/also_removes.h"
-#include "dravenil-core/deletion_window.h"
-#include "dravenil-core/plan_input.h"
+#include "transcript/alignment/aligned_edges.h"
+#include "transcript/deletion/aligned_placement.h"
+#include "transcript/deletion/also_removes.h"
+#include "transcript/deletion/deletion_window.h"
+#include "transcript/deletion/plan_input.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "dravenil-core/lane_partition.h"
+#include "dravenil-core/transcript/lanes/lane_partition.h"
 
 #include <algorithm>
 #include <limits>
@@ -6,8 +6,8 @@
 #include <unordered_map>
 
 #include "dravenil-core/blake3.h"
-#include "dravenil-core/lane_spans.h"
 #include "dravenil-core/token.h"
+#include "dravenil-core/transcript/lanes/lane_spans.h"
 
 namespace dravenil::core {
 namespace {

@@ -1,4 +1,4 @@
-#include "dravenil-core/lane_spans.h"
+#include "dravenil-core/transcript/lanes/lane_spans.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "dravenil-core/lexicon.h"
+#include "dravenil-core/transcript/lexicon/lexicon.h"
 
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>

@@ -1,10 +1,10 @@
-#include "dravenil-core/membership.h"
+#include "dravenil-core/transcript/membership/membership.h"
 
-#include "dravenil-core/lexicon.h"
-#include "dravenil-core/membership_measure.h"
-#include "dravenil-core/membership_runs.h"
-#include "dravenil-core/range_tests.h"
 #include "dravenil-core/token.h"
+#include "dravenil-core/transcript/lexicon/lexicon.h"
+#include "range_tests.h"
+#include "transcript/membership/membership_measure.h"
+#include "transcript/membership/membership_runs.h"
 
 #include <algorithm>
 #include <limits>

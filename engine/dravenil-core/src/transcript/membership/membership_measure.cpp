@@ -1,4 +1,4 @@
-#include "dravenil-core/membership_measure.h"
+#include "transcript/membership/membership_measure.h"
 
 #include "dravenil-core/saturating.h"
 #include "dravenil-core/silence_window.h"

@@ -1,4 +1,4 @@
-#include "dravenil-core/membership_runs.h"
+#include "transcript/membership/membership_runs.h"
 
 #include "dravenil-core/token.h"
 

@@ -1,4 +1,4 @@
-#include "dravenil-core/detected_name.h"
+#include "transcript/speakers/detected_name.h"
 
 #include <charconv>
 #include <cstdint>

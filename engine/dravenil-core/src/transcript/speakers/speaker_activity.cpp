@@ -1,4 +1,4 @@
-#include "dravenil-core/speaker_activity.h"
+#include "dravenil-core/transcript/speakers/speaker_activity.h"
 
 #include "dravenil-core/saturating.h"
 

@@ -1,4 +1,4 @@
-#include "dravenil-core/speaker_lists.h"
+#include "dravenil-core/transcript/speakers/speaker_lists.h"
 
 #include <algorithm>
 #include <unordered_set>

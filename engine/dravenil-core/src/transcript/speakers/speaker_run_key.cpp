@@ -1,4 +1,4 @@
-#include "dravenil-core/speaker_run_key.h"
+#include "dravenil-core/transcript/speakers/speaker_run_key.h"
 
 namespace dravenil::core {
 

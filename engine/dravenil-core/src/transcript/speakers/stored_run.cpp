@@ -1,4 +1,4 @@
-#include "dravenil-core/stored_run.h"
+#include "dravenil-core/transcript/speakers/stored_run.h"
 
 namespace dravenil::core {
 

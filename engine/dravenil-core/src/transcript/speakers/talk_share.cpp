@@ -1,6 +1,6 @@
-#include "dravenil-core/talk_share.h"
+#include "dravenil-core/transcript/speakers/talk_share.h"
 
-#include "dravenil-core/timeline.h"
+#include "dravenil-core/edl/timeline.h"
 #include "dravenil-core/token.h"
 
 #include <algorithm>

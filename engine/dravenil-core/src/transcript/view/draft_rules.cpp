@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "dravenil-core/draft.h"
+#include "dravenil-core/transcript/view/draft.h"
 
 namespace dravenil::core {
 

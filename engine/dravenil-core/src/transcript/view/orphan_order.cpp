@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "dravenil-core/orphan.h"
+#include "dravenil-core/transcript/view/orphan.h"
 
 namespace dravenil::core {
 

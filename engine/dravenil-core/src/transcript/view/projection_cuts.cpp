@@ -1,4 +1,4 @@
-#include "dravenil-core/transcript_projection.h"
+#include "dravenil-core/transcript/view/transcript_projection.h"
 
 namespace dravenil::core {
 

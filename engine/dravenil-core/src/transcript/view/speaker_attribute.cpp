@@ -1,4 +1,4 @@
-#include "dravenil-core/speaker_attribute.h"
+#include "dravenil-core/transcript/view/speaker_attribute.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "dravenil-core/token_index.h"
+#include "dravenil-core/transcript/view/token_index.h"
 
 #include <algorithm>
 

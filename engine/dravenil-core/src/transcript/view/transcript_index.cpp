@@ -1,4 +1,4 @@
-#include "dravenil-core/transcript_index.h"
+#include "dravenil-core/transcript/view/transcript_index.h"
 
 #include <algorithm>
 

@@ -1,14 +1,14 @@
-#include "dravenil-core/transcript_projection.h"
+#include "dravenil-core/transcript/view/transcript_projection.h"
 
 #include <algorithm>
 #include <limits>
 #include <set>
 
 #include "dravenil-core/edit_row.h"
-#include "dravenil-core/range_tests.h"
-#include "dravenil-core/speaker_attribute.h"
 #include "dravenil-core/text.h"
-#include "dravenil-core/view_order.h"
+#include "dravenil-core/transcript/view/speaker_attribute.h"
+#include "range_tests.h"
+#include "transcript/view/view_order.h"
 
 namespace dravenil::core {
 namespace {

@@ -1,4 +1,4 @@
-#include "dravenil-core/view_order.h"
+#include "transcript/view/view_order.h"
 
 #include <algorithm>
 #include <compare>

@@ -2,10 +2,10 @@
 #include <unordered_set>
 #include <utility>
 
-#include "dravenil-core/lane_spans.h"
-#include "dravenil-session/transcript/epoch.h"
-#include "dravenil-session/transcript/refresh_inputs.h"
-#include "dravenil-session/transcript/transcript_store.h"
+#include "dravenil-core/transcript/lanes/lane_spans.h"
+#include "transcript/epoch.h"
+#include "transcript/refresh_inputs.h"
+#include "transcript/transcript_store.h"
 
 namespace dravenil::session::transcript::epoch {
 namespace {

@@ -1,6 +1,6 @@
-#include "dravenil-session/transcript/epoch_view.h"
+#include "transcript/epoch/epoch_view.h"
 
-#include "dravenil-core/edl.h"
+#include "dravenil-core/edl/edl.h"
 
 namespace dravenil::session::transcript::epoch {
 

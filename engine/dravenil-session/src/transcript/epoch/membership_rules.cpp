@@ -1,7 +1,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dravenil-session/transcript/refresh.h"
+#include "transcript/epoch/refresh.h"
 
 namespace dravenil::session::transcript::refresh {
 

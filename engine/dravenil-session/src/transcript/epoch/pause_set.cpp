@@ -1,10 +1,10 @@
-#include "dravenil-session/transcript/pause_set.h"
+#include "transcript/epoch/pause_set.h"
 
-#include "dravenil-session/transcript/pause_state.h"
-#include "dravenil-session/transcript/refresh_inputs.h"
-#include "dravenil-session/transcript/track_reader.h"
-#include "dravenil-session/transcript/transcript_store.h"
-#include "dravenil-session/transcript/wordless.h"
+#include "transcript/epoch/track_reader.h"
+#include "transcript/pause_state.h"
+#include "transcript/refresh_inputs.h"
+#include "transcript/transcript_store.h"
+#include "transcript/wordless.h"
 
 namespace dravenil::session::transcript::pause_set {
 

@@ -1,9 +1,9 @@
 #include <algorithm>
 
-#include "dravenil-core/alignment_profile.h"
-#include "dravenil-session/transcript/epoch.h"
-#include "dravenil-session/transcript/refresh_inputs.h"
-#include "dravenil-session/transcript/transcript_store.h"
+#include "dravenil-core/transcript/alignment/alignment_profile.h"
+#include "transcript/epoch.h"
+#include "transcript/refresh_inputs.h"
+#include "transcript/transcript_store.h"
 
 namespace dravenil::session::transcript::epoch {
 

@@ -1,4 +1,4 @@
-#include "dravenil-session/transcript/rebuildable.h"
+#include "transcript/epoch/rebuildable.h"
 
 #include <algorithm>
 #include <array>
@@ -6,14 +6,14 @@
 #include <mutex>
 
 #include "dravenil-audio/build_control.h"
-#include "dravenil-core/frame_fill.h"
-#include "dravenil-core/membership.h"
-#include "dravenil-session/session/core.h"
-#include "dravenil-session/session/open.h"
-#include "dravenil-session/transcript/pause_set.h"
-#include "dravenil-session/transcript/refresh.h"
-#include "dravenil-session/transcript/track_reader.h"
-#include "dravenil-session/transcript/wordless.h"
+#include "dravenil-core/transcript/deletion/frame_fill.h"
+#include "dravenil-core/transcript/membership/membership.h"
+#include "session/core.h"
+#include "session/open.h"
+#include "transcript/epoch/pause_set.h"
+#include "transcript/epoch/refresh.h"
+#include "transcript/epoch/track_reader.h"
+#include "transcript/wordless.h"
 
 namespace dravenil::session::transcript::rebuildable {
 namespace {

@@ -1,17 +1,17 @@
-#include "dravenil-session/transcript/refresh.h"
+#include "transcript/epoch/refresh.h"
 
 #include <unordered_map>
 #include <utility>
 
-#include "dravenil-core/frame_fill.h"
-#include "dravenil-core/membership.h"
-#include "dravenil-session/session/open.h"
-#include "dravenil-session/transcript/effective_overlays.h"
-#include "dravenil-session/transcript/epoch.h"
-#include "dravenil-session/transcript/pause_set.h"
-#include "dravenil-session/transcript/refresh_inputs.h"
-#include "dravenil-session/transcript/shared.h"
-#include "dravenil-session/transcript/track_reader.h"
+#include "dravenil-core/transcript/deletion/frame_fill.h"
+#include "dravenil-core/transcript/membership/membership.h"
+#include "session/open.h"
+#include "transcript/epoch.h"
+#include "transcript/epoch/effective_overlays.h"
+#include "transcript/epoch/pause_set.h"
+#include "transcript/epoch/track_reader.h"
+#include "transcript/refresh_inputs.h"
+#include "transcript/shared.h"
 
 namespace dravenil::session::transcript::refresh {
 namespace {

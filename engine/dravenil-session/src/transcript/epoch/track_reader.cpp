@@ -1,4 +1,4 @@
-#include "dravenil-session/transcript/track_reader.h"
+#include "transcript/epoch/track_reader.h"
 
 #include "dravenil-audio/track_cache.h"
 

@@ -1,4 +1,4 @@
-#include "dravenil-session/transcript/wordless.h"
+#include "transcript/wordless.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,15 +6,15 @@
 #include <tuple>
 #include <vector>
 
+#include "db/connection.h"
+#include "db/statement.h"
 #include "dravenil-core/json.h"
 #include "dravenil-core/stored_enums.h"
-#include "dravenil-session/db/connection.h"
-#include "dravenil-session/db/statement.h"
-#include "dravenil-session/session/open.h"
-#include "dravenil-session/transcript/pause_set.h"
-#include "dravenil-session/transcript/pause_state.h"
-#include "dravenil-session/transcript/refresh_inputs.h"
-#include "dravenil-session/transcript/transcript_store.h"
+#include "session/open.h"
+#include "transcript/epoch/pause_set.h"
+#include "transcript/pause_state.h"
+#include "transcript/refresh_inputs.h"
+#include "transcript/transcript_store.h"
 
 namespace dravenil::session::transcript::wordless {
 namespace {

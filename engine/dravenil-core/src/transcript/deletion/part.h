@@ -1,0 +1,14 @@
+#pragma once
+
+// Selected pieces, in transcript order, that lie between the same two
+// active cuts: a stretch that can be removed as one.
+
+#include "transcript/deletion/piece.h"
+
+#include <vector>
+
+namespace dravenil::core {
+
+using Part = std::vector<Piece>;
+
+}  // namespace dravenil::core

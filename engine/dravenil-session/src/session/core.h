@@ -1,0 +1,176 @@
+#pragma once
+
+// The state of one open project, shared by its Session handle and by every job
+// thread that works for it. Most of it sits behind one mutex, the core lock, as
+// the value Open; the published snapshot and peaks have locks of their own, so
+// snapshot reads never wait for a command.
+//
+// Lock order: the core lock first; the snapshot and peaks locks are taken
+// inside it only to swap a handle. The job registry never takes the core lock.
+// The transcript job tables of `shared` come after the core lock, in the order
+// transcription, speaker detection, alignment.
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <variant>
+
+#include "db/requests.h"
+#include "dravenil-core/engine_error.h"
+#include "dravenil-core/ids.h"
+#include "dravenil-core/session_snapshot.h"
+#include "dravenil-core/uuid.h"
+#include "jobs/jobs.h"
+#include "peaks/published_peaks.h"
+#include "session/open.h"
+#include "session/release_signal.h"
+#include "snapshot/snapshot_store.h"
+#include "studio/runtime.h"
+#include "transcript/request_kind.h"
+#include "transcript/shared.h"
+
+namespace dravenil::audio {
+struct RenderHandle;
+}
+
+namespace dravenil::session {
+
+class Core;
+
+// The core lock held over an open project: what a command runs inside. Made by
+// Core::enter, which has already checked that the project is open and folded
+// the transport's faults into the tracks.
+class Frame {
+ public:
+  Open& open() const { return *open_; }
+  Open* operator->() const { return open_; }
+  Core& core() const { return *core_; }
+
+  // For a command that plans outside the lock (reading audio): let go of it...
+  void unlock();
+  // ...and take it again; UnknownSession when the project closed meanwhile.
+  // The command re-checks whatever it read before committing.
+  core::Result<void> relock();
+
+ private:
+  friend class Core;
+  Frame(Core& core, std::unique_lock<std::mutex> lock, Open& open)
+      : core_(&core), lock_(std::move(lock)), open_(&open) {}
+
+  Core* core_;
+  std::unique_lock<std::mutex> lock_;
+  Open* open_;
+};
+
+// What the batch pre-check of a transcript batch command decides.
+struct Proceed {};
+using Checkpoint = std::variant<Proceed, db::requests::RequestRow>;
+
+class Core : public std::enable_shared_from_this<Core> {
+ public:
+  // Builds the core around an assembled Open and publishes its first snapshot.
+  static core::Result<std::shared_ptr<Core>> make(std::filesystem::path bundle, bool volume_is_local, bool ubiquitous,
+                                                  core::Uuid session_id, Open open);
+
+  Core(const Core&) = delete;
+  Core& operator=(const Core&) = delete;
+
+  const std::filesystem::path& bundle() const { return bundle_; }
+  // The key under which the process-wide registry knows this instance.
+  const std::filesystem::path& canonical() const { return canonical_; }
+  const core::Uuid& session_id() const { return session_id_; }
+  bool volume_is_local() const { return volume_is_local_; }
+  bool ubiquitous() const { return ubiquitous_; }
+  jobs::Jobs& jobs() { return jobs_; }
+  const std::shared_ptr<ReleaseSignal>& release() const { return release_; }
+  snapshot::SnapshotStore& snapshots() { return snapshots_; }
+  peaks::PublishedPeaks& peaks() { return peaks_; }
+  // The studio's jobs, apply lock and badge (its own locks, after the core lock).
+  studio::Runtime& studio() { return studio_; }
+  // The transport's realtime render handle, kept for the session's whole life:
+  // a fill that arrives after the transport ended finds nothing and plays silence.
+  const std::shared_ptr<audio::RenderHandle>& render() const { return render_; }
+  const studio::Runtime& studio() const { return studio_; }
+  // Transcript-side state with locks of its own: the transcription, speaker-
+  // detection and alignment job tables, the transcript counters and the
+  // listing's stop flag. Reached without the core lock.
+  transcript::shared::Shared& shared() { return shared_; }
+  const transcript::shared::Shared& shared() const { return shared_; }
+
+  // Step 1 of a command: the core lock. std::mutex is never poisoned: a command
+  // that throws lets go of the lock on its way out and the state stays usable.
+  std::unique_lock<std::mutex> command() { return std::unique_lock(open_mutex_); }
+  // The state behind the lock (empty once closed); only while holding command().
+  std::optional<Open>& state(const std::unique_lock<std::mutex>& held);
+
+  // Steps 1 to 3 of every mutating command: the core lock, the closing check
+  // (UnknownSession when closed or offline) and absorbing the transport's faults.
+  core::Result<Frame> enter();
+
+  // UnknownSession once close has begun.
+  core::Result<void> require_open() const;
+
+  // The published snapshot with the live job state merged in. Takes no core lock.
+  core::SessionSnapshot snapshot_now() const;
+
+  // After every change, under the core lock: folds faults, projects the history,
+  // reloads playback when forced, republishes peaks and the snapshot.
+  core::SessionSnapshot reflect_with(Open& open, bool force, bool refresh);
+
+  // Projects and stores the snapshot and republishes peaks, reloading nothing.
+  void publish(Open& open);
+
+  // Folds the transport's faulted tracks into the track list; reflects when a
+  // track changed.
+  void absorb_faults(Open& open);
+
+  // A ready track goes offline because its cache cannot be read.
+  void take_offline(Open& open, const core::TrackId& track);
+
+  // The pre-check of a transcript batch command: the stored result to replay, or
+  // proceed. RequestIdReused for an id stored by another kind; TrackNotReady for
+  // the first track that is not ready.
+  core::Result<Checkpoint> checkpoint(Open& open, transcript::RequestKind kind, const core::RequestId& id);
+
+  // Starts the job thread that rebuilds the derived transcript state.
+  core::Result<void> schedule_transcript_rebuild();
+
+ private:
+  // Made before the close marks below, one of which lives in it.
+  transcript::shared::Shared shared_;
+
+ public:
+  // Close marks. `closing` is set once, by close; the other two come from the
+  // studio retirement and the stopped clean-up listing. Any of them makes a
+  // second open of the package wait for this instance to release.
+  std::atomic<bool> closing{false};
+  std::atomic<bool> studio_retiring{false};
+  std::atomic<bool>& listing_stopped = shared_.listing_stopped;
+  // Play the original, unprocessed audio.
+  std::atomic<bool> monitor_original{false};
+  // Transport loads made by reflect_with; only grows.
+  std::atomic<std::uint64_t> transport_loads{0};
+
+ private:
+  Core(std::filesystem::path bundle, bool volume_is_local, bool ubiquitous, core::Uuid session_id,
+       core::SessionSnapshot first, Open open);
+
+  std::filesystem::path bundle_;
+  std::filesystem::path canonical_;
+  studio::Runtime studio_{bundle_};
+  jobs::Jobs jobs_;
+  std::shared_ptr<ReleaseSignal> release_ = std::make_shared<ReleaseSignal>();
+  std::shared_ptr<audio::RenderHandle> render_;
+  core::Uuid session_id_;
+  bool volume_is_local_;
+  bool ubiquitous_;
+  snapshot::SnapshotStore snapshots_;
+  peaks::PublishedPeaks peaks_;
+  std::mutex open_mutex_;
+  std::optional<Open> open_;
+};
+
+}  // namespace dravenil::session

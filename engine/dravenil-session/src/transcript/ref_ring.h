@@ -1,0 +1,66 @@
+#pragma once
+
+// The reference ring: for the last 64 published revisions of the transcript
+// view, which references each one changed. A command names words by ViewRef
+// and carries the revision it read them at; the ring tells whether such a
+// reference is still what the caller saw, without keeping old views.
+//
+// Steps are pushed once per published revision, in ascending order without
+// gaps: resolution counts the steps after a read revision to know whether the
+// ring still reaches back to it. Used only under the core lock.
+
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <unordered_set>
+
+#include "dravenil-core/engine_error.h"
+#include "dravenil-core/ids.h"
+#include "dravenil-core/transcript/view/changes.h"
+#include "dravenil-core/transcript_ref.h"
+
+namespace dravenil::core {
+class TokenIndex;
+}
+
+namespace dravenil::session::transcript::refs {
+
+// One published revision.
+struct Step {
+  core::Revision revision;
+  // The references whose token differs from the previous revision; absent for
+  // a wholesale replacement, which changes every reference.
+  std::optional<std::unordered_set<core::ViewRef>> changed;
+
+  friend bool operator==(const Step&, const Step&) = default;
+};
+
+class RefRing {
+ public:
+  static constexpr std::size_t capacity = 64;
+
+  // Records a revision derived from `previous`: a token of `changes` counts as
+  // changed unless `previous` holds an identical token (kind, frames, cut,
+  // texts) under its reference; every removed reference counts as changed.
+  void record(const core::TokenIndex& previous, const core::Changes& changes);
+
+  // Records a revision that replaced the view wholesale.
+  void record_replacement(core::Revision revision);
+
+  // Whether `ref`, read at revision `read`, changed since: true when a step
+  // after `read` touched it, replaced the view, or the ring no longer reaches
+  // back to `read`. InvalidRange when `read` is above the current revision;
+  // UnknownToken when the reference is untouched but not in the current view.
+  core::Result<bool> resolve(const core::TokenIndex& current, core::Revision read, const core::ViewRef& ref) const;
+
+  const std::deque<Step>& steps() const { return steps_; }
+
+  friend bool operator==(const RefRing&, const RefRing&) = default;
+
+ private:
+  void push(Step step);
+
+  std::deque<Step> steps_;
+};
+
+}  // namespace dravenil::session::transcript::refs
