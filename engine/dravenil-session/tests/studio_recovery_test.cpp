@@ -17,6 +17,7 @@
 #include "db_fixture.h"
 #include "dravenil-audio/cache_dir.h"
 #include "dravenil-audio/track_cache.h"
+#include "dravenil-core/try.h"
 #include "dravenil-session/session/session.h"
 #include "dravenil-studio/cache_users.h"
 #include "dravenil-studio/level.h"
@@ -122,7 +123,8 @@ class StudioRecovery : public ProjectDatabase {
   }
 
   core::Result<studio::store::Store> load(const Lanes& lanes = {}) {
-    return studio::recovery::load(dir.path(), *db, tracks, core::SampleRate{48000}, facts, lanes);
+    auto rows = DRAVENIL_TRY(studio::recovery::read_rows(conn()));
+    return studio::recovery::load(dir.path(), *db, std::move(rows), tracks, core::SampleRate{48000}, facts, lanes);
   }
 
   const audio::CacheDir cache = audio::CacheDir::in_bundle(dir.path());

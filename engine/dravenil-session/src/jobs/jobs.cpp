@@ -8,6 +8,7 @@
 #include <pthread.h>
 
 #include "dravenil-audio/build_control.h"
+#include "dravenil-core/try.h"
 
 namespace dravenil::session::jobs {
 
@@ -91,8 +92,7 @@ std::uint64_t Jobs::running() const {
 }
 
 core::Result<void> Jobs::spawn(std::string name, Work work) {
-  auto started = spawn_joinable(std::move(name), std::move(work));
-  if (!started) return std::unexpected(std::move(started.error()));
+  DRAVENIL_TRY(spawn_joinable(std::move(name), std::move(work)));
   return {};
 }
 

@@ -14,6 +14,7 @@
 #include "db/tracks.h"
 #include "db/transcription_operations.h"
 #include "dravenil-audio/cache_dir.h"
+#include "dravenil-core/try.h"
 #include "session/bundle.h"
 #include "session/core.h"
 #include "store_failure.h"
@@ -154,12 +155,11 @@ void abandon(Core& core, Open& open, const core::TrackId& track_id, const core::
 }
 
 core::Result<void> delete_row(db::Database& db, const core::TrackId& track) {
-  auto tx = db.transaction();
-  if (!tx) return std::unexpected(std::move(tx.error()));
-  if (auto done = db::tracks::delete_track(tx->conn(), track); !done) {
+  auto tx = DRAVENIL_TRY(db.transaction());
+  if (auto done = db::tracks::delete_track(tx.conn(), track); !done) {
     return std::unexpected(store_failure(db.path(), done.error(), 4096));
   }
-  if (auto done = tx->commit(); !done) return std::unexpected(store_failure(db.path(), done.error(), 4096));
+  if (auto done = tx.commit(); !done) return std::unexpected(store_failure(db.path(), done.error(), 4096));
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include "db/tracks.h"
 #include "dravenil-audio/build_control.h"
 #include "dravenil-core/saturating.h"
+#include "dravenil-core/try.h"
 #include "import_job.h"
 #include "session/core.h"
 
@@ -33,14 +34,12 @@ std::uint64_t import_need(const ImportProbe& probe, std::optional<core::SampleRa
 }
 
 core::Result<KnownImport> known(Open& open, const core::RequestId& request) {
-  auto imported = db::tracks::track_of_request(open.db.conn(), request);
-  if (!imported) return std::unexpected(std::move(imported.error()));
-  if (*imported) return KnownImport{KnownImport::Imported{**imported}};
+  auto imported = DRAVENIL_TRY(db::tracks::track_of_request(open.db.conn(), request));
+  if (imported) return KnownImport{KnownImport::Imported{*imported}};
 
   // Any other earlier use of the id, a stored result or an edit, was another command's.
-  auto use = db::requests::request_use(open.db.conn(), request);
-  if (!use) return std::unexpected(std::move(use.error()));
-  if (!std::holds_alternative<db::requests::NotUsed>(*use)) {
+  auto use = DRAVENIL_TRY(db::requests::request_use(open.db.conn(), request));
+  if (!std::holds_alternative<db::requests::NotUsed>(use)) {
     return std::unexpected(core::EngineError::RequestIdReused{request});
   }
 

@@ -9,6 +9,7 @@
 
 #include "dravenil-audio/cache_build.h"
 #include "dravenil-audio/cache_dir.h"
+#include "dravenil-core/try.h"
 #include "media/claim.h"
 #include "media/contain.h"
 #include "media/settle.h"
@@ -23,9 +24,7 @@ constexpr std::string_view stopped_text = "the audio cache could not be rebuilt:
 
 core::Result<audio::Sidecar> build(const std::filesystem::path& package, const Rebuild& job, std::uint32_t rate,
                                    audio::BuildControl& control) {
-  if (auto checked = recording::validated_media(package, job.recorded, job.media, job.content_hash); !checked) {
-    return std::unexpected(std::move(checked.error()));
-  }
+  DRAVENIL_TRY(recording::validated_media(package, job.recorded, job.media, job.content_hash));
   const auto cache_dir = audio::CacheDir::in_bundle(package);
   const audio::BuildRequest request{job.media, job.track, job.content_hash, rate};
   if (job.recorded) {

@@ -10,6 +10,7 @@
 #include "db/transcription_operations.h"
 #include "dravenil-audio/cache_dir.h"
 #include "dravenil-audio/track_cache.h"
+#include "dravenil-core/try.h"
 #include "session/core.h"
 #include "store_failure.h"
 #include "studio/commands.h"
@@ -32,11 +33,10 @@ core::Result<void> record_decoded(db::Database& db, Track& track, const audio::S
   if (track.row.decoded == decoded && track.row.source_rate == source_rate) return {};
 
   constexpr std::uint64_t page = 4096;
-  auto tx = db.transaction();
-  if (!tx) return std::unexpected(std::move(tx.error()));
+  auto tx = DRAVENIL_TRY(db.transaction());
   auto failed = [&](const db::SqlError& error) { return std::unexpected(store_failure(db.path(), error, page)); };
   auto update = db::Statement::prepare(
-      tx->conn(), "UPDATE tracks SET source_rate = ?2, frames = ?3, resampled = ?4, downmixed = ?5 WHERE id = ?1");
+      tx.conn(), "UPDATE tracks SET source_rate = ?2, frames = ?3, resampled = ?4, downmixed = ?5 WHERE id = ?1");
   if (!update) return failed(update.error());
   update->bind(1, track.row.id.to_string())
       .bind(2, sidecar.source_rate)
@@ -44,10 +44,10 @@ core::Result<void> record_decoded(db::Database& db, Track& track, const audio::S
       .bind(4, sidecar.resampled)
       .bind(5, sidecar.downmixed);
   if (auto done = update->run(); !done) return failed(done.error());
-  if (auto done = db::transcription_operations::settle(tx->conn(), track.row.id); !done) {
+  if (auto done = db::transcription_operations::settle(tx.conn(), track.row.id); !done) {
     return failed(done.error());
   }
-  if (auto done = tx->commit(); !done) return failed(done.error());
+  if (auto done = tx.commit(); !done) return failed(done.error());
   track.row.decoded = decoded;
   track.row.source_rate = source_rate;
   return {};
@@ -56,10 +56,10 @@ core::Result<void> record_decoded(db::Database& db, Track& track, const audio::S
 core::Result<void> settle_built(Core& core, Open& open, const core::TrackId& track_id, const audio::Sidecar& sidecar) {
   Track* track = open.tracks.find(track_id);
   if (!track) return std::unexpected(core::EngineError::UnknownTrack{});
-  auto cache = audio::TrackCache::open(audio::CacheDir::in_bundle(core.bundle()), track_id, sidecar.frames);
-  if (!cache) return std::unexpected(std::move(cache.error()));
-  if (auto recorded = record_decoded(open.db, *track, sidecar); !recorded) return recorded;
-  track->cache = std::make_shared<const audio::TrackCache>(std::move(*cache));
+  auto cache =
+      DRAVENIL_TRY(audio::TrackCache::open(audio::CacheDir::in_bundle(core.bundle()), track_id, sidecar.frames));
+  DRAVENIL_TRY(record_decoded(open.db, *track, sidecar));
+  track->cache = std::make_shared<const audio::TrackCache>(std::move(cache));
   track->state = {core::TrackState::Ready{}};
   if (track->rebuild == core::CacheRebuild::failed) track->rebuild = core::CacheRebuild::not_rebuilding;
   return studio::tracks_changed(core, open);

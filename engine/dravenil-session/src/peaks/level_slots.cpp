@@ -1,5 +1,7 @@
 #include "peaks/level_slots.h"
 
+#include "dravenil-core/try.h"
+
 namespace dravenil::session::peaks {
 
 core::Result<std::vector<std::uint8_t>> LevelSlots::read(std::uint32_t level, std::uint64_t first, std::uint64_t end,
@@ -8,9 +10,8 @@ core::Result<std::vector<std::uint8_t>> LevelSlots::read(std::uint32_t level, st
   Slot& slot = slots_[level - audio::pyramid_first_level];
   std::lock_guard lock(slot.mutex);
   if (!slot.peaks) {
-    auto opened = open();
-    if (!opened) return std::unexpected(std::move(opened.error()));
-    slot.peaks.emplace(std::move(*opened));
+    auto opened = DRAVENIL_TRY(open());
+    slot.peaks.emplace(std::move(opened));
   }
   return slot.peaks->level_bytes(level, first, end);
 }

@@ -4,6 +4,7 @@
 
 #include "dravenil-audio/cache_dir.h"
 #include "dravenil-audio/track_cache.h"
+#include "dravenil-core/try.h"
 #include "session/open.h"
 #include "session/tracks.h"
 
@@ -85,9 +86,8 @@ core::Result<core::PeaksAnswer> PublishedPeaks::level(const audio::CacheDir& dir
     }
   }
 
-  auto bytes = entry->own->read(level, first, end, [&] { return audio::Peaks::open(dir, track); });
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
-  return core::PeaksAnswer{core::PeaksServed::own, {}, master, token, std::move(*bytes)};
+  auto bytes = DRAVENIL_TRY(entry->own->read(level, first, end, [&] { return audio::Peaks::open(dir, track); }));
+  return core::PeaksAnswer{core::PeaksServed::own, {}, master, token, std::move(bytes)};
 }
 
 }  // namespace dravenil::session::peaks

@@ -13,6 +13,7 @@
 #include "db/track_row.h"
 #include "dravenil-core/content_hash.h"
 #include "dravenil-core/transcript/speakers/participant_row.h"
+#include "dravenil-core/try.h"
 #include "recording/source.h"
 
 namespace dravenil::session::recording::attach {
@@ -89,31 +90,27 @@ core::Result<std::vector<Input>> inputs_of(db::Connection& conn, const core::Rec
 // under the sealed header, nothing more, with the sealed hash.
 core::Result<void> check_sealed_file(const std::filesystem::path& package, const core::RecordingId& id,
                                      std::uint32_t position, bool sealed_kind, const Take& take, const Input& input) {
-  auto file = source::owned(package, id, position, sealed_kind);
-  if (!file) return std::unexpected(std::move(file.error()));
-  auto found = source::inspect_source(*file, take.rate.value);
-  if (!found) return std::unexpected(std::move(found.error()));
+  auto file = DRAVENIL_TRY(source::owned(package, id, position, sealed_kind));
+  auto found = DRAVENIL_TRY(source::inspect_source(file, take.rate.value));
   const auto disagrees = [&] {
     return std::unexpected(
-        core::EngineError::MediaUnreadable{file->string(), "sealed source disagrees with membership"});
+        core::EngineError::MediaUnreadable{file.string(), "sealed source disagrees with membership"});
   };
-  if (found->frames != take.usable.value || found->partial_bytes != 0 || !found->sealed) return disagrees();
-  auto hash = source::hash(*file);
-  if (!hash) return std::unexpected(std::move(hash.error()));
-  if (*hash != input.hash) return disagrees();
+  if (found.frames != take.usable.value || found.partial_bytes != 0 || !found.sealed) return disagrees();
+  auto hash = DRAVENIL_TRY(source::hash(file));
+  if (hash != input.hash) return disagrees();
   return {};
 }
 
 // The take's tracks and speakers, and its state attached, in one transaction.
 core::Result<void> store_attached(db::Database& db, const core::RecordingId& id, const Take& take,
                                   const std::vector<Input>& inputs, const std::vector<core::TrackId>& tracks) {
-  auto tx = db.transaction();
-  if (!tx) return std::unexpected(std::move(tx.error()));
+  auto tx = DRAVENIL_TRY(db.transaction());
   const auto failed = [&](const db::SqlError& error) { return std::unexpected(db::failure(db.path(), error)); };
-  if (auto set = db::session_row::set_rate_if_unset(tx->conn(), take.rate); !set) return failed(set.error());
+  if (auto set = db::session_row::set_rate_if_unset(tx.conn(), take.rate); !set) return failed(set.error());
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const core::ParticipantRow speaker{inputs[i].name, kSpeakerColour, core::ParticipantId::make(), false};
-    if (auto put = db::participants::upsert_participant(tx->conn(), speaker); !put) return failed(put.error());
+    if (auto put = db::participants::upsert_participant(tx.conn(), speaker); !put) return failed(put.error());
     const db::TrackRow track{tracks[i],
                              inputs[i].hash,
                              inputs[i].name,
@@ -123,13 +120,13 @@ core::Result<void> store_attached(db::Database& db, const core::RecordingId& id,
                              std::nullopt,
                              speaker.id,
                              db::TrackOrigin{id, static_cast<std::uint32_t>(i), take.usable}};
-    if (auto put = track.insert(tx->conn()); !put) return failed(put.error());
+    if (auto put = track.insert(tx.conn()); !put) return failed(put.error());
   }
-  auto attached = db::Statement::prepare(tx->conn(), "UPDATE recordings SET state='attached' WHERE id=?1");
+  auto attached = db::Statement::prepare(tx.conn(), "UPDATE recordings SET state='attached' WHERE id=?1");
   if (!attached) return failed(attached.error());
   attached->bind(1, id.to_string());
   if (auto ran = attached->run(); !ran) return failed(ran.error());
-  if (auto committed = tx->commit(); !committed) return failed(committed.error());
+  if (auto committed = tx.commit(); !committed) return failed(committed.error());
   return {};
 }
 
@@ -137,18 +134,16 @@ core::Result<void> store_attached(db::Database& db, const core::RecordingId& id,
 
 core::Result<std::vector<core::TrackId>> attach_one(const std::filesystem::path& package, db::Database& db,
                                                     const core::RecordingId& recording) {
-  auto take = take_of(db.conn(), recording);
-  if (!take) return std::unexpected(std::move(take.error()));
-  auto inputs = inputs_of(db.conn(), recording);
-  if (!inputs) return std::unexpected(std::move(inputs.error()));
-  if (inputs->empty() || inputs->size() > 8) return std::unexpected(db::corrupt("recording route set invalid"));
+  auto take = DRAVENIL_TRY(take_of(db.conn(), recording));
+  auto inputs = DRAVENIL_TRY(inputs_of(db.conn(), recording));
+  if (inputs.empty() || inputs.size() > 8) return std::unexpected(db::corrupt("recording route set invalid"));
 
   std::vector<core::TrackId> tracks;
-  for (std::uint32_t i = 0; i < inputs->size(); ++i) tracks.push_back(core::TrackId::from_recording(recording, i));
+  for (std::uint32_t i = 0; i < inputs.size(); ++i) tracks.push_back(core::TrackId::from_recording(recording, i));
 
-  const bool sealed = take->state == "sealed";
-  for (std::uint32_t i = 0; i < inputs->size(); ++i) {
-    const auto& input = (*inputs)[i];
+  const bool sealed = take.state == "sealed";
+  for (std::uint32_t i = 0; i < inputs.size(); ++i) {
+    const auto& input = inputs[i];
     if (input.ordinal != i) return std::unexpected(db::corrupt("recording route order invalid"));
     // The stored path decides which of the input's two files the track plays;
     // it is never used as a path itself.
@@ -159,9 +154,7 @@ core::Result<std::vector<core::TrackId>> attach_one(const std::filesystem::path&
       return std::unexpected(db::corrupt("recording source path is not owned"));
     }
     if (sealed) {
-      if (auto checked = check_sealed_file(package, recording, i, sealed_kind, *take, input); !checked) {
-        return std::unexpected(std::move(checked.error()));
-      }
+      DRAVENIL_TRY(check_sealed_file(package, recording, i, sealed_kind, take, input));
     }
   }
 
@@ -173,9 +166,7 @@ core::Result<std::vector<core::TrackId>> attach_one(const std::filesystem::path&
     }
     return tracks;
   }
-  if (auto stored = store_attached(db, recording, *take, *inputs, tracks); !stored) {
-    return std::unexpected(std::move(stored.error()));
-  }
+  DRAVENIL_TRY(store_attached(db, recording, take, inputs, tracks));
   return tracks;
 }
 
@@ -197,7 +188,7 @@ core::Result<void> attach_all(const std::filesystem::path& package, db::Database
     }
   }
   for (const auto& take : takes) {
-    if (auto attached = attach_one(package, db, take); !attached) return std::unexpected(std::move(attached.error()));
+    DRAVENIL_TRY(attach_one(package, db, take));
   }
   return {};
 }

@@ -11,6 +11,7 @@
 #include "db/errors.h"
 #include "db/recording_rows.h"
 #include "db/statement.h"
+#include "dravenil-core/try.h"
 #include "recording/recovery.h"
 #include "recording/source.h"
 
@@ -73,41 +74,36 @@ core::Result<bool> verify_zero_set(const std::filesystem::path& package, db::Con
   auto tracks = db::recording_rows::track_count(conn, recording);
   if (!tracks) return std::unexpected(db::corrupt(tracks.error().message));
   if (*tracks != 0) return std::unexpected(db::corrupt("failed start has attached tracks"));
-  auto members = members_of(conn, recording);
-  if (!members) return std::unexpected(std::move(members.error()));
-  if (members->empty() || members->size() > 8) return std::unexpected(db::corrupt("failed-start route set invalid"));
+  auto members = DRAVENIL_TRY(members_of(conn, recording));
+  if (members.empty() || members.size() > 8) return std::unexpected(db::corrupt("failed-start route set invalid"));
 
   // Nothing may sit beside the take, and nothing but its sources inside it:
   // anything else could be audio that a failed start would hide.
   const auto root = package / "media" / "recordings";
-  auto in_root = entries(root);
-  if (!in_root) return std::unexpected(std::move(in_root.error()));
-  if (*in_root != std::vector<std::string>{recording.to_string()}) {
+  auto in_root = DRAVENIL_TRY(entries(root));
+  if (in_root != std::vector<std::string>{recording.to_string()}) {
     return std::unexpected(db::corrupt("unexplained recording root entry"));
   }
   const auto take = source::directory(package, recording);
-  auto in_take = entries(take);
-  if (!in_take) return std::unexpected(std::move(in_take.error()));
+  auto in_take = DRAVENIL_TRY(entries(take));
   std::vector<std::string> expected;
-  for (std::size_t i = 0; i < members->size(); ++i) expected.push_back(fmt::format("source-{}.caf", i));
+  for (std::size_t i = 0; i < members.size(); ++i) expected.push_back(fmt::format("source-{}.caf", i));
   std::sort(expected.begin(), expected.end());
-  if (*in_take != expected) return std::unexpected(db::corrupt("unexplained failed-start source entry"));
+  if (in_take != expected) return std::unexpected(db::corrupt("unexplained failed-start source entry"));
 
   bool empty = true;
-  for (std::uint32_t i = 0; i < members->size(); ++i) {
-    const auto& member = (*members)[i];
+  for (std::uint32_t i = 0; i < members.size(); ++i) {
+    const auto& member = members[i];
     if (member.ordinal != i || member.source_path != source::relative(recording, i, false) || member.sealed_hash ||
         member.written != 0) {
       return std::unexpected(db::corrupt("failed-start membership is not empty"));
     }
-    auto file = source::owned(package, recording, i, false);
-    if (!file) return std::unexpected(std::move(file.error()));
-    auto found = source::inspect_source(*file, rate);
-    if (!found) return std::unexpected(std::move(found.error()));
-    if (found->partial_bytes != 0 || found->sealed) {
+    auto file = DRAVENIL_TRY(source::owned(package, recording, i, false));
+    auto found = DRAVENIL_TRY(source::inspect_source(file, rate));
+    if (found.partial_bytes != 0 || found.sealed) {
       return std::unexpected(db::corrupt("failed-start source header or partial frame invalid"));
     }
-    if (found->frames != 0) empty = false;
+    if (found.frames != 0) empty = false;
   }
   return empty;
 }
@@ -124,21 +120,20 @@ core::Result<bool> retire_empty_start(const std::filesystem::path& package, db::
   if (stored->session_rate < 1 || stored->session_rate > std::numeric_limits<std::uint32_t>::max()) {
     return std::unexpected(db::corrupt("bad recording rate"));
   }
-  auto empty = verify_zero_set(package, db.conn(), recording, static_cast<std::uint32_t>(stored->session_rate));
-  if (!empty) return std::unexpected(std::move(empty.error()));
-  if (!*empty) return false;
+  auto empty =
+      DRAVENIL_TRY(verify_zero_set(package, db.conn(), recording, static_cast<std::uint32_t>(stored->session_rate)));
+  if (!empty) return false;
   if (state == "failed_start") return true;
 
-  auto tx = db.transaction();
-  if (!tx) return std::unexpected(std::move(tx.error()));
+  auto tx = DRAVENIL_TRY(db.transaction());
   auto retire = db::Statement::prepare(
-      tx->conn(),
+      tx.conn(),
       "UPDATE recordings SET state='failed_start',failure_code=COALESCE(failure_code,'no_frames'),"
       "generation=generation+1 WHERE id=?1");
   if (!retire) return std::unexpected(db::failure(db.path(), retire.error()));
   retire->bind(1, recording.to_string());
   if (auto ran = retire->run(); !ran) return std::unexpected(db::failure(db.path(), ran.error()));
-  if (auto committed = tx->commit(); !committed) return std::unexpected(db::failure(db.path(), committed.error()));
+  if (auto committed = tx.commit(); !committed) return std::unexpected(db::failure(db.path(), committed.error()));
   return true;
 }
 

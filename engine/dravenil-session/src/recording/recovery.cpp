@@ -8,6 +8,7 @@
 #include "db/database.h"
 #include "db/errors.h"
 #include "db/statement.h"
+#include "dravenil-core/try.h"
 #include "recording/source.h"
 
 namespace dravenil::session::recording::recovery {
@@ -80,14 +81,13 @@ core::Result<std::vector<Route>> routes_of(db::Connection& conn, const core::Rec
 // past them is unavailable.
 core::Result<void> store_sealed(db::Database& db, const Take& take, const std::vector<source::Sealed>& sealed,
                                 std::uint64_t frames) {
-  auto tx = db.transaction();
-  if (!tx) return std::unexpected(std::move(tx.error()));
+  auto tx = DRAVENIL_TRY(db.transaction());
   const auto failed = [&](const db::SqlError& error) { return std::unexpected(db::failure(db.path(), error)); };
   const auto id = take.id.to_string();
   const auto extent = static_cast<std::int64_t>(frames);
 
   auto inputs = db::Statement::prepare(
-      tx->conn(),
+      tx.conn(),
       "UPDATE recording_inputs SET source_path=?3,sealed_hash=?4,written_frames=?5 WHERE recording_id=?1 AND "
       "ordinal=?2");
   if (!inputs) return failed(inputs.error());
@@ -98,62 +98,57 @@ core::Result<void> store_sealed(db::Database& db, const Take& take, const std::v
     if (auto ran = inputs->run(); !ran) return failed(ran.error());
   }
   auto recording = db::Statement::prepare(
-      tx->conn(),
+      tx.conn(),
       "UPDATE recordings SET state='sealed',written_frames=?2,captured_frames=MAX(captured_frames,?2),"
       "usable_frames=?2,generation=generation+1,failure_code='recovered' WHERE id=?1");
   if (!recording) return failed(recording.error());
   recording->bind(1, id).bind(2, extent);
   if (auto ran = recording->run(); !ran) return failed(ran.error());
   auto cues = db::Statement::prepare(
-      tx->conn(),
+      tx.conn(),
       "UPDATE recording_cues SET disposition=CASE WHEN frame<=?2 THEN 'normal' ELSE 'unavailable' END "
       "WHERE recording_id=?1");
   if (!cues) return failed(cues.error());
   cues->bind(1, id).bind(2, extent);
   if (auto ran = cues->run(); !ran) return failed(ran.error());
-  if (auto committed = tx->commit(); !committed) return failed(committed.error());
+  if (auto committed = tx.commit(); !committed) return failed(committed.error());
   return {};
 }
 
 core::Result<void> recover_one(const std::filesystem::path& package, db::Database& db, const Take& take) {
-  auto routes = routes_of(db.conn(), take.id);
-  if (!routes) return std::unexpected(std::move(routes.error()));
-  if (routes->empty() || routes->size() > 8) return std::unexpected(db::corrupt("recording route set is invalid"));
+  auto routes = DRAVENIL_TRY(routes_of(db.conn(), take.id));
+  if (routes.empty() || routes.size() > 8) return std::unexpected(db::corrupt("recording route set is invalid"));
 
   std::uint64_t common = std::numeric_limits<std::uint64_t>::max();
-  for (std::uint32_t i = 0; i < routes->size(); ++i) {
-    const auto& route = (*routes)[i];
+  for (std::uint32_t i = 0; i < routes.size(); ++i) {
+    const auto& route = routes[i];
     if (route.ordinal != i || route.source_path != source::relative(take.id, i, false)) {
       return std::unexpected(db::corrupt("recording route membership is not the declared set"));
     }
-    auto file = source::owned(package, take.id, i, false);
-    if (!file) return std::unexpected(std::move(file.error()));
-    auto found = source::inspect_source(*file, take.rate);
-    if (!found) return std::unexpected(std::move(found.error()));
-    if (found->frames < take.checkpoint) {
-      return std::unexpected(core::EngineError::MediaUnreadable{
-          file->string(), "recording source truncated through committed checkpoint"});
+    auto file = DRAVENIL_TRY(source::owned(package, take.id, i, false));
+    auto found = DRAVENIL_TRY(source::inspect_source(file, take.rate));
+    if (found.frames < take.checkpoint) {
+      return std::unexpected(
+          core::EngineError::MediaUnreadable{file.string(), "recording source truncated through committed checkpoint"});
     }
-    common = std::min(common, found->frames);
+    common = std::min(common, found.frames);
   }
   if (common > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
     return std::unexpected(db::corrupt("recording source exceeds durable frame range"));
   }
 
   if (common == 0) {
-    auto retired = retire_empty_start(package, db, take.id);
-    if (!retired) return std::unexpected(std::move(retired.error()));
-    if (*retired) return {};
+    auto retired = DRAVENIL_TRY(retire_empty_start(package, db, take.id));
+    if (retired) return {};
     return std::unexpected(core::EngineError::MediaUnreadable{source::directory(package, take.id).string(),
                                                               take.state + " recording has no complete common frame"});
   }
 
   // Copies made before a failure stay; the next attempt verifies and reuses them.
   std::vector<source::Sealed> sealed;
-  for (std::uint32_t i = 0; i < routes->size(); ++i) {
-    auto copy = source::repair(package, take.id, i, take.rate, common);
-    if (!copy) return std::unexpected(std::move(copy.error()));
-    sealed.push_back(std::move(*copy));
+  for (std::uint32_t i = 0; i < routes.size(); ++i) {
+    auto copy = DRAVENIL_TRY(source::repair(package, take.id, i, take.rate, common));
+    sealed.push_back(std::move(copy));
   }
   return store_sealed(db, take, sealed, common);
 }
@@ -161,16 +156,14 @@ core::Result<void> recover_one(const std::filesystem::path& package, db::Databas
 }  // namespace
 
 core::Result<void> recover_open(const std::filesystem::path& package, db::Database& db) {
-  auto takes = unfinished(db.conn());
-  if (!takes) return std::unexpected(std::move(takes.error()));
-  for (const auto& take : *takes) {
+  auto takes = DRAVENIL_TRY(unfinished(db.conn()));
+  for (const auto& take : takes) {
     if (take.state == "failed_start") {
-      auto empty = verify_zero_set(package, db.conn(), take.id, take.rate);
-      if (!empty) return std::unexpected(std::move(empty.error()));
-      if (!*empty) return std::unexpected(db::corrupt("failed-start source gained complete audio"));
+      auto empty = DRAVENIL_TRY(verify_zero_set(package, db.conn(), take.id, take.rate));
+      if (!empty) return std::unexpected(db::corrupt("failed-start source gained complete audio"));
       continue;
     }
-    if (auto recovered = recover_one(package, db, take); !recovered) return recovered;
+    DRAVENIL_TRY(recover_one(package, db, take));
   }
   return {};
 }

@@ -9,6 +9,7 @@
 #include "bundle/files.h"
 #include "bundle/io_error.h"
 #include "dravenil-audio/recorded_caf.h"
+#include "dravenil-core/try.h"
 #include "file_steps.h"
 
 namespace dravenil::session::recording::source {
@@ -65,21 +66,17 @@ core::Result<std::vector<audio::UniqueFd>> create(const std::filesystem::path& p
                                                   std::uint32_t rate) {
   if (inputs < 1 || inputs > 8) return std::unexpected(core::EngineError::InvalidRange{});
   const auto media = package / "media";
-  if (auto checked = require_folder(media, "recording media directory is not owned"); !checked) {
-    return std::unexpected(std::move(checked.error()));
-  }
+  DRAVENIL_TRY(require_folder(media, "recording media directory is not owned"));
   const auto root = media / "recordings";
   std::error_code made;
   std::filesystem::create_directories(root, made);
   if (made) return std::unexpected(bundle::io_error(root, made));
-  if (auto checked = require_folder(root, "recording root is not owned"); !checked) {
-    return std::unexpected(std::move(checked.error()));
-  }
-  if (auto synced = bundle::sync_dir(media); !synced) return std::unexpected(std::move(synced.error()));
+  DRAVENIL_TRY(require_folder(root, "recording root is not owned"));
+  DRAVENIL_TRY(bundle::sync_dir(media));
 
   const auto take = directory(package, recording);
   if (::mkdir(take.c_str(), 0777) != 0) return std::unexpected(bundle::io_error(take, files::last_error()));
-  if (auto synced = bundle::sync_dir(root); !synced) return std::unexpected(std::move(synced.error()));
+  DRAVENIL_TRY(bundle::sync_dir(root));
 
   const auto header = audio::recorded_caf::header(rate, false, 0);
   std::vector<audio::UniqueFd> opened;
@@ -94,7 +91,7 @@ core::Result<std::vector<audio::UniqueFd>> create(const std::filesystem::path& p
     if (auto failed = files::sync(file->get()); failed) return std::unexpected(bundle::io_error(path, failed));
     opened.push_back(std::move(*file));
   }
-  if (auto synced = bundle::sync_dir(take); !synced) return std::unexpected(std::move(synced.error()));
+  DRAVENIL_TRY(bundle::sync_dir(take));
   return opened;
 }
 

@@ -9,6 +9,7 @@
 
 #include "bundle/io_error.h"
 #include "dravenil-audio/recorded_caf.h"
+#include "dravenil-core/try.h"
 #include "file_steps.h"
 #include "recording/source.h"
 
@@ -95,19 +96,17 @@ core::Result<core::ContentHash> hash(const std::filesystem::path& path) {
 
 core::Result<bool> matches_original_prefix(const std::filesystem::path& original, const std::filesystem::path& repair,
                                            std::uint64_t frames) {
-  auto left = open_after_header(original);
-  if (!left) return std::unexpected(std::move(left.error()));
-  auto right = open_after_header(repair);
-  if (!right) return std::unexpected(std::move(right.error()));
+  auto left = DRAVENIL_TRY(open_after_header(original));
+  auto right = DRAVENIL_TRY(open_after_header(repair));
   if (frames >= kExtentLimit) return std::unexpected(unreadable(original, "source extent overflow"));
 
   std::vector<std::uint8_t> a(kChunk), b(kChunk);
   std::uint64_t remaining = frames * 4;
   while (remaining > 0) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kChunk));
-    auto got_a = files::read_some(left->get(), std::span(a).first(want));
+    auto got_a = files::read_some(left.get(), std::span(a).first(want));
     if (!got_a) return std::unexpected(bundle::io_error(original, got_a.error()));
-    auto got_b = files::read_some(right->get(), std::span(b).first(want));
+    auto got_b = files::read_some(right.get(), std::span(b).first(want));
     if (!got_b) return std::unexpected(bundle::io_error(repair, got_b.error()));
     // A file that ends before the prefix does not hold it.
     if (*got_a != want || *got_b != want) return false;

@@ -7,6 +7,7 @@
 #include "bundle/files.h"
 #include "bundle/io_error.h"
 #include "dravenil-audio/recorded_caf.h"
+#include "dravenil-core/try.h"
 #include "file_steps.h"
 #include "recording/source.h"
 
@@ -28,7 +29,7 @@ core::Result<void> build(const std::filesystem::path& source, const std::filesys
                          std::uint64_t frames) {
   auto pending = sealed;
   pending.replace_extension("pending");
-  if (auto removed = bundle::remove_file(pending); !removed) return std::unexpected(std::move(removed.error()));
+  DRAVENIL_TRY(bundle::remove_file(pending));
 
   auto in = files::open_read(source);
   if (!in) return std::unexpected(bundle::io_error(source, in.error()));
@@ -58,7 +59,7 @@ core::Result<void> build(const std::filesystem::path& source, const std::filesys
   }
   if (auto failed = files::sync(out->get()); failed) return std::unexpected(bundle::io_error(pending, failed));
   if (out->reset() != 0) return std::unexpected(bundle::io_error(pending, files::last_error()));
-  if (auto synced = bundle::sync_dir(sealed.parent_path()); !synced) return std::unexpected(std::move(synced.error()));
+  DRAVENIL_TRY(bundle::sync_dir(sealed.parent_path()));
   return bundle::rename_durably(pending, sealed);
 }
 
@@ -66,36 +67,28 @@ core::Result<void> build(const std::filesystem::path& source, const std::filesys
 
 core::Result<Sealed> repair(const std::filesystem::path& package, const core::RecordingId& recording,
                             std::uint32_t ordinal, std::uint32_t rate, std::uint64_t frames) {
-  auto source = owned(package, recording, ordinal, false);
-  if (!source) return std::unexpected(std::move(source.error()));
-  auto original = inspect_source(*source, rate);
-  if (!original) return std::unexpected(std::move(original.error()));
-  if (original->frames < frames) {
-    return std::unexpected(unreadable(*source, "recording source is shorter than the sealed prefix"));
+  auto source = DRAVENIL_TRY(owned(package, recording, ordinal, false));
+  auto original = DRAVENIL_TRY(inspect_source(source, rate));
+  if (original.frames < frames) {
+    return std::unexpected(unreadable(source, "recording source is shorter than the sealed prefix"));
   }
 
   Sealed result{relative(recording, ordinal, true), {}};
   const auto sealed_path = package / "media" / result.relative;
   struct stat facts {};
   if (::lstat(sealed_path.c_str(), &facts) != 0) {
-    if (auto built = build(*source, sealed_path, rate, frames); !built)
-      return std::unexpected(std::move(built.error()));
+    DRAVENIL_TRY(build(source, sealed_path, rate, frames));
   } else {
     // A copy left by an earlier attempt: reused only when it is exactly the prefix.
-    auto sealed = owned(package, recording, ordinal, true);
-    if (!sealed) return std::unexpected(std::move(sealed.error()));
-    auto found = inspect_source(*sealed, rate);
-    if (!found) return std::unexpected(std::move(found.error()));
-    if (found->partial_bytes != 0 || found->frames != frames || !found->sealed) {
-      return std::unexpected(unreadable(*sealed, "existing repair disagrees with common prefix"));
+    auto sealed = DRAVENIL_TRY(owned(package, recording, ordinal, true));
+    auto found = DRAVENIL_TRY(inspect_source(sealed, rate));
+    if (found.partial_bytes != 0 || found.frames != frames || !found.sealed) {
+      return std::unexpected(unreadable(sealed, "existing repair disagrees with common prefix"));
     }
-    auto same = matches_original_prefix(*source, *sealed, frames);
-    if (!same) return std::unexpected(std::move(same.error()));
-    if (!*same) return std::unexpected(unreadable(*sealed, "existing repair differs from retained original prefix"));
+    auto same = DRAVENIL_TRY(matches_original_prefix(source, sealed, frames));
+    if (!same) return std::unexpected(unreadable(sealed, "existing repair differs from retained original prefix"));
   }
-  auto digest = hash(sealed_path);
-  if (!digest) return std::unexpected(std::move(digest.error()));
-  result.hash = *digest;
+  result.hash = DRAVENIL_TRY(hash(sealed_path));
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include "db/errors.h"
 #include "db/statement.h"
 #include "dravenil-core/enum_names.h"
+#include "dravenil-core/try.h"
 #include "session/open.h"
 #include "snapshot/snapshot_store.h"
 
@@ -87,24 +88,16 @@ struct Stored {
 
 std::expected<Stored, db::SqlError> read_row(const db::Statement& q) {
   Stored s;
-  auto id = q.read_text(0);
-  if (!id) return std::unexpected(id.error());
-  auto state = q.read_text(1);
-  if (!state) return std::unexpected(state.error());
-  auto checkpoint = q.read_int64(2);
-  if (!checkpoint) return std::unexpected(checkpoint.error());
-  auto usable = q.read_optional_int64(3);
-  if (!usable) return std::unexpected(usable.error());
-  auto inputs = q.read_int64(4);
-  if (!inputs) return std::unexpected(inputs.error());
-  auto started = q.read_text(5);
-  if (!started) return std::unexpected(started.error());
-  auto rate = q.read_int64(6);
-  if (!rate) return std::unexpected(rate.error());
-  auto failure = q.read_optional_text(7);
-  if (!failure) return std::unexpected(failure.error());
-  return Stored{std::move(*id), std::move(*state), std::move(*started), *checkpoint, *inputs,
-                *rate,          *usable,           std::move(*failure)};
+  auto id = DRAVENIL_TRY(q.read_text(0));
+  auto state = DRAVENIL_TRY(q.read_text(1));
+  auto checkpoint = DRAVENIL_TRY(q.read_int64(2));
+  auto usable = DRAVENIL_TRY(q.read_optional_int64(3));
+  auto inputs = DRAVENIL_TRY(q.read_int64(4));
+  auto started = DRAVENIL_TRY(q.read_text(5));
+  auto rate = DRAVENIL_TRY(q.read_int64(6));
+  auto failure = DRAVENIL_TRY(q.read_optional_text(7));
+  return Stored{std::move(id), std::move(state), std::move(started), checkpoint, inputs,
+                rate,          usable,           std::move(failure)};
 }
 
 core::Result<core::RecordingSummary> checked(Stored s, std::vector<core::RecordingCue> cues) {
@@ -151,18 +144,14 @@ core::Result<std::vector<core::RecordingSummary>> load_summaries(db::Connection&
     if (!*row) return summaries;
     auto stored = read_row(*query);
     if (!stored) return std::unexpected(db::corrupt(stored.error().message));
-    auto cues = load_cues(conn, stored->id);
-    if (!cues) return std::unexpected(std::move(cues.error()));
-    auto summary = checked(std::move(*stored), std::move(*cues));
-    if (!summary) return std::unexpected(std::move(summary.error()));
-    summaries.push_back(std::move(*summary));
+    auto cues = DRAVENIL_TRY(load_cues(conn, stored->id));
+    auto summary = DRAVENIL_TRY(checked(std::move(*stored), std::move(cues)));
+    summaries.push_back(std::move(summary));
   }
 }
 
 core::Result<void> publish_summaries(snapshot::SnapshotStore& snapshots, Open& open) {
-  auto loaded = load_summaries(open.db.conn());
-  if (!loaded) return std::unexpected(std::move(loaded.error()));
-  open.recordings = std::move(*loaded);
+  open.recordings = DRAVENIL_TRY(load_summaries(open.db.conn()));
   snapshots.set_recordings(open.recordings);
   return {};
 }

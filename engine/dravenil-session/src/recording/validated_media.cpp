@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "db/errors.h"
+#include "dravenil-core/try.h"
 
 namespace dravenil::session::recording {
 
@@ -33,12 +34,10 @@ core::Result<void> validated_media(const std::filesystem::path& package,
     }
   }
   if (!sealed) return std::unexpected(db::corrupt("recorded source path escapes membership"));
-  auto file = source::owned(package, membership->recording_id, membership->ordinal, *sealed);
-  if (!file) return std::unexpected(std::move(file.error()));
+  auto file = DRAVENIL_TRY(source::owned(package, membership->recording_id, membership->ordinal, *sealed));
   if (!expected) return {};
-  auto hash = source::hash(*file);
-  if (!hash) return std::unexpected(std::move(hash.error()));
-  if (*hash != *expected) {
+  auto hash = DRAVENIL_TRY(source::hash(file));
+  if (hash != *expected) {
     return std::unexpected(
         core::EngineError::MediaUnreadable{media.string(), "recorded source hash differs from sealed membership"});
   }

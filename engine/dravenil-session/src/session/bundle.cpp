@@ -10,6 +10,7 @@
 
 #include "bundle/files.h"
 #include "bundle/io_error.h"
+#include "dravenil-core/try.h"
 
 namespace dravenil::session {
 
@@ -34,10 +35,10 @@ core::Result<void> make_lock_file(const std::filesystem::path& path) {
 }
 
 core::Result<void> populate(const Bundle& bundle) {
-  if (auto made = make_dir(bundle.media_dir()); !made) return made;
-  if (auto made = make_dir(bundle.cache_dir()); !made) return made;
-  if (auto made = make_lock_file(bundle.lock_file()); !made) return made;
-  if (auto synced = bundle::sync_dir(bundle.path()); !synced) return synced;
+  DRAVENIL_TRY(make_dir(bundle.media_dir()));
+  DRAVENIL_TRY(make_dir(bundle.cache_dir()));
+  DRAVENIL_TRY(make_lock_file(bundle.lock_file()));
+  DRAVENIL_TRY(bundle::sync_dir(bundle.path()));
   const auto parent = bundle.path().parent_path();
   if (parent.empty()) return std::unexpected(io_failure(bundle.path(), "session bundle has no parent directory"));
   return bundle::sync_dir(parent);
@@ -82,7 +83,7 @@ core::Result<std::uint64_t> Bundle::remove_media_temps() const {
     // A link is not followed: only a file of our own is an import copy.
     const auto type = it->symlink_status(type_error).type();
     if (type_error || type != std::filesystem::file_type::regular) continue;
-    if (auto gone = bundle::remove_file(it->path()); !gone) return std::unexpected(std::move(gone.error()));
+    DRAVENIL_TRY(bundle::remove_file(it->path()));
     ++removed;
   }
   if (ec) return std::unexpected(bundle::io_error(dir, ec));

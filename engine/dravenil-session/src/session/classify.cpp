@@ -13,6 +13,7 @@
 #include "dravenil-audio/cache_dir.h"
 #include "dravenil-audio/cache_validation.h"
 #include "dravenil-audio/track_cache.h"
+#include "dravenil-core/try.h"
 #include "media/settle.h"
 #include "recording/validated_media.h"
 #include "session/bundle.h"
@@ -86,7 +87,7 @@ core::Result<void> recover_media(const Bundle& bundle, const std::vector<db::Tra
     const auto temp = bundle.media_temp(row.import_request_id.uuid());
     std::error_code temp_ec;
     if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(temp, temp_ec))) continue;
-    if (auto moved = bundle::rename_durably(temp, *media); !moved) return moved;
+    DRAVENIL_TRY(bundle::rename_durably(temp, *media));
   }
   return {};
 }
@@ -113,7 +114,7 @@ core::Result<std::uint64_t> remove_orphan_caches(const Bundle& bundle, const std
   }
   if (ec) return std::unexpected(bundle::io_error(cache_dir.folder(), ec));
   for (const auto& orphan : orphans) {
-    if (auto removed = cache_dir.remove_entry(orphan); !removed) return std::unexpected(removed.error());
+    DRAVENIL_TRY(cache_dir.remove_entry(orphan));
   }
   return orphans.size();
 }
@@ -138,9 +139,7 @@ core::Result<Classified> classify(const Bundle& bundle, const std::set<std::file
       out.tracks.push_back(offline(std::move(row), std::move(missing), core::CacheRebuild::not_rebuilding));
       continue;
     }
-    if (auto checked = recording::validated_media(bundle.path(), row.origin, *media, std::nullopt); !checked) {
-      return std::unexpected(std::move(checked.error()));
-    }
+    DRAVENIL_TRY(recording::validated_media(bundle.path(), row.origin, *media, std::nullopt));
 
     auto cache = check_cache(cache_dir, dataless, row, *rate);
     if (auto* reason = std::get_if<std::string>(&cache)) {
@@ -154,9 +153,7 @@ core::Result<Classified> classify(const Bundle& bundle, const std::set<std::file
                 .cache = std::make_shared<const audio::TrackCache>(std::move(trusted.cache)),
                 .rebuild = core::CacheRebuild::not_rebuilding};
     if (!track.row.decoded) {
-      if (auto recorded = media::settle::record_decoded(db, track, trusted.sidecar); !recorded) {
-        return std::unexpected(std::move(recorded.error()));
-      }
+      DRAVENIL_TRY(media::settle::record_decoded(db, track, trusted.sidecar));
     }
     out.tracks.push_back(std::move(track));
   }

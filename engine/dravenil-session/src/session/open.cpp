@@ -19,6 +19,7 @@
 #include "db/workspace.h"
 #include "dravenil-audio/cache_dir.h"
 #include "dravenil-core/edit_history.h"
+#include "dravenil-core/try.h"
 #include "dravenil-session/session/session.h"
 #include "dravenil-studio/cache_key.h"
 #include "media/rebuild.h"
@@ -39,20 +40,31 @@ namespace dravenil::session {
 
 namespace {
 
-// What the project holds on disk, read before anything is written to it.
+// What the project holds on disk and the open passes on as it read it, before
+// anything was written.
 struct Stored {
-  db::SessionRow row;
   core::History history;
-  std::vector<db::TrackRow> tracks;
-  std::vector<core::ParticipantRow> participants;
-  db::StoredSettings settings;
   transcript::TranscriptStore transcripts;
   speakers::store::SpeakerStore speakers;
   core::ExportSettings export_settings;
   core::CompanionSettings companion_settings;
   core::CompanionRecords companions;
-  core::StudioSettings studio_settings;
-  std::vector<core::StudioRecord> studio_records;
+  studio::recovery::StoredRows studio;
+};
+
+struct RowAndTracks {
+  db::SessionRow row;
+  std::vector<db::TrackRow> tracks;
+};
+
+// The parts that migrating, recovering takes and attaching them may change,
+// read once more after those steps.
+struct Recovered {
+  RowAndTracks project;
+  std::vector<core::ParticipantRow> participants;
+  db::StoredSettings settings;
+  std::optional<core::WorkspaceToken> workspace;
+  std::vector<core::RecordingSummary> recordings;
 };
 
 core::Result<void> require_database(const std::filesystem::path& path) {
@@ -63,170 +75,142 @@ core::Result<void> require_database(const std::filesystem::path& path) {
   return {};
 }
 
-core::Result<db::SessionRow> read_row_and_tracks(db::Connection& conn, std::vector<db::TrackRow>& tracks) {
-  auto row = db::SessionRow::read(conn);
-  if (!row) return row;
-  auto loaded = db::TrackRow::load_all(conn);
-  if (!loaded) return std::unexpected(std::move(loaded.error()));
-  if (!loaded->empty() && !row->session_rate) {
+core::Result<RowAndTracks> read_row_and_tracks(db::Connection& conn) {
+  auto row = DRAVENIL_TRY(db::SessionRow::read(conn));
+  auto tracks = DRAVENIL_TRY(db::TrackRow::load_all(conn));
+  if (!tracks.empty() && !row.session_rate) {
     return std::unexpected(core::EngineError::SessionCorrupt{"tracks exist but the session rate is unset"});
   }
-  tracks = std::move(*loaded);
-  return row;
+  return RowAndTracks{std::move(row), std::move(tracks)};
 }
 
-// Every stored part of the project, through the read-only connection.
-core::Result<Stored> read_stored(db::Database& db) {
+// Companion files arrived with schema version 10; older projects have none yet.
+core::Result<void> read_companions(db::Connection& conn, Stored& stored) {
+  if (DRAVENIL_TRY(db::migrate::user_version(conn)) < 10) return {};
+  stored.companion_settings = DRAVENIL_TRY(db::export_settings::load_companion_settings(conn));
+  auto companions = DRAVENIL_TRY(db::export_settings::load_last_companions(conn));
+  if (companions) stored.companions = std::move(*companions);
+  return {};
+}
+
+// Every stored part of the project, through the read-only connection, so that
+// a project that does not read is left untouched. The row, tracks, participants
+// and settings are read here only for that: the open takes them from
+// read_recovered.
+core::Result<Stored> read_stored(db::Connection& conn) {
+  const auto project = DRAVENIL_TRY(read_row_and_tracks(conn));
+  auto edits = DRAVENIL_TRY(db::edits::load_edits(conn));
   Stored stored;
-  auto row = read_row_and_tracks(db.conn(), stored.tracks);
-  if (!row) return std::unexpected(std::move(row.error()));
-  stored.row = std::move(*row);
-
-  auto rows = db::edits::load_edits(db.conn());
-  if (!rows) return std::unexpected(std::move(rows.error()));
-  auto history = core::History::from_rows(std::move(*rows), core::EditId{stored.row.cursor});
-  if (!history) return std::unexpected(std::move(history.error()));
-  stored.history = std::move(*history);
-
-  auto participants = db::participants::load_participants(db.conn());
-  if (!participants) return std::unexpected(std::move(participants.error()));
-  stored.participants = std::move(*participants);
-  auto settings = db::settings::load_settings(db.conn());
-  if (!settings) return std::unexpected(std::move(settings.error()));
-  stored.settings = std::move(*settings);
-  auto transcripts = transcript::TranscriptStore::load(db.conn());
-  if (!transcripts) return std::unexpected(std::move(transcripts.error()));
-  stored.transcripts = std::move(*transcripts);
-  auto speakers = speakers::store::SpeakerStore::load(db.conn());
-  if (!speakers) return std::unexpected(std::move(speakers.error()));
-  stored.speakers = std::move(*speakers);
-  auto export_settings = db::export_settings::load_export_settings(db.conn());
-  if (!export_settings) return std::unexpected(std::move(export_settings.error()));
-  stored.export_settings = std::move(*export_settings);
-
-  // Companion files arrived with schema version 10; older projects have none yet.
-  auto version = db::migrate::user_version(db.conn());
-  if (!version) return std::unexpected(std::move(version.error()));
-  if (*version >= 10) {
-    auto companion_settings = db::export_settings::load_companion_settings(db.conn());
-    if (!companion_settings) return std::unexpected(std::move(companion_settings.error()));
-    stored.companion_settings = std::move(*companion_settings);
-    auto companions = db::export_settings::load_last_companions(db.conn());
-    if (!companions) return std::unexpected(std::move(companions.error()));
-    if (*companions) stored.companions = std::move(**companions);
-  }
-
-  auto studio_settings = db::studio::settings(db.conn());
-  if (!studio_settings) return std::unexpected(std::move(studio_settings.error()));
-  stored.studio_settings = std::move(*studio_settings);
-  auto studio_records = db::studio::records(db.conn());
-  if (!studio_records) return std::unexpected(std::move(studio_records.error()));
-  stored.studio_records = std::move(*studio_records);
+  stored.history = DRAVENIL_TRY(core::History::from_rows(std::move(edits), core::EditId{project.row.cursor}));
+  (void)DRAVENIL_TRY(db::participants::load_participants(conn));
+  (void)DRAVENIL_TRY(db::settings::load_settings(conn));
+  stored.transcripts = DRAVENIL_TRY(transcript::TranscriptStore::load(conn));
+  stored.speakers = DRAVENIL_TRY(speakers::store::SpeakerStore::load(conn));
+  stored.export_settings = DRAVENIL_TRY(db::export_settings::load_export_settings(conn));
+  DRAVENIL_TRY(read_companions(conn, stored));
+  stored.studio = DRAVENIL_TRY(studio::recovery::read_rows(conn));
   return stored;
+}
+
+// Takes an interrupted run left open are finished, and sealed takes become tracks.
+core::Result<void> recover_takes(const std::filesystem::path& package, db::Database& db) {
+  DRAVENIL_TRY(recording::recovery::recover_open(package, db));
+  return recording::attach::attach_all(package, db);
+}
+
+core::Result<Recovered> read_recovered(db::Connection& conn) {
+  Recovered recovered;
+  recovered.project = DRAVENIL_TRY(read_row_and_tracks(conn));
+  recovered.participants = DRAVENIL_TRY(db::participants::load_participants(conn));
+  recovered.settings = DRAVENIL_TRY(db::settings::load_settings(conn));
+  recovered.workspace = DRAVENIL_TRY(db::workspace::load_workspace_token(conn));
+  recovered.recordings = DRAVENIL_TRY(recording::load_summaries(conn));
+  return recovered;
+}
+
+// Finishes or removes what an earlier session left half done in the package.
+core::Result<void> clear_leftovers(const Bundle& bundle, const std::vector<db::TrackRow>& tracks) {
+  DRAVENIL_TRY(classify::recover_media(bundle, tracks));
+  DRAVENIL_TRY(bundle.remove_media_temps());
+  DRAVENIL_TRY(audio::CacheDir::in_bundle(bundle.path()).remove_temp_files());
+  DRAVENIL_TRY(studio::recovery::clear_temporary(bundle.path()));
+  (void)DRAVENIL_TRY(classify::remove_orphan_caches(bundle, tracks));
+  return {};
+}
+
+// The state the core holds, from what was read; the stored studio rows stay
+// behind for the first snapshot.
+Open assemble(Stored& stored, Recovered& recovered, std::vector<Track> tracks, db::Database db, SessionLock lock) {
+  return Open{.settings = std::move(recovered.settings),
+              .db = std::move(db),
+              .lock = std::move(lock),
+              .title = recovered.project.row.title,
+              .history = std::move(stored.history),
+              .tracks = Tracks(std::move(tracks)),
+              .recordings = std::move(recovered.recordings),
+              .companions = std::move(stored.companions),
+              .rate = recovered.project.row.session_rate,
+              .workspace = std::move(recovered.workspace),
+              .participants = std::move(recovered.participants),
+              .speakers = std::move(stored.speakers),
+              .export_settings = std::move(stored.export_settings),
+              .companion_settings = std::move(stored.companion_settings),
+              .transcripts = std::move(stored.transcripts)};
+}
+
+// The first snapshot of the new session, with the studio results that still
+// describe the opened project, checked against the cache folder and the speaker
+// lanes of one refresh.
+core::Result<core::SessionSnapshot> first_snapshot(Core& shared, const std::filesystem::path& package,
+                                                   const OpenFacts& facts, studio::recovery::StoredRows studio) {
+  auto held = shared.command();
+  auto& state = shared.state(held);
+  if (!state || state->offline) return std::unexpected(core::EngineError::UnknownSession{});
+  (void)transcript::refresh::refresh({shared.shared(), shared.shared().epoch_slot(), nullptr}, *state,
+                                     state->history.project(state->tracks.session_len()), false);
+  const auto& partition = *state->transcripts.lanes;
+  const studio::recovery::Lanes lanes{core::ContentHash(partition.id()), partition.lanes()};
+  state->studio_store = DRAVENIL_TRY(
+      studio::recovery::load(package, state->db, std::move(studio), state->tracks, state->rate, facts, lanes));
+  return shared.reflect_with(*state, true, false);
+}
+
+// The work the opened session starts in the background.
+core::Result<void> start_background(Core& shared, std::vector<media::Rebuild> rebuilds, bool has_transcript) {
+  DRAVENIL_TRY(media::rebuild::schedule_rebuilds(shared, std::move(rebuilds), {}));
+  if (has_transcript) DRAVENIL_TRY(shared.schedule_transcript_rebuild());
+  DRAVENIL_TRY(studio::start_badge(shared));
+  return studio::resume(shared);
 }
 
 // The open proper, run while the opening lock is held.
 core::Result<OpenedSession> open_bundle(const std::filesystem::path& package, const OpenFacts& facts) {
   const Bundle bundle = Bundle::at(package);
-  if (auto present = require_database(bundle.database()); !present) return std::unexpected(std::move(present.error()));
-  auto lock = SessionLock::acquire(bundle.lock_file());
-  if (!lock) return std::unexpected(std::move(lock.error()));
-
-  auto reader = db::Database::read_only(bundle.database());
-  if (!reader) return std::unexpected(std::move(reader.error()));
-  auto stored = read_stored(*reader);
-  if (!stored) return std::unexpected(std::move(stored.error()));
+  DRAVENIL_TRY(require_database(bundle.database()));
+  auto lock = DRAVENIL_TRY(SessionLock::acquire(bundle.lock_file()));
+  auto reader = DRAVENIL_TRY(db::Database::read_only(bundle.database()));
+  Stored stored = DRAVENIL_TRY(read_stored(reader.conn()));
 
   // The first write to the project: everything was read successfully.
-  auto db = db::Database::into_writable(std::move(*reader));
-  if (!db) return std::unexpected(std::move(db.error()));
-  if (auto made = bundle.ensure_dirs(); !made) return std::unexpected(std::move(made.error()));
+  auto db = DRAVENIL_TRY(db::Database::into_writable(std::move(reader)));
+  DRAVENIL_TRY(bundle.ensure_dirs());
+  DRAVENIL_TRY(recover_takes(package, db));
+  Recovered recovered = DRAVENIL_TRY(read_recovered(db.conn()));
+  DRAVENIL_TRY(clear_leftovers(bundle, recovered.project.tracks));
+  auto classified = DRAVENIL_TRY(classify::classify(bundle, facts.dataless, db, std::move(recovered.project.tracks),
+                                                    recovered.project.row.session_rate));
 
-  // Takes an interrupted run left open are finished, and sealed takes become
-  // tracks; what that may change is read again through the writable connection.
-  if (auto recovered = recording::recovery::recover_open(package, *db); !recovered) {
-    return std::unexpected(std::move(recovered.error()));
-  }
-  if (auto attached = recording::attach::attach_all(package, *db); !attached) {
-    return std::unexpected(std::move(attached.error()));
-  }
-  auto row = read_row_and_tracks(db->conn(), stored->tracks);
-  if (!row) return std::unexpected(std::move(row.error()));
-  auto participants = db::participants::load_participants(db->conn());
-  if (!participants) return std::unexpected(std::move(participants.error()));
-  auto settings = db::settings::load_settings(db->conn());
-  if (!settings) return std::unexpected(std::move(settings.error()));
-  auto workspace = db::workspace::load_workspace_token(db->conn());
-  if (!workspace) return std::unexpected(std::move(workspace.error()));
-  auto recordings = recording::load_summaries(db->conn());
-  if (!recordings) return std::unexpected(std::move(recordings.error()));
-
-  if (auto recovered = classify::recover_media(bundle, stored->tracks); !recovered) {
-    return std::unexpected(std::move(recovered.error()));
-  }
-  if (auto removed = bundle.remove_media_temps(); !removed) return std::unexpected(std::move(removed.error()));
-  if (auto removed = audio::CacheDir::in_bundle(package).remove_temp_files(); !removed) {
-    return std::unexpected(std::move(removed.error()));
-  }
-  if (auto cleared = studio::recovery::clear_temporary(package); !cleared) {
-    return std::unexpected(std::move(cleared.error()));
-  }
-  if (auto removed = classify::remove_orphan_caches(bundle, stored->tracks); !removed) {
-    return std::unexpected(std::move(removed.error()));
-  }
-  auto classified = classify::classify(bundle, facts.dataless, *db, std::move(stored->tracks), row->session_rate);
-  if (!classified) return std::unexpected(std::move(classified.error()));
-
-  Open open{.settings = std::move(*settings),
-            .db = std::move(*db),
-            .lock = std::move(*lock),
-            .title = row->title,
-            .history = std::move(stored->history),
-            .tracks = Tracks(std::move(classified->tracks)),
-            .recordings = std::move(*recordings),
-            .companions = std::move(stored->companions),
-            .rate = row->session_rate,
-            .workspace = std::move(*workspace),
-            .participants = std::move(*participants),
-            .speakers = std::move(stored->speakers),
-            .export_settings = std::move(stored->export_settings),
-            .companion_settings = std::move(stored->companion_settings),
-            .transcripts = std::move(stored->transcripts)};
+  Open open = assemble(stored, recovered, std::move(classified.tracks), std::move(db), std::move(lock));
   transcript::wordless::install_stored(open);
   const bool has_transcript = !open.transcripts.transcripts.empty();
-  auto core = Core::make(package, facts.volume_is_local, facts.ubiquitous, row->id, std::move(open));
-  if (!core) return std::unexpected(std::move(core.error()));
+  auto core = DRAVENIL_TRY(
+      Core::make(package, facts.volume_is_local, facts.ubiquitous, recovered.project.row.id, std::move(open)));
   // From here a failure drops the session, which closes it completely.
-  auto session = Session::make(std::move(*core));
+  auto session = Session::make(std::move(core));
   Core& shared = session->core();
-
-  core::SessionSnapshot first;
-  {
-    auto held = shared.command();
-    auto& state = shared.state(held);
-    if (!state || state->offline) return std::unexpected(core::EngineError::UnknownSession{});
-    // The studio results that still describe the opened project, checked
-    // against the cache folder and the speaker lanes of one refresh.
-    (void)transcript::refresh::refresh({shared.shared(), shared.shared().epoch_slot(), nullptr}, *state,
-                                       state->history.project(state->tracks.session_len()), false);
-    const auto& partition = *state->transcripts.lanes;
-    const studio::recovery::Lanes lanes{core::ContentHash(partition.id()), partition.lanes()};
-    auto studio_store = studio::recovery::load(package, state->db, state->tracks, state->rate, facts, lanes);
-    if (!studio_store) return std::unexpected(std::move(studio_store.error()));
-    state->studio_store = std::move(*studio_store);
-    first = shared.reflect_with(*state, true, false);
-  }
+  auto first = DRAVENIL_TRY(first_snapshot(shared, package, facts, std::move(stored.studio)));
   registry::insert(shared.canonical(), session, shared.release());
-
-  if (auto scheduled = media::rebuild::schedule_rebuilds(shared, std::move(classified->rebuilds), {}); !scheduled) {
-    return std::unexpected(std::move(scheduled.error()));
-  }
-  if (has_transcript) {
-    if (auto rebuild = shared.schedule_transcript_rebuild(); !rebuild)
-      return std::unexpected(std::move(rebuild.error()));
-  }
-  if (auto badge = studio::start_badge(shared); !badge) return std::unexpected(std::move(badge.error()));
-  if (auto resumed = studio::resume(shared); !resumed) return std::unexpected(std::move(resumed.error()));
+  DRAVENIL_TRY(start_background(shared, std::move(classified.rebuilds), has_transcript));
   shared.studio().fill(first.studio);
   first.studio.preview.monitor_original = shared.monitor_original.load();
   return OpenedSession{std::move(session), std::move(first)};
@@ -240,10 +224,9 @@ core::Result<OpenedSession> Session::open(const std::filesystem::path& package, 
     return std::unexpected(core::EngineError::EngineUnavailable{core::Engine::apple,
                                                                 core::EngineUnavailableCode::missing_engine_identity});
   }
-  auto settled = registry::settle(package);
-  if (!settled) return std::unexpected(std::move(settled.error()));
-  if (settled->live) {
-    auto live = std::move(settled->live);
+  auto settled = DRAVENIL_TRY(registry::settle(package));
+  if (settled.live) {
+    auto live = std::move(settled.live);
     if (live->core().closing.load()) return std::unexpected(core::EngineError::UnknownSession{});
     auto snapshot = live->core().snapshot_now();
     return OpenedSession{std::move(live), std::move(snapshot)};

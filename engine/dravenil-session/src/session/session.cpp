@@ -1,5 +1,6 @@
 #include "dravenil-session/session/session.h"
 
+#include "dravenil-core/try.h"
 #include "session/core.h"
 
 namespace dravenil::session {
@@ -13,7 +14,7 @@ Session::~Session() { (void)close(); }
 bool Session::is_open() const { return !core_->closing.load(); }
 
 core::Result<core::SessionSnapshot> Session::snapshot() const {
-  if (auto open = core_->require_open(); !open) return std::unexpected(std::move(open.error()));
+  DRAVENIL_TRY(core_->require_open());
   return core_->snapshot_now();
 }
 

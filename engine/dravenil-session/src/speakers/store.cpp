@@ -2,17 +2,17 @@
 
 #include "db/speakers.h"
 #include "dravenil-core/transcript/speakers/speaker_lists.h"
+#include "dravenil-core/try.h"
 
 namespace dravenil::session::speakers::store {
 
 core::Result<SpeakerStore> SpeakerStore::load(db::Connection& conn) {
-  auto loaded = db::speakers::load_speakers(conn);
-  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  auto loaded = DRAVENIL_TRY(db::speakers::load_speakers(conn));
   SpeakerStore store;
-  store.bindings = std::move(loaded->bindings);
-  store.current = std::move(loaded->current);
-  store.runs.reserve(loaded->runs.size());
-  for (auto& record : loaded->runs) {
+  store.bindings = std::move(loaded.bindings);
+  store.current = std::move(loaded.current);
+  store.runs.reserve(loaded.runs.size());
+  for (auto& record : loaded.runs) {
     const core::SpeakerRunId id = record.run.id;
     store.runs.insert_or_assign(id, std::move(record));
   }

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "dravenil-audio/track_cache.h"
+#include "dravenil-core/try.h"
 #include "dravenil-studio/level.h"
 #include "dravenil-studio/loudness_sidecar.h"
 #include "studio/store.h"
@@ -31,9 +32,8 @@ core::Result<std::optional<double>> stored_or_measured(const std::filesystem::pa
   const std::uint64_t frames = source.frames();
   for (std::uint64_t start = 0; start < frames; start += chunk_frames) {
     const std::uint64_t count = std::min(chunk_frames, frames - start);
-    auto samples = source.read(start, count, frames);
-    if (!samples) return std::unexpected(std::move(samples.error()));
-    if (auto pushed = analyser->push(*samples); !pushed) return std::unexpected(mapped(pushed.error()));
+    auto samples = DRAVENIL_TRY(source.read(start, count, frames));
+    if (auto pushed = analyser->push(samples); !pushed) return std::unexpected(mapped(pushed.error()));
   }
   auto measured = std::move(*analyser).finish();
   if (!measured) return std::unexpected(mapped(measured.error()));

@@ -10,6 +10,7 @@
 #include "db/studio.h"
 #include "dravenil-audio/cache_dir.h"
 #include "dravenil-audio/track_cache.h"
+#include "dravenil-core/try.h"
 #include "dravenil-core/uuid.h"
 #include "dravenil-session/session/session.h"
 #include "dravenil-studio/cache_users.h"
@@ -130,7 +131,7 @@ core::Result<void> sweep_orphans(const std::filesystem::path& folder, const std:
     if (named.contains(samples)) continue;
     // A folder of that shape is none of ours to delete.
     if (entries->symlink_status(error).type() == std::filesystem::file_type::directory) continue;
-    if (auto removed = audio::dir::remove_if_present(path); !removed) return removed;
+    DRAVENIL_TRY(audio::dir::remove_if_present(path));
   }
   if (error) return std::unexpected(audio::dir::io_failure(folder, error));
   return {};
@@ -150,27 +151,25 @@ core::Result<Balance> compute_balance(const audio::CacheDir& cache, std::span<co
                                       const std::string& engine_identity, const Lanes& lanes) {
   Balance balance;
   for (const store::Input& input : inputs) {
-    auto key = input.key(switches, core::StudioStage::cleaned, std::nullopt, std::nullopt, engine_identity);
-    if (!key) return std::unexpected(std::move(key.error()));
+    auto key =
+        DRAVENIL_TRY(input.key(switches, core::StudioStage::cleaned, std::nullopt, std::nullopt, engine_identity));
 
     std::optional<audio::TrackCache> cleaned;
     const audio::TrackCache* source = input.cache.get();
     std::filesystem::path source_path = cache.path(input.track, audio::CacheFile::SampleFile);
     if (switches.cleanup_on) {
-      if (current_cleaned(cache.folder(), records, input, *key, engine_identity) == nullptr) return Balance{};
-      auto opened = audio::TrackCache::open_processed(cache, input.track, *key, input.frames);
-      if (!opened) return std::unexpected(std::move(opened.error()));
-      cleaned.emplace(std::move(*opened));
+      if (current_cleaned(cache.folder(), records, input, key, engine_identity) == nullptr) return Balance{};
+      auto opened = DRAVENIL_TRY(audio::TrackCache::open_processed(cache, input.track, key, input.frames));
+      cleaned.emplace(std::move(opened));
       source = &*cleaned;
-      source_path = cache.processed_path(input.track, *key);
+      source_path = cache.processed_path(input.track, key);
     }
     // Lane measurements are only ever read from their store at open, never
     // measured here; without them the balance waits for the next studio run.
     if (lanes.splits(input.track)) return Balance{};
 
-    auto loudness = loudness::stored_or_measured(cache.folder(), input, *key, *source, source_path);
-    if (!loudness) return std::unexpected(std::move(loudness.error()));
-    balance.inputs.push_back(dravenil::studio::BalanceInput{input.track, *key, *loudness, std::nullopt});
+    auto loudness = DRAVENIL_TRY(loudness::stored_or_measured(cache.folder(), input, key, *source, source_path));
+    balance.inputs.push_back(dravenil::studio::BalanceInput{input.track, key, loudness, std::nullopt});
   }
   auto id = dravenil::studio::BalanceId::of(balance.inputs);
   if (!id) return std::unexpected(core::EngineError::RenderFailed{id.error()});
@@ -187,18 +186,23 @@ core::Result<void> clear_temporary(const std::filesystem::path& package) {
   return {};
 }
 
-core::Result<store::Store> load(const std::filesystem::path& package, db::Database& db, const Tracks& tracks,
-                                std::optional<core::SampleRate> rate, const OpenFacts& facts, const Lanes& lanes) {
+core::Result<StoredRows> read_rows(db::Connection& conn) {
+  auto switches = DRAVENIL_TRY(db::studio::settings(conn));
+  auto records = DRAVENIL_TRY(db::studio::records(conn));
+  return StoredRows{switches, std::move(records)};
+}
+
+core::Result<store::Store> load(const std::filesystem::path& package, db::Database& db, StoredRows rows,
+                                const Tracks& tracks, std::optional<core::SampleRate> rate, const OpenFacts& facts,
+                                const Lanes& lanes) {
   const audio::CacheDir cache = audio::CacheDir::in_bundle(package);
   const dravenil::studio::CacheUsers users = dravenil::studio::CacheUsers::for_cache(cache.folder());
   std::vector<core::StudioRecord> retired = users.retired_records();
 
-  auto switches = db::studio::settings(db.conn());
-  if (!switches) return std::unexpected(std::move(switches.error()));
-  auto stored = db::studio::records(db.conn());
-  if (!stored) return std::unexpected(std::move(stored.error()));
+  const core::StudioSettings& switches = rows.switches;
+  std::vector<core::StudioRecord>& stored = rows.records;
   // Records whose samples are not on this machine cannot be played.
-  std::erase_if(*stored, [&](const core::StudioRecord& record) {
+  std::erase_if(stored, [&](const core::StudioRecord& record) {
     const auto samples =
         std::filesystem::path("cache.nosync") / cache.processed_path(record.track_id, record.key).filename();
     return facts.dataless.contains(samples);
@@ -213,17 +217,14 @@ core::Result<store::Store> load(const std::filesystem::path& package, db::Databa
   if (rate) {
     for (const Track& track : tracks) {
       if (!track.cache) continue;
-      auto input = store::Input::of(track, *rate);
-      if (!input) return std::unexpected(std::move(input.error()));
-      inputs.push_back(std::move(*input));
+      auto input = DRAVENIL_TRY(store::Input::of(track, *rate));
+      inputs.push_back(std::move(input));
     }
   }
 
   Balance balance;
-  if (switches->levels_on && !inputs.empty()) {
-    auto computed = compute_balance(cache, *stored, inputs, *switches, identity, lanes);
-    if (!computed) return std::unexpected(std::move(computed.error()));
-    balance = std::move(*computed);
+  if (switches.levels_on && !inputs.empty()) {
+    balance = DRAVENIL_TRY(compute_balance(cache, stored, inputs, switches, identity, lanes));
   }
   // Live (lane-split) levels keys are planned by the live studio job; until a
   // plan exists here, a processed record of a split project is never current.
@@ -233,46 +234,45 @@ core::Result<store::Store> load(const std::filesystem::path& package, db::Databa
   const auto current = [&](const core::StudioRecord& record) {
     const store::Input* input = input_of(inputs, record.track_id);
     if (input == nullptr) return false;
-    if (record.stage == core::StudioStage::cleaned && !switches->levels_on) return false;
+    if (record.stage == core::StudioStage::cleaned && !switches.levels_on) return false;
     if (record.stage == core::StudioStage::processed && split) return false;
     const std::optional<core::ContentHash> record_balance =
         record.stage == core::StudioStage::processed ? balance.id : std::nullopt;
-    auto key = input->key(*switches, record.stage, record_balance, partition, identity);
+    auto key = input->key(switches, record.stage, record_balance, partition, identity);
     return key && *key == record.key && record.engine_identity == identity && validates(cache.folder(), record, *input);
   };
 
   bool all_current = inputs.size() == tracks.size();
   for (const Track& track : tracks) {
     if (!all_current) break;
-    const core::StudioRecord* effective = store::effective_record(*stored, track.id());
+    const core::StudioRecord* effective = store::effective_record(stored, track.id());
     all_current = effective != nullptr && current(*effective);
   }
 
   std::optional<stale::KeptAtOpen> kept_stale;
-  if (switches->levels_on && !all_current)
-    kept_stale = stale::kept_at_open(cache.folder(), *stored, inputs, *switches, identity, split);
+  if (switches.levels_on && !all_current)
+    kept_stale = stale::kept_at_open(cache.folder(), stored, inputs, switches, identity, split);
 
   std::vector<core::StudioRecord> kept;
-  for (const core::StudioRecord& record : *stored) {
+  for (const core::StudioRecord& record : stored) {
     const bool stale_result = kept_stale && std::ranges::find(kept_stale->records, record) != kept_stale->records.end();
-    const bool in_force = switches->any_on() && current(record) &&
-                          !(record.is_effective_processed() && switches->levels_on && !all_current);
+    const bool in_force = switches.any_on() && current(record) &&
+                          !(record.is_effective_processed() && switches.levels_on && !all_current);
     if (in_force || stale_result) kept.push_back(record);
   }
 
   {
-    auto tx = db.transaction();
-    if (!tx) return std::unexpected(std::move(tx.error()));
-    if (auto written = db::studio::write_records(tx->conn(), kept); !written)
+    auto tx = DRAVENIL_TRY(db.transaction());
+    if (auto written = db::studio::write_records(tx.conn(), kept); !written)
       return std::unexpected(db::failure(db.path(), written.error()));
-    if (auto done = tx->commit(); !done) return std::unexpected(db::failure(db.path(), done.error()));
+    if (auto done = tx.commit(); !done) return std::unexpected(db::failure(db.path(), done.error()));
   }
 
   std::set<std::filesystem::path> named;
   for (const auto* list : {&retired, &kept})
     for (const core::StudioRecord& record : *list) named.insert(cache.processed_path(record.track_id, record.key));
-  if (auto swept = sweep_orphans(cache.folder(), named); !swept) return std::unexpected(std::move(swept.error()));
-  loudness::sweep(cache.folder(), inputs, *switches, identity);
+  DRAVENIL_TRY(sweep_orphans(cache.folder(), named));
+  loudness::sweep(cache.folder(), inputs, switches, identity);
 
   store::Store out;
   out.records = std::move(kept);
@@ -280,9 +280,9 @@ core::Result<store::Store> load(const std::filesystem::path& package, db::Databa
   if (all_current) out.balance_inputs = std::move(balance.inputs);
   out.engine_identity = identity;
   out.available_capacity = facts.available_capacity.value_or(0);
-  out.switches = *switches;
+  out.switches = switches;
   out.balance_id = kept_stale ? std::optional(kept_stale->balance) : balance.id;
-  if (switches->levels_on && all_current) out.lanes_identity = lanes.id;
+  if (switches.levels_on && all_current) out.lanes_identity = lanes.id;
   return out;
 }
 

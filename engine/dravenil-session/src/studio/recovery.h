@@ -30,8 +30,9 @@ struct OpenFacts;
 }  // namespace dravenil::session
 
 namespace dravenil::session::db {
+class Connection;
 class Database;
-}
+}  // namespace dravenil::session::db
 
 namespace dravenil::session::studio::recovery {
 
@@ -51,14 +52,27 @@ struct Lanes {
 // failure's text.
 core::Result<void> clear_temporary(const std::filesystem::path& package);
 
-// The studio store of the opened project at `package`. Fails the open on a
-// database error, without a studio engine identity (EngineUnavailable, apple,
-// unsupported_on_this_mac), on a key or balance error, when a cleaned cache
-// cannot be opened or a voice cannot be measured, and when the cache folder or
-// an orphaned file in it cannot be listed or deleted. A stale or unusable
-// record is never an error: it is dropped.
-core::Result<store::Store> load(const std::filesystem::path& package, db::Database& db, const Tracks& tracks,
-                                std::optional<core::SampleRate> rate, const OpenFacts& facts, const Lanes& lanes);
+// The studio rows as the project stores them: the switches and the
+// processed-cache records.
+struct StoredRows {
+  core::StudioSettings switches;
+  std::vector<core::StudioRecord> records;
+};
+
+// Both through `conn`, failing as db::studio::settings and records do.
+core::Result<StoredRows> read_rows(db::Connection& conn);
+
+// The studio store of the opened project at `package`, from its stored rows
+// (the open reads them before the database is made writable; nothing it does
+// until here writes them). Fails the open on a database error, without a
+// studio engine identity (EngineUnavailable, apple, unsupported_on_this_mac),
+// on a key or balance error, when a cleaned cache cannot be opened or a voice
+// cannot be measured, and when the cache folder or an orphaned file in it
+// cannot be listed or deleted. A stale or unusable record is never an error:
+// it is dropped.
+core::Result<store::Store> load(const std::filesystem::path& package, db::Database& db, StoredRows rows,
+                                const Tracks& tracks, std::optional<core::SampleRate> rate, const OpenFacts& facts,
+                                const Lanes& lanes);
 
 }  // namespace dravenil::session::studio::recovery
 

@@ -6,6 +6,7 @@
 #include "db/database.h"
 #include "db/errors.h"
 #include "db/studio.h"
+#include "dravenil-core/try.h"
 #include "studio/cache_retirement.h"
 
 namespace dravenil::session::studio::store {
@@ -28,13 +29,12 @@ std::optional<bool> room_noise_found(core::RoomNoise noise) {
 
 core::Result<void> commit(Store& store, db::Database& db, std::vector<core::StudioRecord> records,
                           const core::StudioSettings& switches) {
-  auto tx = db.transaction();
-  if (!tx) return std::unexpected(std::move(tx.error()));
-  if (auto written = db::studio::write_settings(tx->conn(), switches); !written)
+  auto tx = DRAVENIL_TRY(db.transaction());
+  if (auto written = db::studio::write_settings(tx.conn(), switches); !written)
     return std::unexpected(db::failure(db.path(), written.error()));
-  if (auto written = db::studio::write_records(tx->conn(), records); !written)
+  if (auto written = db::studio::write_records(tx.conn(), records); !written)
     return std::unexpected(db::failure(db.path(), written.error()));
-  if (auto done = tx->commit(); !done) return std::unexpected(db::failure(db.path(), done.error()));
+  if (auto done = tx.commit(); !done) return std::unexpected(db::failure(db.path(), done.error()));
   store.records = std::move(records);
   store.switches = switches;
   return {};
@@ -45,7 +45,7 @@ core::Result<void> drop_effective(Store& store, db::Database& db, CacheRetiremen
   std::vector<core::StudioRecord> kept;
   for (const core::StudioRecord& record : store.records)
     (record.is_effective_processed() ? dropped : kept).push_back(record);
-  if (auto done = commit(store, db, std::move(kept), store.switches); !done) return done;
+  DRAVENIL_TRY(commit(store, db, std::move(kept), store.switches));
   store.balance_id.reset();
   store.lanes_identity.reset();
   store.retired.insert(store.retired.end(), std::make_move_iterator(dropped.begin()),

@@ -11,6 +11,7 @@
 #include "db/statement.h"
 #include "db/stored_values.h"
 #include "dravenil-core/enum_names.h"
+#include "dravenil-core/try.h"
 #include "session/open.h"
 #include "transcript/restore.h"
 #include "transcript/stored_results.h"
@@ -31,23 +32,22 @@ std::optional<std::int64_t> stored_frames(const std::optional<core::Frames>& fra
 }
 
 Written write_settings(db::Transaction& tx, const db::StoredSettings& settings) {
-  auto update = db::Statement::prepare(
+  auto update = DRAVENIL_TRY(db::Statement::prepare(
       tx.conn(),
       "UPDATE session SET natural_gap = ?1, long_pause = ?2, collapse_pauses = ?3, discourse_fillers = ?4, "
-      "default_engine = ?5, default_locale = ?6, detect_speakers = ?7 WHERE singleton = 1");
-  if (!update) return std::unexpected(std::move(update.error()));
-  update->bind(1, stored_frames(settings.natural_gap))
+      "default_engine = ?5, default_locale = ?6, detect_speakers = ?7 WHERE singleton = 1"));
+  update.bind(1, stored_frames(settings.natural_gap))
       .bind(2, stored_frames(settings.long_pause))
       .bind(3, settings.collapse_pauses)
       .bind(4, settings.discourse_fillers)
       .bind(5, core::to_name(settings.default_engine))
       .bind(6, settings.default_locale);
   if (settings.detect_speakers) {
-    update->bind(7, *settings.detect_speakers);
+    update.bind(7, *settings.detect_speakers);
   } else {
-    update->bind_null(7);
+    update.bind_null(7);
   }
-  return update->run();
+  return update.run();
 }
 
 }  // namespace
@@ -56,16 +56,15 @@ core::Result<void> commit(Open& open, std::optional<core::History> next, const s
                           const Writes& writes, const JobCheck& check) {
   const auto fail = [&](const db::SqlError& error) { return std::unexpected(db::failure(open.db.path(), error)); };
   // Dropping the transaction without its commit rolls everything back.
-  auto tx = open.db.transaction();
-  if (!tx) return std::unexpected(std::move(tx.error()));
+  auto tx = DRAVENIL_TRY(open.db.transaction());
   if (append) {
-    if (auto written = db::edits::write_append(*tx, *append); !written) return fail(written.error());
+    if (auto written = db::edits::write_append(tx, *append); !written) return fail(written.error());
   }
   if (writes) {
-    if (auto written = writes(*tx); !written) return fail(written.error());
+    if (auto written = writes(tx); !written) return fail(written.error());
   }
   if (check && !check()) return fail(no_rows());
-  if (auto committed = tx->commit(); !committed) return fail(committed.error());
+  if (auto committed = tx.commit(); !committed) return fail(committed.error());
   if (next) open.history = std::move(*next);
   return {};
 }
@@ -83,7 +82,7 @@ core::Result<void> overlay(Open& open, core::History next, const core::Append& a
 
 core::Result<void> settings(Open& open, const db::StoredSettings& settings, const core::RequestId& request) {
   return commit(open, std::nullopt, std::nullopt, [&](db::Transaction& tx) -> Written {
-    if (auto written = write_settings(tx, settings); !written) return written;
+    DRAVENIL_TRY(write_settings(tx, settings));
     return db::requests::insert_request(tx, request, core::to_name(RequestKind::settings), Applied{});
   });
 }

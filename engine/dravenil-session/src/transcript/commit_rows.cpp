@@ -11,6 +11,7 @@
 #include "db/requests.h"
 #include "db/transcripts.h"
 #include "dravenil-core/enum_names.h"
+#include "dravenil-core/try.h"
 #include "transcript/batch_result.h"
 #include "transcript/stored_results.h"
 
@@ -26,10 +27,10 @@ core::Result<void> batch(Open& open, core::History next, const core::Append& app
                          std::span<const core::membership::KeptSource> kept) {
   return commit(open, std::move(next), append, [&](db::Transaction& tx) -> Written {
     for (const auto& source : sources) {
-      if (auto written = db::cut_sources::insert_cut_source(tx.conn(), source); !written) return written;
+      DRAVENIL_TRY(db::cut_sources::insert_cut_source(tx.conn(), source));
     }
     for (const auto& run : kept) {
-      if (auto written = db::kept::write_kept(tx.conn(), run); !written) return written;
+      DRAVENIL_TRY(db::kept::write_kept(tx.conn(), run));
     }
     return db::requests::insert_request(tx, request, core::to_name(kind), result);
   });
@@ -37,7 +38,7 @@ core::Result<void> batch(Open& open, core::History next, const core::Append& app
 
 core::Result<void> dismiss_orphan(Open& open, core::EditId edit, const core::RequestId& request) {
   return commit(open, std::nullopt, std::nullopt, [&](db::Transaction& tx) -> Written {
-    if (auto written = db::transcripts::insert_dismissed(tx.conn(), edit); !written) return written;
+    DRAVENIL_TRY(db::transcripts::insert_dismissed(tx.conn(), edit));
     return db::requests::insert_request(tx, request, core::to_name(RequestKind::dismiss_orphan), Dismissed{edit});
   });
 }

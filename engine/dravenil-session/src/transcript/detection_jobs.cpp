@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "dravenil-audio/track_cache.h"
+#include "dravenil-core/try.h"
 #include "job_maps.h"
 
 namespace dravenil::session::transcript::speakers {
@@ -52,17 +53,15 @@ core::Result<const DetectionJob*> DetectionJobs::live(const core::JobId& id) con
 }
 
 core::Result<float> DetectionJobs::progress(const core::JobId& id) const {
-  auto job = live(id);
-  if (!job) return std::unexpected(std::move(job.error()));
-  const std::uint64_t cells = (*job)->key.covered_cells();
-  if ((*job)->reuse || cells == 0) return 1.0F;
-  return static_cast<float>(static_cast<double>((*job)->masks.size()) / static_cast<double>(cells));
+  auto job = DRAVENIL_TRY(live(id));
+  const std::uint64_t cells = job->key.covered_cells();
+  if (job->reuse || cells == 0) return 1.0F;
+  return static_cast<float>(static_cast<double>(job->masks.size()) / static_cast<double>(cells));
 }
 
 core::Result<void> DetectionJobs::append(const core::JobId& id, std::uint64_t first_cell,
                                          std::span<const std::uint8_t> masks) {
-  auto found = live(id);
-  if (!found) return std::unexpected(std::move(found.error()));
+  (void)DRAVENIL_TRY(live(id));
   DetectionJob& job = jobs_.find(id)->second;
   if (job.reuse) return std::unexpected(EngineError::InvalidRange{});
   const std::uint64_t have = job.masks.size();

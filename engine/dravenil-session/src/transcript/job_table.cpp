@@ -5,6 +5,7 @@
 
 #include "dravenil-audio/build_control.h"
 #include "dravenil-audio/track_cache.h"
+#include "dravenil-core/try.h"
 #include "job_maps.h"
 
 namespace dravenil::session::transcript::job_table {
@@ -61,25 +62,22 @@ core::Result<Job*> JobTable::find_live(const core::JobId& job) {
 }
 
 core::Result<Live> JobTable::live(const core::JobId& id, bool start) {
-  auto found = find_live(id);
-  if (!found) return std::unexpected(std::move(found.error()));
-  Job& job = **found;
+  auto found = DRAVENIL_TRY(find_live(id));
+  Job& job = *found;
   if (start && std::holds_alternative<JobState::Registered>(job.state.value)) job.state = {JobState::Running{}};
   if (!job.cache) return std::unexpected(EngineError::Cancelled{});
   return Live{job.locale, job.cache, job.track, job.frames, job.engine};
 }
 
 core::Result<void> JobTable::mark_running(const core::JobId& id) {
-  auto found = find_live(id);
-  if (!found) return std::unexpected(std::move(found.error()));
-  if (std::holds_alternative<JobState::Registered>((*found)->state.value)) (*found)->state = {JobState::Running{}};
+  auto found = DRAVENIL_TRY(find_live(id));
+  if (std::holds_alternative<JobState::Registered>(found->state.value)) found->state = {JobState::Running{}};
   return {};
 }
 
 core::Result<void> JobTable::progress(const core::JobId& id, float fraction) {
-  auto found = find_live(id);
-  if (!found) return std::unexpected(std::move(found.error()));
-  Job& job = **found;
+  auto found = DRAVENIL_TRY(find_live(id));
+  Job& job = *found;
   float reached = 0.0F;
   if (const auto* running = std::get_if<JobState::Running>(&job.state.value)) reached = running->progress;
   if (std::isfinite(fraction)) reached = std::max(reached, std::clamp(fraction, 0.0F, 1.0F));
@@ -88,25 +86,22 @@ core::Result<void> JobTable::progress(const core::JobId& id, float fraction) {
 }
 
 core::Result<void> JobTable::bind_guard(const core::JobId& id) {
-  auto found = find_live(id);
-  if (!found) return std::unexpected(std::move(found.error()));
-  if ((*found)->guard >= guard::bound) return std::unexpected(EngineError::InvalidRange{});
-  (*found)->guard = guard::bound;
+  auto found = DRAVENIL_TRY(find_live(id));
+  if (found->guard >= guard::bound) return std::unexpected(EngineError::InvalidRange{});
+  found->guard = guard::bound;
   return {};
 }
 
 core::Result<void> JobTable::mark_staged(const core::JobId& id) {
-  auto found = find_live(id);
-  if (!found) return std::unexpected(std::move(found.error()));
-  if ((*found)->guard != guard::bound) return std::unexpected(EngineError::InvalidRange{});
-  (*found)->guard = guard::staged;
+  auto found = DRAVENIL_TRY(find_live(id));
+  if (found->guard != guard::bound) return std::unexpected(EngineError::InvalidRange{});
+  found->guard = guard::staged;
   return {};
 }
 
 core::Result<void> JobTable::require_staged(const core::JobId& id) {
-  auto found = find_live(id);
-  if (!found) return std::unexpected(std::move(found.error()));
-  if ((*found)->guard != guard::staged) return std::unexpected(EngineError::InvalidRange{});
+  auto found = DRAVENIL_TRY(find_live(id));
+  if (found->guard != guard::staged) return std::unexpected(EngineError::InvalidRange{});
   return {};
 }
 
@@ -120,9 +115,8 @@ core::Result<const Job*> JobTable::require_ordinary(const core::JobId& id) const
 core::Result<void> JobTable::fail(const core::JobId& id, const JobState& final_state, bool platform_only) {
   // A live state would leave a job "ended" that still reads and reports.
   if (final_state.is_live()) return std::unexpected(EngineError::InvalidRange{});
-  auto found = find(id);
-  if (!found) return std::unexpected(std::move(found.error()));
-  Job& job = **found;
+  auto found = DRAVENIL_TRY(find(id));
+  Job& job = *found;
   // The application may not end the engine's own whisper jobs.
   if (platform_only && job.engine == core::Engine::whisper) return std::unexpected(EngineError::UnknownJob{});
   if (job.state.is_live()) {
@@ -134,9 +128,8 @@ core::Result<void> JobTable::fail(const core::JobId& id, const JobState& final_s
 }
 
 core::Result<void> JobTable::cancel(const core::JobId& id) {
-  auto found = find(id);
-  if (!found) return std::unexpected(std::move(found.error()));
-  if ((*found)->state.is_live()) end_with(**found, {JobState::Cancelled{}});
+  auto found = DRAVENIL_TRY(find(id));
+  if (found->state.is_live()) end_with(*found, {JobState::Cancelled{}});
   return {};
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "db/connection.h"
+#include "dravenil-core/try.h"
 
 namespace dravenil::session::transcript::requests {
 
@@ -19,10 +20,9 @@ bool all_of_kind(std::span<const core::EditRow> rows, core::EditKind kind) {
 
 core::Result<Earlier> earlier(db::Connection& conn, const core::History& history, const core::RequestId& id,
                               RequestKind kind) {
-  auto use = db::requests::request_use(conn, id);
-  if (!use) return std::unexpected(std::move(use.error()));
+  auto use = DRAVENIL_TRY(db::requests::request_use(conn, id));
 
-  if (auto* stored = std::get_if<db::requests::Stored>(&*use)) {
+  if (auto* stored = std::get_if<db::requests::Stored>(&use)) {
     // Names are compared byte for byte: a kind differing only in case is another kind.
     if (stored->row.kind != core::to_name(kind)) return std::unexpected(reused(id));
     return Stored{std::move(stored->row)};
@@ -36,15 +36,14 @@ core::Result<Earlier> earlier(db::Connection& conn, const core::History& history
 
   // An id found only in the edit rows, outside any batch of the history, is no
   // command's record: the command runs.
-  if (std::holds_alternative<db::requests::UsedByImport>(*use)) return std::unexpected(reused(id));
+  if (std::holds_alternative<db::requests::UsedByImport>(use)) return std::unexpected(reused(id));
   return Fresh{};
 }
 
 core::Result<void> require_unused_by_edits(db::Connection& conn, const core::History& history,
                                            const core::RequestId& id) {
-  auto stored = db::requests::find_request(conn, id);
-  if (!stored) return std::unexpected(std::move(stored.error()));
-  if (*stored) return std::unexpected(reused(id));
+  auto stored = DRAVENIL_TRY(db::requests::find_request(conn, id));
+  if (stored) return std::unexpected(reused(id));
 
   const auto batch = history.batch(id);
   if (!batch) return {};

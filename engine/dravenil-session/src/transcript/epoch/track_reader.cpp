@@ -1,6 +1,7 @@
 #include "transcript/epoch/track_reader.h"
 
 #include "dravenil-audio/track_cache.h"
+#include "dravenil-core/try.h"
 
 namespace dravenil::session::transcript {
 
@@ -16,9 +17,8 @@ core::Result<std::vector<std::vector<float>>> TrackReader::read(std::uint64_t st
       out.emplace_back(length, 0.0F);
       continue;
     }
-    auto samples = cache->read(start, length, limit_.value);
-    if (!samples) return std::unexpected(std::move(samples.error()));
-    out.push_back(std::move(*samples));
+    auto samples = DRAVENIL_TRY(cache->read(start, length, limit_.value));
+    out.push_back(std::move(samples));
   }
   return out;
 }
