@@ -80,11 +80,18 @@ Result<Recorded<EditedCut>> History::record_nudge(const RequestId& request_id, c
   return Recorded<EditedCut>{{written.rows.front().seq, cut}, std::move(written)};
 }
 
-Result<Recorded<EditId>> History::record_remove(const RequestId& request_id, const CutId& cut_id) {
+Result<std::optional<EditId>> History::check_remove(const RequestId& request_id, const CutId& cut_id) const {
   auto repeated = repeated_row(request_id, cut_id, EditKind::remove);
   if (!repeated) return std::unexpected(repeated.error());
-  if (*repeated) return Recorded<EditId>{(*repeated)->seq, std::nullopt};
-  if (!active_.contains(cut_id)) return std::unexpected(inactive(cut_id));
+  if (*repeated) return (*repeated)->seq;
+  if (active_.contains(cut_id)) return std::nullopt;
+  return std::unexpected(inactive(cut_id));
+}
+
+Result<Recorded<EditId>> History::record_remove(const RequestId& request_id, const CutId& cut_id) {
+  auto checked = check_remove(request_id, cut_id);
+  if (!checked) return std::unexpected(checked.error());
+  if (*checked) return Recorded<EditId>{**checked, std::nullopt};
 
   std::vector<Edit> edits;
   edits.emplace_back(cut_id, RemovePayload{});

@@ -69,17 +69,17 @@ class SessionCore : public ::testing::Test {
   // A command that renames the title and stores the new name as its result.
   core::Result<Answer<Named>> rename(const core::RequestId& id, RequestKind kind, std::string name,
                                      bool* ran = nullptr) {
-    return run_stored<Named>(core(), id, kind, [&](Frame& frame) -> core::Result<Named> {
+    return run_stored<Named>(core(), id, kind, [&](LockedCore& locked) -> core::Result<Named> {
       if (ran) *ran = true;
       const Named result{name};
-      auto committed = commit_with_result(frame->db, id, kind, result, [&](db::Transaction& tx) {
+      auto committed = commit_with_result(locked->db, id, kind, result, [&](db::Transaction& tx) {
         auto update = db::Statement::prepare(tx.conn(), "UPDATE session SET title = ?1 WHERE singleton = 1");
         if (!update) return std::expected<void, db::SqlError>(std::unexpected(update.error()));
         update->bind(1, name);
         return update->run();
       });
       if (!committed) return std::unexpected(std::move(committed.error()));
-      frame->title = name;
+      locked->title = name;
       return result;
     });
   }
@@ -162,7 +162,7 @@ TEST_F(SessionCore, ARepeatedRequestReplaysItsFirstResult) {
 }
 
 TEST_F(SessionCore, AFailedCommandChangesNothing) {
-  auto failed = run_stored<Named>(core(), kFirst, RequestKind::settings, [](Frame&) -> core::Result<Named> {
+  auto failed = run_stored<Named>(core(), kFirst, RequestKind::settings, [](LockedCore&) -> core::Result<Named> {
     return std::unexpected(core::EngineError::InvalidRange{});
   });
   ASSERT_FALSE(failed.has_value());
@@ -178,15 +178,15 @@ TEST_F(SessionCore, TakeOfflineMarksOnlyAReadyTrack) {
     open.tracks.push_back(Track{testing::imported_row("a", 100), {core::TrackState::Ready{}}, nullptr, {}});
     open.tracks.push_back(Track{testing::imported_row("b", 100), {core::TrackState::Decoding{}}, nullptr, {}});
   });
-  auto frame = core().enter();
-  ASSERT_TRUE(frame.has_value());
-  const auto a = (*frame)->tracks[0].id();
-  const auto b = (*frame)->tracks[1].id();
-  core().take_offline(frame->open(), a);
-  core().take_offline(frame->open(), b);
-  EXPECT_EQ((*frame)->tracks[0].state,
+  auto locked = core().enter();
+  ASSERT_TRUE(locked.has_value());
+  const auto a = (*locked)->tracks[0].id();
+  const auto b = (*locked)->tracks[1].id();
+  core().take_offline(locked->open(), a);
+  core().take_offline(locked->open(), b);
+  EXPECT_EQ((*locked)->tracks[0].state,
             (core::TrackState{core::TrackState::Offline{"cache of track " + a.to_string() + " is unreadable"}}));
-  EXPECT_TRUE(std::holds_alternative<core::TrackState::Decoding>((*frame)->tracks[1].state.value));
+  EXPECT_TRUE(std::holds_alternative<core::TrackState::Decoding>((*locked)->tracks[1].state.value));
 }
 
 TEST_F(SessionCore, CheckpointReplaysRefusesAndWaitsForTracks) {
@@ -196,21 +196,21 @@ TEST_F(SessionCore, CheckpointReplaysRefusesAndWaitsForTracks) {
     open.tracks.push_back(Track{testing::imported_row("b", 100), {core::TrackState::Decoding{}}, nullptr, {}});
   });
   ASSERT_TRUE(rename(kFirst, RequestKind::cut_tokens, "Batch").has_value());
-  auto frame = core().enter();
-  ASSERT_TRUE(frame.has_value());
+  auto locked = core().enter();
+  ASSERT_TRUE(locked.has_value());
 
-  auto replay = core().checkpoint(frame->open(), RequestKind::cut_tokens, kFirst);
+  auto replay = core().checkpoint(locked->open(), RequestKind::cut_tokens, kFirst);
   ASSERT_TRUE(replay.has_value());
   EXPECT_TRUE(std::holds_alternative<db::requests::RequestRow>(*replay));
 
-  auto other = core().checkpoint(frame->open(), RequestKind::clean_up, kFirst);
+  auto other = core().checkpoint(locked->open(), RequestKind::clean_up, kFirst);
   ASSERT_FALSE(other.has_value());
   EXPECT_TRUE(other.error().is<core::EngineError::RequestIdReused>());
 
   const auto fresh = *core::RequestId::parse("10000000-0000-4000-8000-000000000002");
-  auto waiting = core().checkpoint(frame->open(), RequestKind::cut_tokens, fresh);
+  auto waiting = core().checkpoint(locked->open(), RequestKind::cut_tokens, fresh);
   ASSERT_FALSE(waiting.has_value());
-  EXPECT_EQ(waiting.error(), core::EngineError(core::EngineError::TrackNotReady{(*frame)->tracks[1].id()}));
+  EXPECT_EQ(waiting.error(), core::EngineError(core::EngineError::TrackNotReady{(*locked)->tracks[1].id()}));
 }
 
 TEST_F(SessionCore, CloseEndsEveryCommandAndFreesThePackage) {

@@ -133,6 +133,10 @@ class History {
   Result<std::optional<EditedCut>> check_nudge(const RequestId& request_id, const CutId& cut_id) const;
   // Records new edges for an active cut; the value is the nudge row.
   Result<Recorded<EditedCut>> record_nudge(const RequestId& request_id, const CutId& cut_id, Cut cut);
+  // Whether a remove must be recorded: none for an active cut, the remove row
+  // to answer with when the request repeats it; CutNotActive for a cut the
+  // history knows but is not active, UnknownCut for one it never saw.
+  Result<std::optional<EditId>> check_remove(const RequestId& request_id, const CutId& cut_id) const;
   // Records the restore of an active cut; the value is the remove row.
   Result<Recorded<EditId>> record_remove(const RequestId& request_id, const CutId& cut_id);
 

@@ -5,17 +5,17 @@
 
 #include "bundle/io_error.h"
 #include "dravenil-audio/packet_decoder.h"
+#include "dravenil-core/try.h"
 #include "dravenil-session/media/media_progress.h"
 #include "dravenil-session/session/session.h"
 #include "media/import.h"
 #include "recording/duplicate_source.h"
 #include "session/core.h"
+#include "session/open.h"
 
 namespace dravenil::session {
 
 namespace {
-
-core::EngineError unknown_session() { return core::EngineError::UnknownSession{}; }
 
 // What the decoders tell of the source (or, for a file they refuse, of the
 // recorded track it duplicates), and its size.
@@ -48,68 +48,52 @@ core::Result<core::TrackId> Session::import_for_operation(const core::RequestId&
   for (;;) {
     std::shared_ptr<media::Ticket> ticket;
     {
-      auto held = core.command();
-      auto& open = core.state(held);
-      if (!open || open->offline) return std::unexpected(unknown_session());
+      LockedCore locked = DRAVENIL_TRY(core.lock());
       // Asked again after the probe: another call may have started or finished
       // the same request meanwhile.
-      auto earlier = media::known(*open, request);
-      if (!earlier) return std::unexpected(std::move(earlier.error()));
-      if (auto* imported = std::get_if<media::KnownImport::Imported>(&earlier->value)) return imported->track;
-      if (auto* running = std::get_if<media::KnownImport::InProgress>(&earlier->value)) {
+      const media::KnownImport earlier = DRAVENIL_TRY(media::known(locked.open(), request));
+      if (auto* imported = std::get_if<media::KnownImport::Imported>(&earlier.value)) return imported->track;
+      if (auto* running = std::get_if<media::KnownImport::InProgress>(&earlier.value)) {
         ticket = running->ticket;
       } else if (probe) {
-        auto started = media::start(core, *open, request, source, *probe, available, operation);
-        if (!started) return std::unexpected(std::move(started.error()));
-        ticket = std::move(*started);
+        ticket = DRAVENIL_TRY(media::start(core, locked.open(), request, source, *probe, available, operation));
       }
     }
     if (ticket) return ticket->wait();
     // Probing reads the file: no lock is held meanwhile.
-    auto probed = probe_source(core, source);
-    if (!probed) return std::unexpected(std::move(probed.error()));
-    probe = *probed;
+    probe = DRAVENIL_TRY(probe_source(core, source));
   }
 }
 
 core::Result<media::MediaProgress> Session::progress(const core::TrackId& track) const {
-  Core& core = *core_;
-  auto held = core.command();
-  auto& open = core.state(held);
-  if (!open || open->offline) return std::unexpected(unknown_session());
-  if (const auto* entry = open->imports.in_flight_for(track)) {
+  LockedCore locked = DRAVENIL_TRY(core_->lock());
+  if (const auto* entry = locked->imports.in_flight_for(track)) {
     return media::MediaProgress{media::MediaProgress::Running{entry->control->fraction()}};
   }
-  if (auto rebuild = open->imports.rebuilds.find(track); rebuild != open->imports.rebuilds.end()) {
+  if (auto rebuild = locked->imports.rebuilds.find(track); rebuild != locked->imports.rebuilds.end()) {
     return media::MediaProgress{media::MediaProgress::Running{rebuild->second->fraction()}};
   }
-  if (const Track* found = open->tracks.find(track)) {
+  if (const Track* found = locked->tracks.find(track)) {
     return media::MediaProgress{media::MediaProgress::Done{found->state}};
   }
-  if (auto failure = open->imports.failures.find(track); failure != open->imports.failures.end()) {
+  if (auto failure = locked->imports.failures.find(track); failure != locked->imports.failures.end()) {
     return media::MediaProgress{media::MediaProgress::Ended{failure->second}};
   }
   return std::unexpected(core::EngineError::UnknownTrack{});
 }
 
 core::Result<void> Session::cancel_import(const core::TrackId& track) {
-  Core& core = *core_;
-  auto held = core.command();
-  auto& open = core.state(held);
-  if (!open || open->offline) return std::unexpected(unknown_session());
-  const auto* entry = open->imports.in_flight_for(track);
+  LockedCore locked = DRAVENIL_TRY(core_->lock());
+  const auto* entry = locked->imports.in_flight_for(track);
   if (!entry) return std::unexpected(core::EngineError::UnknownTrack{});
   entry->control->cancel();
   return {};
 }
 
 core::Result<void> Session::cancel_import_request(const core::RequestId& request) {
-  Core& core = *core_;
-  auto held = core.command();
-  auto& open = core.state(held);
-  if (!open || open->offline) return std::unexpected(unknown_session());
-  auto entry = open->imports.in_flight.find(request);
-  if (entry == open->imports.in_flight.end()) return std::unexpected(core::EngineError::UnknownTrack{});
+  LockedCore locked = DRAVENIL_TRY(core_->lock());
+  auto entry = locked->imports.in_flight.find(request);
+  if (entry == locked->imports.in_flight.end()) return std::unexpected(core::EngineError::UnknownTrack{});
   entry->second.control->cancel();
   return {};
 }

@@ -48,7 +48,7 @@ void ImportJob::run() {
   {
     auto held = core->command();
     auto& open = core->state(held);
-    if (!open || open->offline || core->closing.load() || control->is_cancelled()) {
+    if (!core->usable(held) || core->closing.load() || control->is_cancelled()) {
       (void)bundle::remove_file(temp);
       ticket->settle(std::unexpected(core::EngineError::Cancelled{}));
       if (open) open->imports.finish(request);
@@ -78,7 +78,7 @@ void ImportJob::run() {
   auto held = core->command();
   auto& open = core->state(held);
   if (!open) return;
-  if (built && (open->offline || core->closing.load() || control->is_cancelled())) {
+  if (built && (!core->usable(held) || core->closing.load() || control->is_cancelled())) {
     built = std::unexpected(core::EngineError::Cancelled{});
   }
   if (built) {

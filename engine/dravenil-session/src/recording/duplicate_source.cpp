@@ -27,8 +27,8 @@ core::Result<std::optional<audio::MediaShape>> duplicate_source_info(Core& core,
   if (!hash) return std::unexpected(std::move(hash.error()));
 
   auto held = core.command();
-  auto& open = core.state(held);
-  if (!open || open->offline || core.closing.load()) {
+  Open* open = core.usable(held).value_or(nullptr);
+  if (!open || core.closing.load()) {
     return std::unexpected(core::EngineError::UnknownSession{});
   }
   auto found = db::recording_rows::recorded_source(open->db.conn(), *hash);

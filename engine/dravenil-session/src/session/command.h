@@ -1,22 +1,29 @@
 #pragma once
 
-// The command frame: the fixed order in which every mutating session command
-// runs.
-//   1-3  Core::enter: core lock, closing check (UnknownSession), absorb faults
-//   4    request check: a stored result of the same kind, or a history batch a
-//        kind may replay, answers at once; any other earlier use of the id fails
-//        with RequestIdReused
+// The command frame: the fixed order in which every session command that
+// carries a request id runs, and the one road into the locked core state.
+//   1-2  Core::lock: the core lock over the usable state (UnknownSession once
+//        closed or taken offline by close)
+//   3    Core::enter adds absorbing the transport's faults
+//   4    the command's Replay hook: an earlier use of the request id answers at
+//        once, with the latest snapshot, or refuses the id (RequestIdReused)
 //   5-8  the command's body: its checks, planning on a copy of the history, one
 //        transaction holding its rows and its stored result (commit_with_result),
 //        then applying the committed state in memory
-//   9    Core::reflect_with, whose snapshot is returned with the outcome
-//   10   the core lock goes with the frame
-// A command supplies only its body (and, for kinds answered from the history,
-// how it replays a batch); nothing in memory changes before its transaction
-// committed, so a failed command leaves history, tracks and database as they were.
+//   9    Core::reflect_with (or only Core::publish), whose snapshot is returned
+//        with the outcome
+//   10   the core lock goes with the LockedCore
+// A command supplies its replay and its body; nothing in memory changes before
+// its transaction committed, so a failed command leaves history, tracks and
+// database as they were. Commands without a request id (reads, job controls)
+// take steps 1 to 3 alone, through Core::lock or Core::enter.
+//
+// A Replay hook is called as `replay(locked, id)` and answers
+// core::Result<std::optional<Outcome>>: the outcome of the earlier use, nothing
+// for an unused id, or the refusal.
 
 #include <concepts>
-#include <span>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -24,11 +31,11 @@
 #include "db/database.h"
 #include "db/errors.h"
 #include "db/requests.h"
-#include "dravenil-core/edit_row.h"
 #include "dravenil-core/engine_error.h"
 #include "dravenil-core/ids.h"
 #include "dravenil-core/json.h"
 #include "dravenil-core/session_snapshot.h"
+#include "dravenil-core/try.h"
 #include "session/core.h"
 #include "transcript/request_kind.h"
 #include "transcript/requests.h"
@@ -42,60 +49,65 @@ struct Answer {
   core::SessionSnapshot snapshot;
 };
 
-// How the frame reflects a change (step 9).
-struct Reflect {
+// What a command chooses of the frame's fixed steps.
+struct Steps {
+  // Step 3: fold the transport's faults into the tracks before the command
+  // looks at them.
+  bool absorb_faults = true;
+  // Step 9: reflect the change, reloading playback when `force` and
+  // re-deriving the transcript state when `refresh`...
   bool force = false;
   bool refresh = false;
+  // ...or only republish the snapshot and peaks, for a change that touches
+  // neither the edits nor the tracks.
+  bool publish_only = false;
 };
 
-// Replays a result stored under the request id by decoding it as `Outcome`;
-// a history batch is never this command's record.
+// The replay of a command that stores its result under its request id: the
+// result stored by the same kind, decoded as `Outcome`. An id stored by another
+// kind, or holding a history batch, is another command's (RequestIdReused).
 template <class Outcome>
 struct ReplayStored {
-  core::Result<Outcome> operator()(Frame&, const core::RequestId& id, const db::requests::RequestRow& row) const {
-    return row.template decode<Outcome>(id);
-  }
-  core::Result<Outcome> operator()(Frame&, const core::RequestId& id, std::span<const core::EditRow>) const {
-    return std::unexpected(core::EngineError::RequestIdReused{id});
+  transcript::RequestKind kind;
+
+  core::Result<std::optional<Outcome>> operator()(LockedCore& locked, const core::RequestId& id) const {
+    auto earlier = DRAVENIL_TRY(transcript::requests::earlier(locked->db.conn(), locked->history, id, kind));
+    if (auto* stored = std::get_if<transcript::requests::Stored>(&earlier)) {
+      return DRAVENIL_TRY(stored->row.template decode<Outcome>(id));
+    }
+    if (std::holds_alternative<transcript::requests::Batch>(earlier)) {
+      return std::unexpected(core::EngineError::RequestIdReused{id});
+    }
+    return std::nullopt;
   }
 };
 
-// Runs a command through the whole frame. `replay(frame, id, row)` answers a
-// stored result and `replay(frame, id, rows)` a history batch made under the
-// id; `body(frame)` runs steps 5 to 8 and gives the outcome.
+// Runs a command through the whole frame. `replay(locked, id)` is step 4 and
+// `body(locked)` steps 5 to 8, giving the outcome.
 template <class Outcome, class Replay, class Body>
-requires std::invocable<Body&, Frame&> core::Result<Answer<Outcome>> run_command(Core& core, const core::RequestId& id,
-                                                                                 transcript::RequestKind kind,
-                                                                                 Replay&& replay, Body&& body,
-                                                                                 Reflect reflect = {}) {
-  auto entered = core.enter();
-  if (!entered) return std::unexpected(std::move(entered.error()));
-  Frame& frame = *entered;
+requires std::invocable<Body&, LockedCore&> core::Result<Answer<Outcome>> run_command(Core& core,
+                                                                                      const core::RequestId& id,
+                                                                                      Replay&& replay, Body&& body,
+                                                                                      Steps steps = {}) {
+  LockedCore locked = DRAVENIL_TRY(steps.absorb_faults ? core.enter() : core.lock());
 
-  auto earlier = transcript::requests::earlier(frame->db.conn(), frame->history, id, kind);
-  if (!earlier) return std::unexpected(std::move(earlier.error()));
-  if (auto* stored = std::get_if<transcript::requests::Stored>(&*earlier)) {
-    auto outcome = replay(frame, id, stored->row);
-    if (!outcome) return std::unexpected(std::move(outcome.error()));
-    return Answer<Outcome>{std::move(*outcome), core.snapshot_now()};
-  }
-  if (auto* batch = std::get_if<transcript::requests::Batch>(&*earlier)) {
-    auto outcome = replay(frame, id, batch->rows);
-    if (!outcome) return std::unexpected(std::move(outcome.error()));
-    return Answer<Outcome>{std::move(*outcome), core.snapshot_now()};
-  }
+  std::optional<Outcome> earlier = DRAVENIL_TRY(replay(locked, id));
+  if (earlier) return Answer<Outcome>{std::move(*earlier), core.snapshot_now()};
 
-  core::Result<Outcome> outcome = body(frame);
-  if (!outcome) return std::unexpected(std::move(outcome.error()));
-  auto snapshot = core.reflect_with(frame.open(), reflect.force, reflect.refresh);
-  return Answer<Outcome>{std::move(*outcome), std::move(snapshot)};
+  Outcome outcome = DRAVENIL_TRY(body(locked));
+  if (steps.publish_only) {
+    core.publish(locked.open());
+    return Answer<Outcome>{std::move(outcome), core.snapshot_now()};
+  }
+  auto snapshot = core.reflect_with(locked.open(), steps.force, steps.refresh);
+  return Answer<Outcome>{std::move(outcome), std::move(snapshot)};
 }
 
 // The frame of a command that stores its result under its request id.
 template <class Outcome, class Body>
 core::Result<Answer<Outcome>> run_stored(Core& core, const core::RequestId& id, transcript::RequestKind kind,
-                                         Body&& body, Reflect reflect = {}) {
-  return run_command<Outcome>(core, id, kind, ReplayStored<Outcome>{}, std::forward<Body>(body), reflect);
+                                         Body&& body, Steps steps = {}) {
+  return run_command<Outcome>(core, id, ReplayStored<Outcome>{kind}, std::forward<Body>(body), steps);
 }
 
 // Step 7: one immediate transaction holding the command's rows
@@ -105,13 +117,12 @@ core::Result<Answer<Outcome>> run_stored(Core& core, const core::RequestId& id, 
 template <class Record, class WriteRows>
 core::Result<void> commit_with_result(db::Database& database, const core::RequestId& id, transcript::RequestKind kind,
                                       const Record& result, WriteRows&& write_rows) {
-  auto tx = database.transaction();
-  if (!tx) return std::unexpected(std::move(tx.error()));
-  if (auto written = write_rows(*tx); !written) return std::unexpected(db::failure(database.path(), written.error()));
-  if (auto stored = db::requests::insert_request(*tx, id, core::to_name(kind), result); !stored) {
+  auto tx = DRAVENIL_TRY(database.transaction());
+  if (auto written = write_rows(tx); !written) return std::unexpected(db::failure(database.path(), written.error()));
+  if (auto stored = db::requests::insert_request(tx, id, core::to_name(kind), result); !stored) {
     return std::unexpected(db::failure(database.path(), stored.error()));
   }
-  if (auto committed = tx->commit(); !committed) {
+  if (auto committed = tx.commit(); !committed) {
     return std::unexpected(db::failure(database.path(), committed.error()));
   }
   return {};

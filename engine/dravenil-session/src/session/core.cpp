@@ -7,6 +7,7 @@
 #include "dravenil-audio/transport/render_handle.h"
 #include "dravenil-audio/transport/transport.h"
 #include "dravenil-core/heap_retention.h"
+#include "dravenil-core/try.h"
 #include "session/transport_tracks.h"
 #include "snapshot/project.h"
 #include "transcript/epoch/epoch_view.h"
@@ -26,16 +27,16 @@ std::filesystem::path canonical_or_given(const std::filesystem::path& path) {
 
 }  // namespace
 
-void Frame::unlock() { lock_.unlock(); }
+void LockedCore::unlock() { lock_.unlock(); }
 
-core::Result<void> Frame::relock() {
+core::Result<void> LockedCore::relock() {
   lock_.lock();
-  auto& slot = core_->state(lock_);
-  if (!slot || slot->offline) {
+  auto open = core_->usable(lock_);
+  if (!open) {
     lock_.unlock();
-    return std::unexpected(core::EngineError::UnknownSession{});
+    return std::unexpected(std::move(open.error()));
   }
-  open_ = &*slot;
+  open_ = *open;
   return {};
 }
 
@@ -71,11 +72,21 @@ Core::Core(std::filesystem::path bundle, bool volume_is_local, bool ubiquitous, 
 
 std::optional<Open>& Core::state(const std::unique_lock<std::mutex>&) { return open_; }
 
-core::Result<Frame> Core::enter() {
-  auto lock = command();
+core::Result<Open*> Core::usable(const std::unique_lock<std::mutex>&) {
   if (!open_ || open_->offline) return std::unexpected(core::EngineError::UnknownSession{});
-  absorb_faults(*open_);
-  return Frame(*this, std::move(lock), *open_);
+  return &*open_;
+}
+
+core::Result<LockedCore> Core::lock() {
+  auto held = command();
+  Open* open = DRAVENIL_TRY(usable(held));
+  return LockedCore(*this, std::move(held), *open);
+}
+
+core::Result<LockedCore> Core::enter() {
+  LockedCore locked = DRAVENIL_TRY(lock());
+  absorb_faults(locked.open());
+  return locked;
 }
 
 core::Result<void> Core::require_open() const {

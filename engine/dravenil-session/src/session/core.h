@@ -40,10 +40,10 @@ namespace dravenil::session {
 
 class Core;
 
-// The core lock held over an open project: what a command runs inside. Made by
-// Core::enter, which has already checked that the project is open and folded
-// the transport's faults into the tracks.
-class Frame {
+// The core lock held over a usable project: the one way a command reaches the
+// locked state. Made by Core::lock (steps 1 and 2 of the command frame) or
+// Core::enter (steps 1 to 3); see session/command.h.
+class LockedCore {
  public:
   Open& open() const { return *open_; }
   Open* operator->() const { return open_; }
@@ -57,7 +57,7 @@ class Frame {
 
  private:
   friend class Core;
-  Frame(Core& core, std::unique_lock<std::mutex> lock, Open& open)
+  LockedCore(Core& core, std::unique_lock<std::mutex> lock, Open& open)
       : core_(&core), lock_(std::move(lock)), open_(&open) {}
 
   Core* core_;
@@ -100,15 +100,22 @@ class Core : public std::enable_shared_from_this<Core> {
   transcript::shared::Shared& shared() { return shared_; }
   const transcript::shared::Shared& shared() const { return shared_; }
 
-  // Step 1 of a command: the core lock. std::mutex is never poisoned: a command
-  // that throws lets go of the lock on its way out and the state stays usable.
+  // The bare core lock, for jobs and close, which reach the state whatever it
+  // is; commands take it through lock() or enter(). std::mutex is never
+  // poisoned: a holder that throws lets go of the lock on its way out and the
+  // state stays usable.
   std::unique_lock<std::mutex> command() { return std::unique_lock(open_mutex_); }
   // The state behind the lock (empty once closed); only while holding command().
   std::optional<Open>& state(const std::unique_lock<std::mutex>& held);
+  // The state while commands may use it; UnknownSession once it is gone or
+  // close has taken it offline. Only while holding command().
+  core::Result<Open*> usable(const std::unique_lock<std::mutex>& held);
 
-  // Steps 1 to 3 of every mutating command: the core lock, the closing check
-  // (UnknownSession when closed or offline) and absorbing the transport's faults.
-  core::Result<Frame> enter();
+  // Steps 1 and 2 of a command: the core lock over the usable state.
+  core::Result<LockedCore> lock();
+  // Steps 1 to 3 of a command that changes the project: lock() and absorbing
+  // the transport's faults.
+  core::Result<LockedCore> enter();
 
   // UnknownSession once close has begun.
   core::Result<void> require_open() const;

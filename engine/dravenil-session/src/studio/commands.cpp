@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "dravenil-audio/build_control.h"
+#include "dravenil-core/try.h"
 #include "jobs/jobs.h"
+#include "session/command.h"
 #include "session/core.h"
 #include "session/open.h"
 #include "studio/store.h"
@@ -15,20 +17,6 @@
 namespace dravenil::session::studio {
 
 namespace {
-
-// The core lock over an open project: UnknownSession once it closed or went offline.
-struct Locked {
-  std::unique_lock<std::mutex> lock;
-  Open* open;
-};
-
-core::Result<Locked> lock_open(Core& core) {
-  auto lock = core.command();
-  std::optional<Open>& state = core.state(lock);
-  if (!state || state->offline) return std::unexpected(core::EngineError::UnknownSession{});
-  Open* open = &*state;
-  return Locked{std::move(lock), open};
-}
 
 std::vector<core::TrackId> track_ids(const Open& open) {
   std::vector<core::TrackId> ids;
@@ -74,8 +62,7 @@ void run_job(const std::shared_ptr<Core>& core, const std::shared_ptr<job::Work>
     outcome = std::unexpected(core::EngineError::RenderFailed{error.what()});
   }
   auto lock = core->command();
-  std::optional<Open>& state = core->state(lock);
-  Open* open = state && !state->offline ? &*state : nullptr;
+  Open* open = core->usable(lock).value_or(nullptr);
   if (ended_by_stop(outcome)) outcome = stopped(open, *work);
   work->settle(std::move(outcome));
   if (open != nullptr) core->publish(*open);
@@ -113,50 +100,50 @@ core::Result<StudioJob> apply(Core& core, const core::RequestId& request, const 
   Runtime& runtime = core.studio();
   std::lock_guard applying(runtime.apply_lock());
   if (core.studio_retiring.load()) return std::unexpected(core::EngineError::UnknownSession{});
-  if (auto locked = lock_open(core); !locked) return std::unexpected(std::move(locked.error()));
 
-  if (auto known = runtime.applied(request)) {
+  // The runtime remembers what it applied; the same switches answer with their job.
+  const auto replay = [&](LockedCore&, const core::RequestId& id) -> core::Result<std::optional<StudioJob>> {
+    auto known = runtime.applied(id);
+    if (!known) return std::nullopt;
     if (known->switches == switches) return known->job;
-    return std::unexpected(core::EngineError::RequestIdReused{request});
-  }
+    return std::unexpected(core::EngineError::RequestIdReused{id});
+  };
+  const auto body = [&](LockedCore& locked) -> core::Result<StudioJob> {
+    // The running job ends before the switches change under it; no core lock
+    // is held while it winds down, since its last step takes that lock.
+    locked.unlock();
+    if (StudioJob running = runtime.current()) {
+      running->cancel();
+      (void)running->wait();
+    }
+    DRAVENIL_TRY(locked.relock());
+    Open& open = locked.open();
+    DRAVENIL_TRY(transcript::requests::require_unused_by_edits(open.db.conn(), open.history, request));
 
-  // The running job ends before the switches change under it; no core lock is
-  // held while it winds down, since its last step takes that lock.
-  if (StudioJob running = runtime.current()) {
-    running->cancel();
-    (void)running->wait();
-  }
+    store::Store& store = open.studio_store;
+    if (switches.any_on() && !store.engine_identity) {
+      return std::unexpected(core::EngineError::EngineUnavailable{
+          core::Engine::apple, core::EngineUnavailableCode::unsupported_on_this_mac});
+    }
+    const core::StudioSettings previous = store.switches;
+    DRAVENIL_TRY(store::commit(store, open.db, store.records, switches));
+    store.available_capacity = available_capacity;
 
-  auto locked = lock_open(core);
-  if (!locked) return std::unexpected(std::move(locked.error()));
-  Open& open = *locked->open;
-  if (auto unused = transcript::requests::require_unused_by_edits(open.db.conn(), open.history, request); !unused)
-    return std::unexpected(std::move(unused.error()));
+    // Levelled audio depends on what was cleaned and how much: only a change of
+    // nothing but the capacity keeps it.
+    const bool levels_kept = previous.levels_on && switches.cleanup_on == previous.cleanup_on &&
+                             switches.cleanup_amount == previous.cleanup_amount;
+    if (switches.levels_on && !levels_kept) DRAVENIL_TRY(store::drop_effective(store, open.db, runtime.retirement()));
 
-  store::Store& store = open.studio_store;
-  if (switches.any_on() && !store.engine_identity) {
-    return std::unexpected(core::EngineError::EngineUnavailable{core::Engine::apple,
-                                                                core::EngineUnavailableCode::unsupported_on_this_mac});
-  }
-  const core::StudioSettings previous = store.switches;
-  if (auto done = store::commit(store, open.db, store.records, switches); !done)
-    return std::unexpected(std::move(done.error()));
-  store.available_capacity = available_capacity;
-
-  // Levelled audio depends on what was cleaned and how much: only a change of
-  // nothing but the capacity keeps it.
-  const bool levels_kept = previous.levels_on && switches.cleanup_on == previous.cleanup_on &&
-                           switches.cleanup_amount == previous.cleanup_amount;
-  if (switches.levels_on && !levels_kept) {
-    if (auto dropped = store::drop_effective(store, open.db, runtime.retirement()); !dropped)
-      return std::unexpected(std::move(dropped.error()));
-  }
-
-  auto started = start_job(core, open, false);
-  if (!started) return std::unexpected(std::move(started.error()));
-  runtime.remember(request, Runtime::Applied{switches, *started});
-  core.publish(open);
-  return *started;
+    StudioJob started = DRAVENIL_TRY(start_job(core, open, false));
+    runtime.remember(request, Runtime::Applied{switches, started});
+    return started;
+  };
+  // The switches change neither the edits nor the tracks: the change is only
+  // republished, and the transport's faults wait for the next edit.
+  auto answer = DRAVENIL_TRY(
+      run_command<StudioJob>(core, request, replay, body, Steps{.absorb_faults = false, .publish_only = true}));
+  return std::move(answer.outcome);
 }
 
 core::StudioSnapshot project(const Open& open) {
@@ -165,9 +152,8 @@ core::StudioSnapshot project(const Open& open) {
 }
 
 core::Result<core::StudioSnapshot> settings(Core& core) {
-  auto locked = lock_open(core);
-  if (!locked) return std::unexpected(std::move(locked.error()));
-  core::StudioSnapshot studio = project(*locked->open);
+  LockedCore locked = DRAVENIL_TRY(core.lock());
+  core::StudioSnapshot studio = project(locked.open());
   core.studio().fill(studio);
   studio.preview.monitor_original = core.monitor_original.load();
   return studio;
@@ -215,8 +201,7 @@ core::Result<void> fail(Core& core, const core::JobId& job, const core::TrackId&
 core::Result<void> cancel(Core& core, std::uint64_t generation) {
   StudioJob current;
   {
-    auto locked = lock_open(core);
-    if (!locked) return std::unexpected(std::move(locked.error()));
+    LockedCore locked = DRAVENIL_TRY(core.lock());
     current = core.studio().current();
   }
   if (!current || current->generation() != generation) return {};
@@ -226,9 +211,8 @@ core::Result<void> cancel(Core& core, std::uint64_t generation) {
 }
 
 core::Result<ExportCheck> export_check(Core& core) {
-  auto locked = lock_open(core);
-  if (!locked) return std::unexpected(std::move(locked.error()));
-  const Open& open = *locked->open;
+  LockedCore locked = DRAVENIL_TRY(core.lock());
+  const Open& open = locked.open();
   if (StudioJob current = core.studio().current(); current && !current->outcome())
     return ExportCheck{ExportCheck::Running{}};
   if (!open.studio_store.switches.any_on()) return ExportCheck{ExportCheck::Ready{}};
@@ -244,8 +228,7 @@ core::Result<std::shared_ptr<Measure>> measure(Core& core, const core::RequestId
                                                std::uint64_t revision) {
   if (auto target = destination.target_lufs(); !target) return std::unexpected(std::move(target.error()));
   if (channels == Channels::mono) return std::unexpected(core::EngineError::InvalidRange{});
-  auto locked = lock_open(core);
-  if (!locked) return std::unexpected(std::move(locked.error()));
+  LockedCore locked = DRAVENIL_TRY(core.lock());
   return core.studio().measure(request, revision, destination);
 }
 
@@ -277,18 +260,15 @@ core::Result<void> tracks_changed(Core& core, Open& open) {
 }
 
 core::Result<void> resume(Core& core) {
-  auto locked = lock_open(core);
-  if (!locked) return std::unexpected(std::move(locked.error()));
-  Open& open = *locked->open;
+  LockedCore locked = DRAVENIL_TRY(core.lock());
+  Open& open = locked.open();
   if (!open.studio_store.switches.any_on() || open.tracks.empty() || every_track_processed(open)) return {};
-  auto started = start_job(core, open, false);
-  if (!started) return std::unexpected(std::move(started.error()));
+  DRAVENIL_TRY(start_job(core, open, false));
   return {};
 }
 
 core::Result<void> start_badge(Core& core) {
-  auto locked = lock_open(core);
-  if (!locked) return std::unexpected(std::move(locked.error()));
+  if (auto locked = core.lock(); !locked) return std::unexpected(std::move(locked.error()));
   return {};
 }
 
@@ -297,10 +277,9 @@ core::Result<job::StudioOutcome> default_processing(const std::shared_ptr<Core>&
     return std::unexpected(core::EngineError::RenderFailed{"studio processing is not available"});
 
   // Both switches off: the project's results are cleared, keeping only the amount.
-  auto locked = lock_open(*core);
-  if (!locked) return std::unexpected(std::move(locked.error()));
+  LockedCore locked = DRAVENIL_TRY(core->lock());
   if (work.is_cancelled()) return std::unexpected(core::EngineError::Cancelled{});
-  Open& open = *locked->open;
+  Open& open = locked.open();
   store::Store& store = open.studio_store;
   const core::StudioSettings cleared{false, work.settings().cleanup_amount, false};
   std::vector<core::StudioRecord> previous = store.records;

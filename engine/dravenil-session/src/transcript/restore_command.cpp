@@ -1,30 +1,23 @@
 #include "dravenil-session/transcript/restore_command.h"
 
+#include <optional>
 #include <utility>
-#include <variant>
 
-#include "db/requests.h"
+#include "dravenil-core/try.h"
+#include "session/command.h"
 #include "session/core.h"
 #include "session/open.h"
 #include "transcript/commit.h"
-#include "transcript/requests.h"
 #include "transcript/restore.h"
 
 namespace dravenil::session::transcript::restore {
 
 namespace {
 
-std::unexpected<core::EngineError> fail(core::EngineError error) { return std::unexpected(std::move(error)); }
-
-}  // namespace
-
-core::Result<RestoreOutcome> restore_cut(Core& core, const core::RequestId& request, const core::CutId& cut) {
-  auto entered = core.enter();
-  if (!entered) return fail(std::move(entered.error()));
-  Open& open = entered->open();
-
-  // What the run was made from is answered with every outcome, replays included.
-  RestoreOutcome outcome{request, {}, {}, {}, {}};
+// The outcome before its edits: what the run was made from is answered with
+// every outcome, replays included.
+RestoreOutcome made_from(const Open& open, const core::RequestId& batch, const core::CutId& cut) {
+  RestoreOutcome outcome{batch, {}, {}, {}, {}};
   const core::CutId run = run_of(open.transcripts.cut_sources, cut);
   for (const auto& source : open.transcripts.cut_sources) {
     if (source.run_id == run) {
@@ -33,35 +26,37 @@ core::Result<RestoreOutcome> restore_cut(Core& core, const core::RequestId& requ
       break;
     }
   }
-
-  auto earlier = requests::earlier(open.db.conn(), open.history, request, RequestKind::restore);
-  if (!earlier) return fail(std::move(earlier.error()));
-  if (const auto* stored = std::get_if<requests::Stored>(&*earlier)) {
-    auto restored = stored->row.decode<Restored>(request);
-    if (!restored) return fail(std::move(restored.error()));
-    outcome.batch_id = restored->batch_id;
-    outcome.edit_ids = std::move(restored->edit_ids);
-    outcome.snapshot = core.snapshot_now();
-    return outcome;
-  }
-  // A restore stores its result, so an earlier batch under the id is another command's.
-  if (!std::holds_alternative<requests::Fresh>(*earlier)) return fail(core::EngineError::RequestIdReused{request});
-
-  auto removes = run_removes(open.history, open.transcripts.cut_sources, cut);
-  if (!removes) return fail(std::move(removes.error()));
-
-  core::History next = open.history;
-  auto recorded = next.record_batch(request, std::move(*removes));
-  if (!recorded) return fail(std::move(recorded.error()));
-  if (!recorded->append) return fail(core::EngineError::RequestIdReused{request});
-  for (const auto& row : recorded->value.rows) outcome.edit_ids.push_back(row.seq);
-
-  const Restored result{request, outcome.edit_ids};
-  if (auto committed = commit::restore(open, std::move(next), *recorded->append, result); !committed) {
-    return fail(std::move(committed.error()));
-  }
-  outcome.snapshot = core.reflect_with(open, /*force=*/true, /*refresh=*/false);
   return outcome;
+}
+
+}  // namespace
+
+core::Result<RestoreOutcome> restore_cut(Core& core, const core::RequestId& request, const core::CutId& cut) {
+  const auto replay = [&](LockedCore& locked,
+                          const core::RequestId& id) -> core::Result<std::optional<RestoreOutcome>> {
+    auto stored = DRAVENIL_TRY(ReplayStored<Restored>{RequestKind::restore}(locked, id));
+    if (!stored) return std::nullopt;
+    RestoreOutcome outcome = made_from(locked.open(), stored->batch_id, cut);
+    outcome.edit_ids = std::move(stored->edit_ids);
+    return outcome;
+  };
+  const auto body = [&](LockedCore& locked) -> core::Result<RestoreOutcome> {
+    Open& open = locked.open();
+    RestoreOutcome outcome = made_from(open, request, cut);
+    auto removes = DRAVENIL_TRY(run_removes(open.history, open.transcripts.cut_sources, cut));
+
+    core::History next = open.history;
+    auto recorded = DRAVENIL_TRY(next.record_batch(request, std::move(removes)));
+    if (!recorded.append) return std::unexpected(core::EngineError::RequestIdReused{request});
+    for (const auto& row : recorded.value.rows) outcome.edit_ids.push_back(row.seq);
+
+    const Restored result{request, outcome.edit_ids};
+    DRAVENIL_TRY(commit::restore(open, std::move(next), *recorded.append, result));
+    return outcome;
+  };
+  auto answer = DRAVENIL_TRY(run_command<RestoreOutcome>(core, request, replay, body, Steps{.force = true}));
+  answer.outcome.snapshot = std::move(answer.snapshot);
+  return std::move(answer.outcome);
 }
 
 }  // namespace dravenil::session::transcript::restore

@@ -48,9 +48,9 @@ bool same_key(const project::AudioKey& a, const project::AudioKey& b) {
 
 // The open state while the session is open; nothing once close has begun.
 Open* live(Core& core, const std::unique_lock<std::mutex>& lock) {
-  std::optional<Open>& open = core.state(lock);
-  if (!open || open->offline || core.closing.load()) return nullptr;
-  return &*open;
+  Open* open = core.usable(lock).value_or(nullptr);
+  if (!open || core.closing.load()) return nullptr;
+  return open;
 }
 
 // The round driver shared by both phases.
