@@ -164,8 +164,7 @@ Open assemble(Stored& stored, Recovered& recovered, std::vector<Track> tracks, d
 core::Result<core::SessionSnapshot> first_snapshot(Core& shared, const std::filesystem::path& package,
                                                    const OpenFacts& facts, studio::recovery::StoredRows studio) {
   auto held = shared.command();
-  auto& state = shared.state(held);
-  if (!state || state->offline) return std::unexpected(core::EngineError::UnknownSession{});
+  Open* state = DRAVENIL_TRY(shared.usable(held));
   (void)transcript::refresh::refresh({shared.shared(), shared.shared().epoch_slot(), nullptr}, *state,
                                      state->history.project(state->tracks.session_len()), false);
   const auto& partition = *state->transcripts.lanes;
