@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "peaks/heard.h"
-#include "studio/live_levels.h"
+#include "processing/live_levels.h"
 
 namespace dravenil::session {
 namespace {
@@ -50,7 +50,7 @@ TEST(LiveLevels, GainsFollowTheLaneFiguresOfEachParticipant) {
       {"nothing known: 0 dB", record(true, std::nullopt, {}), {}, std::vector{1.0F}},
   };
   for (const auto& c : cases) {
-    const auto levels = studio::live::levels(c.record, c.partition, kTrack);
+    const auto levels = processing::live::levels(c.record, c.partition, kTrack);
     ASSERT_EQ(levels.has_value(), c.gains.has_value()) << c.name;
     if (levels) {
       EXPECT_EQ(levels->gains, *c.gains) << c.name;

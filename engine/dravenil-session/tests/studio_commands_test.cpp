@@ -13,11 +13,11 @@
 #include "db_fixture.h"
 #include "dravenil-audio/build_control.h"
 #include "dravenil-session/session/session.h"
+#include "processing/commands.h"
+#include "processing/store.h"
 #include "session/core.h"
 #include "session/open.h"
 #include "session_fixture.h"
-#include "studio/commands.h"
-#include "studio/store.h"
 #include "studio_fixture.h"
 #include "temp_dir.h"
 
@@ -25,7 +25,7 @@ namespace dravenil::session::testing {
 namespace {
 
 using core::EngineError;
-using studio::job::StudioOutcome;
+using processing::job::StudioOutcome;
 
 const core::StudioSettings kOff{};
 const core::StudioSettings kCleanup{true, core::CleanupAmount::medium, false};
@@ -42,18 +42,19 @@ core::RequestId request(std::uint8_t n) {
 }
 
 // A pass that answers the worker from a script and records what it was given.
-class ScriptedPass : public studio::Pass {
+class ScriptedPass : public processing::Pass {
  public:
   explicit ScriptedPass(core::TrackId track) : track_(track) {}
   const core::TrackId& track() const override { return track_; }
-  core::Result<studio::Pulled> pull() override {
-    return studio::Pulled{studio::Pulled::TrackStart{core::SampleRate{48000}, 1, core::Frames{96000}, 4096, false}};
+  core::Result<processing::Pulled> pull() override {
+    return processing::Pulled{
+        processing::Pulled::TrackStart{core::SampleRate{48000}, 1, core::Frames{96000}, 4096, false}};
   }
-  core::Result<void> push(studio::Block block) override {
+  core::Result<void> push(processing::Block block) override {
     pushed.push_back(std::move(block));
     return {};
   }
-  core::Result<void> finish(const studio::StudioPassReport& report) override {
+  core::Result<void> finish(const processing::StudioPassReport& report) override {
     finished = report;
     return {};
   }
@@ -62,8 +63,8 @@ class ScriptedPass : public studio::Pass {
     return {};
   }
 
-  std::vector<studio::Block> pushed;
-  std::optional<studio::StudioPassReport> finished;
+  std::vector<processing::Block> pushed;
+  std::optional<processing::StudioPassReport> finished;
   std::optional<core::StudioNativeFailure> failed;
 
  private:
@@ -97,7 +98,7 @@ class StudioCommands : public ::testing::Test {
     // Processing that feeds the worker through a pass for track 1 until the job
     // is cancelled.
     core().studio().set_processing(
-        [this](const std::shared_ptr<Core>&, studio::job::Work& work) -> core::Result<StudioOutcome> {
+        [this](const std::shared_ptr<Core>&, processing::job::Work& work) -> core::Result<StudioOutcome> {
           auto pass = std::make_shared<ScriptedPass>(studio_track(1));
           passes.push_back(pass);
           work.install_pass(pass);
@@ -109,13 +110,13 @@ class StudioCommands : public ::testing::Test {
 
   void TearDown() override {
     if (!session) return;
-    studio::retire(core());
+    processing::retire(core());
     session->wait_for_jobs();
   }
 
-  core::Result<studio::StudioJob> apply(std::uint8_t n, const core::StudioSettings& switches,
-                                        std::uint64_t capacity = 1u << 30) {
-    return studio::apply(core(), request(n), switches, capacity);
+  core::Result<processing::StudioJob> apply(std::uint8_t n, const core::StudioSettings& switches,
+                                            std::uint64_t capacity = 1u << 30) {
+    return processing::apply(core(), request(n), switches, capacity);
   }
 
   // Waits until the job's processing has installed its pass.
@@ -167,7 +168,7 @@ TEST_F(StudioCommands, ApplyEndsTheRunningJobBeforeTheNextStarts) {
   wait_started(2);
 
   // The old job's id no longer reaches a pass.
-  auto stale = studio::pull(core(), (*first)->id(), studio_track(1));
+  auto stale = processing::pull(core(), (*first)->id(), studio_track(1));
   ASSERT_FALSE(stale.has_value());
   EXPECT_EQ(stale.error(), EngineError(EngineError::Cancelled{}));
 }
@@ -181,7 +182,7 @@ TEST_F(StudioCommands, SwitchesAreStoredAndEveryJobSeesThem) {
     EXPECT_EQ(open.studio_store.available_capacity, 12345u);
     EXPECT_EQ(*db::studio::settings(open.db.conn()), kBoth);
   });
-  auto shown = studio::settings(core());
+  auto shown = processing::settings(core());
   ASSERT_TRUE(shown.has_value());
   EXPECT_TRUE(shown->cleanup_on);
   EXPECT_TRUE(shown->levels_on);
@@ -205,8 +206,8 @@ TEST_F(StudioCommands, BothSwitchesOffClearTheResultsWithoutAnEngine) {
   core().studio().set_processing(nullptr);
   with_open([](Open& open) {
     open.studio_store.engine_identity.reset();
-    ASSERT_TRUE(studio::store::commit(open.studio_store, open.db, {effective_processed(1, 3)},
-                                      core::StudioSettings{true, core::CleanupAmount::light, false}));
+    ASSERT_TRUE(processing::store::commit(open.studio_store, open.db, {effective_processed(1, 3)},
+                                          core::StudioSettings{true, core::CleanupAmount::light, false}));
   });
   auto job = apply(1, core::StudioSettings{false, core::CleanupAmount::light, false});
   ASSERT_TRUE(job.has_value()) << job.error().message();
@@ -237,7 +238,7 @@ TEST_F(StudioCommands, LevelsWorkIsDroppedOnlyWhenItMustBeRedone) {
   std::uint8_t n = 1;
   for (const auto& c : cases) {
     with_open([&](Open& open) {
-      ASSERT_TRUE(studio::store::commit(open.studio_store, open.db, {effective_processed(1, 3)}, c.before));
+      ASSERT_TRUE(processing::store::commit(open.studio_store, open.db, {effective_processed(1, 3)}, c.before));
     });
     auto job = apply(n, c.after, 1000u + n);
     ++n;
@@ -248,7 +249,7 @@ TEST_F(StudioCommands, LevelsWorkIsDroppedOnlyWhenItMustBeRedone) {
 
 TEST_F(StudioCommands, WorkerCallsReachTheCurrentPass) {
   const core::JobId nobody = core::JobId::make();
-  auto none = studio::pull(core(), nobody, studio_track(1));
+  auto none = processing::pull(core(), nobody, studio_track(1));
   ASSERT_FALSE(none.has_value());
   EXPECT_EQ(none.error(), EngineError(EngineError::UnknownJob{}));
 
@@ -258,12 +259,12 @@ TEST_F(StudioCommands, WorkerCallsReachTheCurrentPass) {
   const core::JobId id = (*job)->id();
   EXPECT_EQ((*job)->worker_track(), studio_track(1));
 
-  auto pulled = studio::pull(core(), id, studio_track(1));
+  auto pulled = processing::pull(core(), id, studio_track(1));
   ASSERT_TRUE(pulled.has_value());
-  EXPECT_TRUE(std::holds_alternative<studio::Pulled::TrackStart>(pulled->value));
-  ASSERT_TRUE(studio::push(core(), id, studio_track(1), studio::Block{0, 2, {0.5F, -0.5F}}).has_value());
-  const studio::StudioPassReport report{core::Frames{64}, "unit 3", "build 9"};
-  ASSERT_TRUE(studio::finish(core(), id, studio_track(1), report).has_value());
+  EXPECT_TRUE(std::holds_alternative<processing::Pulled::TrackStart>(pulled->value));
+  ASSERT_TRUE(processing::push(core(), id, studio_track(1), processing::Block{0, 2, {0.5F, -0.5F}}).has_value());
+  const processing::StudioPassReport report{core::Frames{64}, "unit 3", "build 9"};
+  ASSERT_TRUE(processing::finish(core(), id, studio_track(1), report).has_value());
   EXPECT_EQ(passes[0]->pushed.size(), 1u);
   EXPECT_EQ(passes[0]->finished, report);
 
@@ -277,44 +278,44 @@ TEST_F(StudioCommands, WorkerCallsReachTheCurrentPass) {
       {nobody, studio_track(1), EngineError::Cancelled{}},
   };
   for (const auto& c : refused) {
-    auto answer = studio::push(core(), c.job, c.track, studio::Block{1, 1, {0.0F}});
+    auto answer = processing::push(core(), c.job, c.track, processing::Block{1, 1, {0.0F}});
     ASSERT_FALSE(answer.has_value());
     EXPECT_EQ(answer.error(), c.error);
   }
 
-  ASSERT_TRUE(studio::fail(core(), id, studio_track(1), core::StudioNativeFailure::FormatRefused));
+  ASSERT_TRUE(processing::fail(core(), id, studio_track(1), core::StudioNativeFailure::FormatRefused));
   EXPECT_EQ(passes[0]->failed, core::StudioNativeFailure::FormatRefused);
   EXPECT_EQ((*job)->native_failure(), core::StudioNativeFailure::FormatRefused);
-  EXPECT_EQ(studio::settings(core())->native_failure, core::StudioNativeFailure::FormatRefused);
+  EXPECT_EQ(processing::settings(core())->native_failure, core::StudioNativeFailure::FormatRefused);
 }
 
 TEST_F(StudioCommands, CancelActsOnlyOnItsGeneration) {
   auto job = apply(1, kCleanup);
   ASSERT_TRUE(job.has_value());
   wait_started(1);
-  ASSERT_TRUE(studio::cancel(core(), 7).has_value());
+  ASSERT_TRUE(processing::cancel(core(), 7).has_value());
   EXPECT_FALSE((*job)->is_cancelled());
   EXPECT_FALSE((*job)->outcome());
 
-  ASSERT_TRUE(studio::cancel(core(), (*job)->generation()).has_value());
+  ASSERT_TRUE(processing::cancel(core(), (*job)->generation()).has_value());
   auto outcome = (*job)->outcome();
   ASSERT_TRUE(outcome && outcome->has_value());
   EXPECT_TRUE(std::holds_alternative<StudioOutcome::Stopped>((*outcome)->value));
   for (const auto& [track, state] : (*job)->progress())
     EXPECT_TRUE(std::holds_alternative<core::StudioTrackState::Stopped>(state.value));
-  auto pulled = studio::pull(core(), (*job)->id(), studio_track(1));
+  auto pulled = processing::pull(core(), (*job)->id(), studio_track(1));
   ASSERT_FALSE(pulled.has_value());
   EXPECT_EQ(pulled.error(), EngineError(EngineError::Cancelled{}));
 }
 
 TEST_F(StudioCommands, MeasuresReplayAndOldRevisionsAreSupersededAtOnce) {
   const core::Destination spotify{core::DestinationKind::spotify};
-  auto first = studio::measure(core(), request(1), spotify, studio::Channels::stereo, 0);
+  auto first = processing::measure(core(), request(1), spotify, processing::Channels::stereo, 0);
   ASSERT_TRUE(first.has_value());
   EXPECT_FALSE((*first)->is_superseded());
   EXPECT_EQ(core().studio().measure_in_progress(), *first);
 
-  auto again = studio::measure(core(), request(1), spotify, studio::Channels::stereo, 0);
+  auto again = processing::measure(core(), request(1), spotify, processing::Channels::stereo, 0);
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(*again, *first);
 
@@ -323,27 +324,27 @@ TEST_F(StudioCommands, MeasuresReplayAndOldRevisionsAreSupersededAtOnce) {
     std::uint64_t revision;
   };
   for (const Case& c : {Case{spotify, 1}, Case{core::Destination::custom(-20), 0}}) {
-    auto reused = studio::measure(core(), request(1), c.destination, studio::Channels::stereo, c.revision);
+    auto reused = processing::measure(core(), request(1), c.destination, processing::Channels::stereo, c.revision);
     ASSERT_FALSE(reused.has_value());
     EXPECT_EQ(reused.error(), EngineError(EngineError::RequestIdReused{request(1)}));
   }
 
   // A newer measure of the current revision takes the place of the first one.
-  auto newer = studio::measure(core(), request(2), core::Destination::custom(-20), studio::Channels::stereo, 0);
+  auto newer = processing::measure(core(), request(2), core::Destination::custom(-20), processing::Channels::stereo, 0);
   ASSERT_TRUE(newer.has_value());
   EXPECT_TRUE((*first)->is_superseded());
   EXPECT_TRUE((*first)->is_cancelled());
   EXPECT_EQ(core().studio().measure_in_progress(), *newer);
 
-  auto old = studio::measure(core(), request(3), spotify, studio::Channels::stereo, 9);
+  auto old = processing::measure(core(), request(3), spotify, processing::Channels::stereo, 9);
   ASSERT_TRUE(old.has_value());
   EXPECT_TRUE((*old)->is_superseded());
   EXPECT_EQ(core().studio().measure_in_progress(), *newer);
 
-  auto mono = studio::measure(core(), request(4), spotify, studio::Channels::mono, 0);
+  auto mono = processing::measure(core(), request(4), spotify, processing::Channels::mono, 0);
   ASSERT_FALSE(mono.has_value());
   EXPECT_EQ(mono.error(), EngineError(EngineError::InvalidRange{}));
-  auto bad = studio::measure(core(), request(5), core::Destination::custom(-30), studio::Channels::stereo, 0);
+  auto bad = processing::measure(core(), request(5), core::Destination::custom(-30), processing::Channels::stereo, 0);
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(bad.error(), EngineError(EngineError::InvalidSetting{core::SettingName::custom_target}));
 }
@@ -352,29 +353,29 @@ TEST_F(StudioCommands, RetirementEndsTheJobAndRefusesNewOnes) {
   auto job = apply(1, kCleanup);
   ASSERT_TRUE(job.has_value());
   wait_started(1);
-  EXPECT_FALSE(studio::is_retired(core()));
-  studio::retire(core());
-  EXPECT_TRUE(studio::is_retired(core()));
+  EXPECT_FALSE(processing::is_retired(core()));
+  processing::retire(core());
+  EXPECT_TRUE(processing::is_retired(core()));
   EXPECT_TRUE((*job)->outcome().has_value());
   EXPECT_FALSE(core().studio().current());
 
   auto refused = apply(2, kCleanup);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), EngineError(EngineError::UnknownSession{}));
-  auto measured = studio::measure(core(), request(3), core::Destination{}, studio::Channels::stereo, 0);
+  auto measured = processing::measure(core(), request(3), core::Destination{}, processing::Channels::stereo, 0);
   ASSERT_FALSE(measured.has_value());
   EXPECT_EQ(measured.error(), EngineError(EngineError::UnknownSession{}));
-  auto started_job = with_open([&](Open& open) { return studio::start_job(core(), open, false); });
+  auto started_job = with_open([&](Open& open) { return processing::start_job(core(), open, false); });
   ASSERT_FALSE(started_job.has_value());
 }
 
 TEST_F(StudioCommands, ExportCheckFollowsTheJobAndTheResults) {
-  auto idle = studio::export_check(core());
+  auto idle = processing::export_check(core());
   ASSERT_TRUE(idle.has_value());
-  EXPECT_EQ(*idle, studio::ExportCheck{studio::ExportCheck::Ready{}});
+  EXPECT_EQ(*idle, processing::ExportCheck{processing::ExportCheck::Ready{}});
   auto job = apply(1, kCleanup);
   ASSERT_TRUE(job.has_value());
-  EXPECT_EQ(*studio::export_check(core()), studio::ExportCheck{studio::ExportCheck::Running{}});
+  EXPECT_EQ(*processing::export_check(core()), processing::ExportCheck{processing::ExportCheck::Running{}});
 }
 
 }  // namespace

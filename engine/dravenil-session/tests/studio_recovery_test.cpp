@@ -22,10 +22,10 @@
 #include "dravenil-studio/cache_users.h"
 #include "dravenil-studio/level.h"
 #include "dravenil-studio/loudness_sidecar.h"
+#include "processing/input.h"
+#include "processing/recovery.h"
 #include "project_fixture.h"
 #include "session/tracks.h"
-#include "studio/input.h"
-#include "studio/recovery.h"
 #include "studio_fixture.h"
 
 namespace dravenil::session::testing {
@@ -33,7 +33,7 @@ namespace {
 
 using core::StudioCacheState;
 using core::StudioStage;
-using studio::recovery::Lanes;
+using processing::recovery::Lanes;
 
 const std::string kIdentity = "unit-3/25A100";
 const core::StudioSettings kCleanup{true, core::CleanupAmount::medium, false};
@@ -77,8 +77,8 @@ class StudioRecovery : public ProjectDatabase {
                            std::make_shared<const audio::TrackCache>(std::move(*opened))});
   }
 
-  studio::store::Input input(std::size_t index) const {
-    return *studio::store::Input::of(tracks[index], core::SampleRate{48000});
+  processing::store::Input input(std::size_t index) const {
+    return *processing::store::Input::of(tracks[index], core::SampleRate{48000});
   }
 
   core::ContentHash key_of(std::size_t index, const core::StudioSettings& switches, StudioStage stage,
@@ -122,9 +122,9 @@ class StudioRecovery : public ProjectDatabase {
     return list.value_or(std::vector<core::StudioRecord>{});
   }
 
-  core::Result<studio::store::Store> load(const Lanes& lanes = {}) {
-    auto rows = DRAVENIL_TRY(studio::recovery::read_rows(conn()));
-    return studio::recovery::load(dir.path(), *db, std::move(rows), tracks, core::SampleRate{48000}, facts, lanes);
+  core::Result<processing::store::Store> load(const Lanes& lanes = {}) {
+    auto rows = DRAVENIL_TRY(processing::recovery::read_rows(conn()));
+    return processing::recovery::load(dir.path(), *db, std::move(rows), tracks, core::SampleRate{48000}, facts, lanes);
   }
 
   const audio::CacheDir cache = audio::CacheDir::in_bundle(dir.path());
@@ -354,12 +354,12 @@ TEST(StudioTemporaryCaches, AreClearedAtOpenAndAFailureNamesTheCacheFolder) {
   const auto cache = audio::CacheDir::in_bundle(dir.path()).folder();
   std::filesystem::create_directories(cache / "tmp" / std::string(64, 'c'));
   write_bytes(cache / "tmp" / std::string(64, 'c') / "samples.f32", "x");
-  ASSERT_TRUE(studio::recovery::clear_temporary(dir.path()).has_value());
+  ASSERT_TRUE(processing::recovery::clear_temporary(dir.path()).has_value());
   EXPECT_TRUE(std::filesystem::is_empty(cache / "tmp"));
 
   std::filesystem::remove_all(cache / "tmp");
   write_bytes(cache / "tmp", "not a folder");
-  auto failed = studio::recovery::clear_temporary(dir.path());
+  auto failed = processing::recovery::clear_temporary(dir.path());
   ASSERT_FALSE(failed.has_value());
   const auto* io = std::get_if<core::EngineError::IoError>(&failed.error().kind);
   ASSERT_NE(io, nullptr);

@@ -10,9 +10,9 @@
 
 #include "db/studio.h"
 #include "db_fixture.h"
+#include "processing/cache_retirement.h"
+#include "processing/store.h"
 #include "project_fixture.h"
-#include "studio/cache_retirement.h"
-#include "studio/store.h"
 #include "studio_fixture.h"
 
 namespace dravenil::session::testing {
@@ -20,12 +20,12 @@ namespace {
 
 using core::StudioCacheState;
 using core::StudioStage;
-using studio::store::Store;
+using processing::store::Store;
 
 // Cache files that are deleted at once unless a reader holds them.
-class FakeCaches : public studio::CacheRetirement {
+class FakeCaches : public processing::CacheRetirement {
  public:
-  std::expected<bool, studio::StudioError> retire_record(const core::StudioRecord& record) override {
+  std::expected<bool, processing::StudioError> retire_record(const core::StudioRecord& record) override {
     asked.push_back(record.key);
     if (failure) return std::unexpected(*failure);
     if (in_use.contains(record.key)) return false;
@@ -34,7 +34,7 @@ class FakeCaches : public studio::CacheRetirement {
   }
 
   std::set<core::ContentHash> in_use;
-  std::optional<studio::StudioError> failure;
+  std::optional<processing::StudioError> failure;
   std::vector<core::ContentHash> asked;
   std::vector<core::ContentHash> deleted;
 };
@@ -72,14 +72,14 @@ TEST_F(StudioStore, CommitWritesSwitchesAndRecordsTogether) {
   const std::vector records{effective_processed(1, 3),
                             studio_record(2, StudioStage::cleaned, StudioCacheState::pending, 4)};
   const core::StudioSettings on{true, core::CleanupAmount::light, true};
-  ASSERT_TRUE(studio::store::commit(store, *db, records, on).has_value());
+  ASSERT_TRUE(processing::store::commit(store, *db, records, on).has_value());
   EXPECT_EQ(store.records, records);
   EXPECT_EQ(store.switches, on);
   EXPECT_EQ(*db::studio::settings(conn()), on);
   EXPECT_EQ(stored().size(), 2u);
 
   // An empty list empties the table and still writes the switches.
-  ASSERT_TRUE(studio::store::commit(store, *db, {}, core::StudioSettings{}).has_value());
+  ASSERT_TRUE(processing::store::commit(store, *db, {}, core::StudioSettings{}).has_value());
   EXPECT_TRUE(stored().empty());
   EXPECT_EQ(*db::studio::settings(conn()), core::StudioSettings{});
   EXPECT_TRUE(store.records.empty());
@@ -87,12 +87,12 @@ TEST_F(StudioStore, CommitWritesSwitchesAndRecordsTogether) {
 
 TEST_F(StudioStore, FailedCommitLeavesMemoryAndTableAsTheyWere) {
   const std::vector records{effective_processed(1, 3)};
-  ASSERT_TRUE(studio::store::commit(store, *db, records, kLevels).has_value());
+  ASSERT_TRUE(processing::store::commit(store, *db, records, kLevels).has_value());
   const Store before = store;
 
   // Two effective processed records of one track break the table's rule.
-  auto refused =
-      studio::store::commit(store, *db, {effective_processed(2, 5), effective_processed(2, 6)}, core::StudioSettings{});
+  auto refused = processing::store::commit(store, *db, {effective_processed(2, 5), effective_processed(2, 6)},
+                                           core::StudioSettings{});
   ASSERT_FALSE(refused.has_value());
   const auto* io = refused.error().get_if<core::EngineError::IoError>();
   ASSERT_NE(io, nullptr) << refused.error().message();
@@ -108,7 +108,7 @@ TEST_F(StudioStore, FullDatabaseIsReportedAsMissingSpace) {
   exec(conn(), "PRAGMA max_page_count = " + std::to_string(pages));
   std::vector<core::StudioRecord> records{effective_processed(1, 3)};
   records.front().engine_identity = std::string(64 * 1024, 'x');
-  auto refused = studio::store::commit(store, *db, records, kLevels);
+  auto refused = processing::store::commit(store, *db, records, kLevels);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), core::EngineError(core::EngineError::InsufficientDiskSpace{4096, 0}));
   EXPECT_EQ(store, before);
@@ -119,12 +119,12 @@ TEST_F(StudioStore, DropEffectiveRetiresOnlyEffectiveProcessedRecords) {
   const auto pending = studio_record(1, StudioStage::processed, StudioCacheState::pending, 4);
   const auto cleaned = studio_record(2, StudioStage::cleaned, StudioCacheState::effective, 5);
   const auto other = effective_processed(2, 6);
-  ASSERT_TRUE(studio::store::commit(store, *db, {effective, pending, cleaned, other}, kLevels));
+  ASSERT_TRUE(processing::store::commit(store, *db, {effective, pending, cleaned, other}, kLevels));
   store.balance_id = filled_hash(0xb0);
   store.lanes_identity = filled_hash(0x1a);
   caches.in_use.insert(other.key);  // a preview still plays it
 
-  ASSERT_TRUE(studio::store::drop_effective(store, *db, caches).has_value());
+  ASSERT_TRUE(processing::store::drop_effective(store, *db, caches).has_value());
   EXPECT_EQ(store.records, (std::vector{pending, cleaned}));
   EXPECT_EQ(stored().size(), 2u);
   EXPECT_EQ(store.switches, kLevels);
@@ -135,15 +135,15 @@ TEST_F(StudioStore, DropEffectiveRetiresOnlyEffectiveProcessedRecords) {
 
   // Once the preview lets go, a later collection deletes it.
   caches.in_use.clear();
-  ASSERT_TRUE(studio::store::collect_retired(store, caches).has_value());
+  ASSERT_TRUE(processing::store::collect_retired(store, caches).has_value());
   EXPECT_TRUE(store.retired.empty());
   EXPECT_EQ(caches.deleted, (std::vector{effective.key, other.key}));
 }
 
 TEST_F(StudioStore, DropEffectiveWithoutEffectiveRecordsRetiresNothing) {
   const std::vector records{studio_record(1, StudioStage::processed, StudioCacheState::pending, 4)};
-  ASSERT_TRUE(studio::store::commit(store, *db, records, kLevels));
-  ASSERT_TRUE(studio::store::drop_effective(store, *db, caches).has_value());
+  ASSERT_TRUE(processing::store::commit(store, *db, records, kLevels));
+  ASSERT_TRUE(processing::store::drop_effective(store, *db, caches).has_value());
   EXPECT_EQ(store.records, records);
   EXPECT_EQ(stored(), records);
   EXPECT_TRUE(store.retired.empty());
@@ -151,11 +151,11 @@ TEST_F(StudioStore, DropEffectiveWithoutEffectiveRecordsRetiresNothing) {
 }
 
 TEST_F(StudioStore, FailedDropChangesNothing) {
-  ASSERT_TRUE(studio::store::commit(store, *db, {effective_processed(1, 3)}, kLevels));
+  ASSERT_TRUE(processing::store::commit(store, *db, {effective_processed(1, 3)}, kLevels));
   store.balance_id = filled_hash(0xb0);
   const Store before = store;
   exec(conn(), "DROP TABLE processed_caches");
-  auto failed = studio::store::drop_effective(store, *db, caches);
+  auto failed = processing::store::drop_effective(store, *db, caches);
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(store, before);
   EXPECT_TRUE(caches.asked.empty());
@@ -165,20 +165,20 @@ TEST_F(StudioStore, RetirementErrorStopsTheWalkAndKeepsTheList) {
   store.retired = {effective_processed(1, 3), effective_processed(2, 4)};
   const auto before = store.retired;
   struct Case {
-    studio::StudioError error;
+    processing::StudioError error;
     core::EngineError expected;
   };
   const std::vector<Case> cases{
-      {studio::StudioError::io("/p/cache.nosync/x.f32", std::make_error_code(std::errc::permission_denied)),
+      {processing::StudioError::io("/p/cache.nosync/x.f32", std::make_error_code(std::errc::permission_denied)),
        core::EngineError::IoError{"/p/cache.nosync/x.f32",
                                   std::make_error_code(std::errc::permission_denied).message()}},
-      {studio::StudioError::other("audio contains NaN or infinity"),
+      {processing::StudioError::other("audio contains NaN or infinity"),
        core::EngineError::RenderFailed{"audio contains NaN or infinity"}},
   };
   for (const auto& c : cases) {
     caches.failure = c.error;
     caches.asked.clear();
-    auto failed = studio::store::collect_retired(store, caches);
+    auto failed = processing::store::collect_retired(store, caches);
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error(), c.expected);
     EXPECT_EQ(caches.asked.size(), 1u);
@@ -197,7 +197,7 @@ TEST(StudioProjection, TracksShowTheirEffectiveRecordInTrackOrder) {
                    studio_record(1, StudioStage::cleaned, StudioCacheState::effective, 8), effective};
   const std::vector tracks{studio_track(2), studio_track(1)};
 
-  const core::StudioSnapshot shown = studio::store::projection(store, tracks, std::nullopt);
+  const core::StudioSnapshot shown = processing::store::projection(store, tracks, std::nullopt);
   EXPECT_TRUE(shown.cleanup_on);
   EXPECT_EQ(shown.cleanup_amount, "light");
   EXPECT_FALSE(shown.levels_on);
@@ -239,7 +239,7 @@ TEST(StudioProjection, RoomNoiseFindingsShowAsFoundNotFoundOrUnknown) {
                         Case{core::RoomNoise::not_assessed, std::nullopt}}) {
     auto record = effective_processed(1, 1);
     record.findings.room_noise = c.noise;
-    EXPECT_EQ(studio::store::figures(record).room_noise, c.shown);
+    EXPECT_EQ(processing::store::figures(record).room_noise, c.shown);
   }
 }
 
@@ -267,7 +267,7 @@ TEST(StudioProjection, LevelsUpdatingFollowsTheFirstTrackWithAnEffectiveRecord) 
     store.switches.levels_on = c.levels_on;
     store.lanes_identity = c.lanes_identity;
     if (c.with_record) store.records = {effective_processed(2, 3)};
-    const auto shown = studio::store::projection(store, tracks, c.current);
+    const auto shown = processing::store::projection(store, tracks, c.current);
     EXPECT_EQ(shown.levels_updating, c.updating) << c.name;
     for (const auto& track : shown.tracks) EXPECT_EQ(track.updating, c.updating) << c.name;
     if (!c.with_record) {
@@ -277,7 +277,7 @@ TEST(StudioProjection, LevelsUpdatingFollowsTheFirstTrackWithAnEffectiveRecord) 
   }
   Store empty;
   empty.switches.levels_on = true;
-  EXPECT_FALSE(studio::store::levels_updating(empty, {}, partition));
+  EXPECT_FALSE(processing::store::levels_updating(empty, {}, partition));
 }
 
 TEST(StudioRecordQueries, ReusableRecordsAndEntries) {
@@ -286,14 +286,14 @@ TEST(StudioRecordQueries, ReusableRecordsAndEntries) {
   const auto c = studio_record(1, StudioStage::cleaned, StudioCacheState::effective, 4);
   const auto d = effective_processed(2, 3);
   const std::vector records{a, b, c, d};
-  EXPECT_EQ(studio::store::without_reusable(records, studio_track(1), filled_hash(3)), (std::vector{c, d}));
-  EXPECT_EQ(studio::store::effective_record(records, studio_track(2)), &records[3]);
-  EXPECT_EQ(studio::store::effective_record(records, studio_track(9)), nullptr);
+  EXPECT_EQ(processing::store::without_reusable(records, studio_track(1), filled_hash(3)), (std::vector{c, d}));
+  EXPECT_EQ(processing::store::effective_record(records, studio_track(2)), &records[3]);
+  EXPECT_EQ(processing::store::effective_record(records, studio_track(9)), nullptr);
 
   const std::vector<std::pair<core::TrackId, core::ContentHash>> entries{
       {studio_track(1), filled_hash(5)}, {studio_track(2), filled_hash(6)}, {studio_track(1), filled_hash(7)}};
-  EXPECT_EQ(studio::store::entry_of(entries, studio_track(1)), &entries[0]);
-  EXPECT_EQ(studio::store::entry_of(entries, studio_track(3)), nullptr);
+  EXPECT_EQ(processing::store::entry_of(entries, studio_track(1)), &entries[0]);
+  EXPECT_EQ(processing::store::entry_of(entries, studio_track(3)), nullptr);
 }
 
 }  // namespace

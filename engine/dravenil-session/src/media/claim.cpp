@@ -15,10 +15,10 @@
 #include "db/transcription_operations.h"
 #include "dravenil-audio/cache_dir.h"
 #include "dravenil-core/try.h"
+#include "processing/commands.h"
 #include "session/bundle.h"
 #include "session/core.h"
 #include "store_failure.h"
-#include "studio/commands.h"
 
 namespace dravenil::session::media::claim {
 
@@ -119,7 +119,7 @@ core::Result<ClaimOutcome> claim(Core& core, Open& open, const ClaimInput& input
   open.tracks.push_back(new_track(input, id, media_file, {core::TrackState::Decoding{}}));
   // A studio that cannot follow fails the claim; the track stays as it is,
   // decoding, and no cache is built for it.
-  auto followed = studio::tracks_changed(core, open);
+  auto followed = processing::tracks_changed(core, open);
   if (followed) open.imports.identified(input.request, id);
   core.reflect_with(open, true, false);
   if (!followed) return std::unexpected(std::move(followed.error()));
@@ -150,7 +150,7 @@ void abandon(Core& core, Open& open, const core::TrackId& track_id, const core::
   auto& list = open.tracks.list();
   list.erase(std::remove_if(list.begin(), list.end(), [&](const Track& t) { return t.id() == track_id; }), list.end());
   if (open.tracks.empty()) open.rate.reset();
-  auto followed = studio::tracks_changed(core, open);
+  auto followed = processing::tracks_changed(core, open);
   open.imports.failures.insert_or_assign(track_id, followed ? failure : followed.error());
 }
 

@@ -11,9 +11,9 @@
 #include "dravenil-audio/cache_dir.h"
 #include "dravenil-audio/track_cache.h"
 #include "dravenil-core/try.h"
+#include "processing/commands.h"
 #include "session/core.h"
 #include "store_failure.h"
-#include "studio/commands.h"
 
 namespace dravenil::session::media::settle {
 
@@ -62,7 +62,7 @@ core::Result<void> settle_built(Core& core, Open& open, const core::TrackId& tra
   track->cache = std::make_shared<const audio::TrackCache>(std::move(cache));
   track->state = {core::TrackState::Ready{}};
   if (track->rebuild == core::CacheRebuild::failed) track->rebuild = core::CacheRebuild::not_rebuilding;
-  return studio::tracks_changed(core, open);
+  return processing::tracks_changed(core, open);
 }
 
 }  // namespace dravenil::session::media::settle

@@ -3,15 +3,15 @@
 #include <algorithm>
 
 #include "dravenil-audio/cache_dir.h"
-#include "studio/live_levels.h"
-#include "studio/store.h"
+#include "processing/live_levels.h"
+#include "processing/store.h"
 
 namespace dravenil::session::peaks::heard {
 
 std::shared_ptr<const Heard> Heard::published(std::span<const core::StudioRecord> records, const core::TrackId& track,
                                               std::uint64_t frames, const std::shared_ptr<Treated>& previous,
                                               LiveLanes lanes) {
-  const core::StudioRecord* record = studio::store::effective_record(records, track);
+  const core::StudioRecord* record = processing::store::effective_record(records, track);
   if (!record) return nullptr;
   std::shared_ptr<Treated> treated = previous;
   if (!treated || treated->key != record->key || treated->frames != frames) {
@@ -47,7 +47,7 @@ const std::vector<core::LaneGain>& Heard::gains() const {
 
 std::vector<core::LaneGain> lane_gains(const core::StudioRecord& record, std::span<const core::TrackLanes> partition,
                                        const core::TrackId& track) {
-  const auto levels = studio::live::levels(record, partition, track);
+  const auto levels = processing::live::levels(record, partition, track);
   std::vector<core::LaneGain> gains;
   if (!levels) return gains;
   if (levels->lanes.empty()) {

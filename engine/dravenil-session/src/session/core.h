@@ -25,10 +25,10 @@
 #include "dravenil-core/uuid.h"
 #include "jobs/jobs.h"
 #include "peaks/published_peaks.h"
+#include "processing/runtime.h"
 #include "session/open.h"
 #include "session/release_signal.h"
 #include "snapshot/snapshot_store.h"
-#include "studio/runtime.h"
 #include "transcript/request_kind.h"
 #include "transcript/shared.h"
 
@@ -89,11 +89,11 @@ class Core : public std::enable_shared_from_this<Core> {
   snapshot::SnapshotStore& snapshots() { return snapshots_; }
   peaks::PublishedPeaks& peaks() { return peaks_; }
   // The studio's jobs, apply lock and badge (its own locks, after the core lock).
-  studio::Runtime& studio() { return studio_; }
+  processing::Runtime& studio() { return studio_; }
   // The transport's realtime render handle, kept for the session's whole life:
   // a fill that arrives after the transport ended finds nothing and plays silence.
   const std::shared_ptr<audio::RenderHandle>& render() const { return render_; }
-  const studio::Runtime& studio() const { return studio_; }
+  const processing::Runtime& studio() const { return studio_; }
   // Transcript-side state with locks of its own: the transcription, speaker-
   // detection and alignment job tables, the transcript counters and the
   // listing's stop flag. Reached without the core lock.
@@ -167,7 +167,7 @@ class Core : public std::enable_shared_from_this<Core> {
 
   std::filesystem::path bundle_;
   std::filesystem::path canonical_;
-  studio::Runtime studio_{bundle_};
+  processing::Runtime studio_{bundle_};
   jobs::Jobs jobs_;
   std::shared_ptr<ReleaseSignal> release_ = std::make_shared<ReleaseSignal>();
   std::shared_ptr<audio::RenderHandle> render_;

@@ -23,6 +23,8 @@
 #include "dravenil-session/session/session.h"
 #include "dravenil-studio/cache_key.h"
 #include "media/rebuild.h"
+#include "processing/commands.h"
+#include "processing/recovery.h"
 #include "recording/attach.h"
 #include "recording/recovery.h"
 #include "recording/summaries.h"
@@ -31,8 +33,6 @@
 #include "session/core.h"
 #include "session/registry.h"
 #include "session/session_lock.h"
-#include "studio/commands.h"
-#include "studio/recovery.h"
 #include "transcript/epoch/refresh.h"
 #include "transcript/wordless.h"
 
@@ -49,7 +49,7 @@ struct Stored {
   core::ExportSettings export_settings;
   core::CompanionSettings companion_settings;
   core::CompanionRecords companions;
-  studio::recovery::StoredRows studio;
+  processing::recovery::StoredRows studio;
 };
 
 struct RowAndTracks {
@@ -108,7 +108,7 @@ core::Result<Stored> read_stored(db::Connection& conn) {
   stored.speakers = DRAVENIL_TRY(speakers::store::SpeakerStore::load(conn));
   stored.export_settings = DRAVENIL_TRY(db::export_settings::load_export_settings(conn));
   DRAVENIL_TRY(read_companions(conn, stored));
-  stored.studio = DRAVENIL_TRY(studio::recovery::read_rows(conn));
+  stored.studio = DRAVENIL_TRY(processing::recovery::read_rows(conn));
   return stored;
 }
 
@@ -133,7 +133,7 @@ core::Result<void> clear_leftovers(const Bundle& bundle, const std::vector<db::T
   DRAVENIL_TRY(classify::recover_media(bundle, tracks));
   DRAVENIL_TRY(bundle.remove_media_temps());
   DRAVENIL_TRY(audio::CacheDir::in_bundle(bundle.path()).remove_temp_files());
-  DRAVENIL_TRY(studio::recovery::clear_temporary(bundle.path()));
+  DRAVENIL_TRY(processing::recovery::clear_temporary(bundle.path()));
   (void)DRAVENIL_TRY(classify::remove_orphan_caches(bundle, tracks));
   return {};
 }
@@ -162,15 +162,15 @@ Open assemble(Stored& stored, Recovered& recovered, std::vector<Track> tracks, d
 // describe the opened project, checked against the cache folder and the speaker
 // lanes of one refresh.
 core::Result<core::SessionSnapshot> first_snapshot(Core& shared, const std::filesystem::path& package,
-                                                   const OpenFacts& facts, studio::recovery::StoredRows studio) {
+                                                   const OpenFacts& facts, processing::recovery::StoredRows studio) {
   auto held = shared.command();
   Open* state = DRAVENIL_TRY(shared.usable(held));
   (void)transcript::refresh::refresh({shared.shared(), shared.shared().epoch_slot(), nullptr}, *state,
                                      state->history.project(state->tracks.session_len()), false);
   const auto& partition = *state->transcripts.lanes;
-  const studio::recovery::Lanes lanes{core::ContentHash(partition.id()), partition.lanes()};
+  const processing::recovery::Lanes lanes{core::ContentHash(partition.id()), partition.lanes()};
   state->studio_store = DRAVENIL_TRY(
-      studio::recovery::load(package, state->db, std::move(studio), state->tracks, state->rate, facts, lanes));
+      processing::recovery::load(package, state->db, std::move(studio), state->tracks, state->rate, facts, lanes));
   return shared.reflect_with(*state, true, false);
 }
 
@@ -178,8 +178,8 @@ core::Result<core::SessionSnapshot> first_snapshot(Core& shared, const std::file
 core::Result<void> start_background(Core& shared, std::vector<media::Rebuild> rebuilds, bool has_transcript) {
   DRAVENIL_TRY(media::rebuild::schedule_rebuilds(shared, std::move(rebuilds), {}));
   if (has_transcript) DRAVENIL_TRY(shared.schedule_transcript_rebuild());
-  DRAVENIL_TRY(studio::start_badge(shared));
-  return studio::resume(shared);
+  DRAVENIL_TRY(processing::start_badge(shared));
+  return processing::resume(shared);
 }
 
 // The open proper, run while the opening lock is held.

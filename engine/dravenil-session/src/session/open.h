@@ -22,10 +22,10 @@
 #include "dravenil-core/units.h"
 #include "dravenil-core/uuid.h"
 #include "media/imports.h"
+#include "processing/store.h"
 #include "session/session_lock.h"
 #include "session/tracks.h"
 #include "speakers/store.h"
-#include "studio/store.h"
 #include "transcript/transcript_store.h"
 
 namespace dravenil::session {
@@ -66,7 +66,7 @@ struct Open {
   // The lane key last loaded into the transport.
   std::optional<LanesKey> lanes_key{};
   // The studio switches and processed-cache records.
-  studio::store::Store studio_store{};
+  processing::store::Store studio_store{};
   // Stored transcripts, cut and kept sources, and the derived transcript state.
   transcript::TranscriptStore transcripts{};
   // The playback transport; taken out when close begins. It cannot be

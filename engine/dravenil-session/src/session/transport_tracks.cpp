@@ -7,9 +7,9 @@
 #include "dravenil-audio/track_cache.h"
 #include "dravenil-core/lane.h"
 #include "dravenil-studio/cache_users.h"
+#include "processing/live_levels.h"
+#include "processing/store.h"
 #include "session/open.h"
-#include "studio/live_levels.h"
-#include "studio/store.h"
 #include "transcript/epoch/epoch_view.h"
 
 namespace dravenil::session::transport {
@@ -41,7 +41,7 @@ Loaded tracks(const Open& open, const transcript::epoch::EpochView& view, const 
       continue;
     }
     const core::StudioRecord* record =
-        studio_on ? studio::store::effective_record(open.studio_store.records, track.id()) : nullptr;
+        studio_on ? processing::store::effective_record(open.studio_store.records, track.id()) : nullptr;
     if (!record) {
       entry.feed = audio::CacheFeed{track.cache};
       loaded.tracks.push_back(std::move(entry));
@@ -57,7 +57,7 @@ Loaded tracks(const Open& open, const transcript::epoch::EpochView& view, const 
       loaded.tracks.push_back(std::move(entry));
       continue;
     }
-    if (auto levels = studio::live::levels(*record, view.lanes->lanes(), track.id());
+    if (auto levels = processing::live::levels(*record, view.lanes->lanes(), track.id());
         levels && levels->gains.size() == entry.lanes.size()) {
       entry.levels = std::move(levels->gains);
     }

@@ -3,8 +3,8 @@
 #include "companions/sources.h"
 #include "dravenil-core/chapter_list.h"
 #include "dravenil-core/edl/timeline.h"
+#include "processing/commands.h"
 #include "session/open.h"
-#include "studio/commands.h"
 #include "transcript/transcript_fields.h"
 
 namespace dravenil::session::snapshot {
@@ -58,7 +58,7 @@ core::SessionSnapshot project(const core::Uuid& session_id, const Open& open, bo
   const core::SampleRate rate = open.rate.value_or(core::SampleRate{0});
 
   core::SessionSnapshot shown;
-  shown.studio = studio::project(open);
+  shown.studio = processing::project(open);
   shown.session_id = session_id;
   shown.title = open.title;
   shown.session_rate = rate;

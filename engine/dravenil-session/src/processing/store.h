@@ -21,17 +21,17 @@
 #include "dravenil-core/studio_settings.h"
 #include "dravenil-core/studio_snapshot.h"
 #include "dravenil-studio/cache_key.h"
-#include "studio/studio_error.h"
+#include "processing/studio_error.h"
 
 namespace dravenil::session::db {
 class Database;
 }
 
-namespace dravenil::session::studio {
+namespace dravenil::session::processing {
 class CacheRetirement;
 }
 
-namespace dravenil::session::studio::store {
+namespace dravenil::session::processing::store {
 
 struct Store {
   // Exactly the rows of `processed_caches`, in their stored order.
@@ -102,4 +102,4 @@ std::vector<core::StudioRecord> without_reusable(std::span<const core::StudioRec
 const std::pair<core::TrackId, core::ContentHash>* entry_of(
     std::span<const std::pair<core::TrackId, core::ContentHash>> entries, const core::TrackId& track);
 
-}  // namespace dravenil::session::studio::store
+}  // namespace dravenil::session::processing::store

@@ -1,12 +1,12 @@
-#include "studio/runtime.h"
+#include "processing/runtime.h"
 
 #include <utility>
 
 #include "dravenil-audio/cache_dir.h"
-#include "studio/cache_retirement.h"
-#include "studio/users_retirement.h"
+#include "processing/cache_retirement.h"
+#include "processing/users_retirement.h"
 
-namespace dravenil::session::studio {
+namespace dravenil::session::processing {
 
 Runtime::Runtime(const std::filesystem::path& package) {
   auto retirement = std::make_shared<UsersRetirement>(audio::CacheDir::in_bundle(package));
@@ -127,4 +127,4 @@ bool Runtime::badge_stopped() const {
   return badge_stopped_;
 }
 
-}  // namespace dravenil::session::studio
+}  // namespace dravenil::session::processing

@@ -24,13 +24,13 @@
 #include "dravenil-core/studio_settings.h"
 #include "dravenil-core/studio_snapshot.h"
 #include "dravenil-studio/cache_users.h"
-#include "studio/job.h"
+#include "processing/job.h"
 
 namespace dravenil::session {
 class Core;
 }
 
-namespace dravenil::session::studio {
+namespace dravenil::session::processing {
 
 class CacheRetirement;
 
@@ -141,4 +141,4 @@ class Runtime {
   std::shared_ptr<Measure> in_progress_;
 };
 
-}  // namespace dravenil::session::studio
+}  // namespace dravenil::session::processing

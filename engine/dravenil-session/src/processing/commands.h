@@ -15,16 +15,16 @@
 #include "dravenil-core/ids.h"
 #include "dravenil-core/studio_settings.h"
 #include "dravenil-core/studio_snapshot.h"
-#include "studio/job.h"
-#include "studio/pass.h"
-#include "studio/runtime.h"
+#include "processing/job.h"
+#include "processing/pass.h"
+#include "processing/runtime.h"
 
 namespace dravenil::session {
 class Core;
 struct Open;
 }  // namespace dravenil::session
 
-namespace dravenil::session::studio {
+namespace dravenil::session::processing {
 
 // The job handle the interface gives out.
 using StudioJob = std::shared_ptr<job::Work>;
@@ -114,4 +114,4 @@ core::Result<void> start_badge(Core& core);
 // as no processing is available.
 core::Result<job::StudioOutcome> default_processing(const std::shared_ptr<Core>& core, job::Work& work);
 
-}  // namespace dravenil::session::studio
+}  // namespace dravenil::session::processing

@@ -12,9 +12,9 @@
 #include "dravenil-core/content_hash.h"
 #include "dravenil-core/engine_error.h"
 #include "dravenil-core/studio_settings.h"
-#include "studio/input.h"
+#include "processing/input.h"
 
-namespace dravenil::session::studio::loudness {
+namespace dravenil::session::processing::loudness {
 
 // The stored loudness of `source` (the audio at `source_path`, stored under
 // `key`), or its measurement, read in blocks of 4096 frames. A failed sidecar
@@ -31,4 +31,4 @@ core::Result<std::optional<double>> stored_or_measured(const std::filesystem::pa
 void sweep(const std::filesystem::path& cache_folder, std::span<const store::Input> inputs,
            const core::StudioSettings& switches, const std::string& engine_identity);
 
-}  // namespace dravenil::session::studio::loudness
+}  // namespace dravenil::session::processing::loudness

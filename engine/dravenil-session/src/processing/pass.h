@@ -16,7 +16,7 @@
 #include "dravenil-core/studio_snapshot.h"
 #include "dravenil-core/units.h"
 
-namespace dravenil::session::studio {
+namespace dravenil::session::processing {
 
 // A source or processed block: its place in the track's sequence and its mono
 // samples.
@@ -68,4 +68,4 @@ class Pass {
   virtual core::Result<void> fail(core::StudioNativeFailure failure) = 0;
 };
 
-}  // namespace dravenil::session::studio
+}  // namespace dravenil::session::processing

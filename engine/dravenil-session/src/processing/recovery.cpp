@@ -1,4 +1,4 @@
-#include "studio/recovery.h"
+#include "processing/recovery.h"
 
 #include <algorithm>
 #include <set>
@@ -15,10 +15,10 @@
 #include "dravenil-session/session/session.h"
 #include "dravenil-studio/cache_users.h"
 #include "dravenil-studio/processed_cache.h"
+#include "processing/loudness.h"
 #include "session/tracks.h"
-#include "studio/loudness.h"
 
-namespace dravenil::session::studio {
+namespace dravenil::session::processing {
 
 namespace {
 
@@ -288,4 +288,4 @@ core::Result<store::Store> load(const std::filesystem::path& package, db::Databa
 
 }  // namespace recovery
 
-}  // namespace dravenil::session::studio
+}  // namespace dravenil::session::processing

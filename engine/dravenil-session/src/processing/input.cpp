@@ -1,9 +1,9 @@
-#include "studio/input.h"
+#include "processing/input.h"
 
 #include "dravenil-studio/cache_key.h"
 #include "session/tracks.h"
 
-namespace dravenil::session::studio::store {
+namespace dravenil::session::processing::store {
 
 core::Result<Input> Input::of(const Track& track, core::SampleRate rate) {
   if (!track.cache) return std::unexpected(core::EngineError::CacheUnreadable{track.id()});
@@ -49,4 +49,4 @@ core::Result<core::ContentHash> Input::key(const core::StudioSettings& switches,
   return *key;
 }
 
-}  // namespace dravenil::session::studio::store
+}  // namespace dravenil::session::processing::store

@@ -1,4 +1,4 @@
-#include "studio/loudness.h"
+#include "processing/loudness.h"
 
 #include <algorithm>
 #include <set>
@@ -7,9 +7,9 @@
 #include "dravenil-core/try.h"
 #include "dravenil-studio/level.h"
 #include "dravenil-studio/loudness_sidecar.h"
-#include "studio/store.h"
+#include "processing/store.h"
 
-namespace dravenil::session::studio::loudness {
+namespace dravenil::session::processing::loudness {
 
 namespace {
 
@@ -53,4 +53,4 @@ void sweep(const std::filesystem::path& cache_folder, std::span<const store::Inp
   (void)dravenil::studio::loudness::sweep(cache_folder, kept);
 }
 
-}  // namespace dravenil::session::studio::loudness
+}  // namespace dravenil::session::processing::loudness

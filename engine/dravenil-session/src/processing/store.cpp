@@ -1,4 +1,4 @@
-#include "studio/store.h"
+#include "processing/store.h"
 
 #include <algorithm>
 #include <utility>
@@ -7,9 +7,9 @@
 #include "db/errors.h"
 #include "db/studio.h"
 #include "dravenil-core/try.h"
-#include "studio/cache_retirement.h"
+#include "processing/cache_retirement.h"
 
-namespace dravenil::session::studio::store {
+namespace dravenil::session::processing::store {
 
 namespace {
 
@@ -144,4 +144,4 @@ const std::pair<core::TrackId, core::ContentHash>* entry_of(
   return found == entries.end() ? nullptr : &*found;
 }
 
-}  // namespace dravenil::session::studio::store
+}  // namespace dravenil::session::processing::store

@@ -11,7 +11,7 @@
 
 #include "dravenil-studio/studio_error.h"
 
-namespace dravenil::session::studio {
+namespace dravenil::session::processing {
 
 struct StudioError {
   // Set when the file system failed at this path; `text` is then its reason.
@@ -31,4 +31,4 @@ struct StudioError {
   friend bool operator==(const StudioError&, const StudioError&) = default;
 };
 
-}  // namespace dravenil::session::studio
+}  // namespace dravenil::session::processing

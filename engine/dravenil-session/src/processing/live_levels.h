@@ -12,7 +12,7 @@
 #include "dravenil-core/lane.h"
 #include "dravenil-core/studio_record.h"
 
-namespace dravenil::session::studio::live {
+namespace dravenil::session::processing::live {
 
 // What a renderer applies to the lanes of one track: a copy of its lanes and
 // one linear gain per lane (one gain for a track with fewer than two lanes).
@@ -31,4 +31,4 @@ struct LaneLevels {
 std::optional<LaneLevels> levels(const core::StudioRecord& record, std::span<const core::TrackLanes> partition,
                                  const core::TrackId& track);
 
-}  // namespace dravenil::session::studio::live
+}  // namespace dravenil::session::processing::live

@@ -25,7 +25,7 @@ namespace dravenil::session {
 struct Track;
 }
 
-namespace dravenil::session::studio::store {
+namespace dravenil::session::processing::store {
 
 struct Input {
   std::shared_ptr<const audio::TrackCache> cache;
@@ -52,4 +52,4 @@ struct Input {
                                       const std::string& engine_identity) const;
 };
 
-}  // namespace dravenil::session::studio::store
+}  // namespace dravenil::session::processing::store

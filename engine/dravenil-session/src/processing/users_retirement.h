@@ -8,9 +8,9 @@
 
 #include "dravenil-audio/cache_dir.h"
 #include "dravenil-studio/cache_users.h"
-#include "studio/cache_retirement.h"
+#include "processing/cache_retirement.h"
 
-namespace dravenil::session::studio {
+namespace dravenil::session::processing {
 
 class UsersRetirement : public CacheRetirement {
  public:
@@ -26,4 +26,4 @@ class UsersRetirement : public CacheRetirement {
   dravenil::studio::CacheUsers users_;
 };
 
-}  // namespace dravenil::session::studio
+}  // namespace dravenil::session::processing

@@ -31,11 +31,11 @@ namespace dravenil::session::jobs {
 class Joined;
 }
 
-namespace dravenil::session::studio {
+namespace dravenil::session::processing {
 class Pass;
 }
 
-namespace dravenil::session::studio::job {
+namespace dravenil::session::processing::job {
 
 // How a job ended.
 struct StudioOutcome {
@@ -130,4 +130,4 @@ class Work {
   std::shared_ptr<jobs::Joined> thread_;
 };
 
-}  // namespace dravenil::session::studio::job
+}  // namespace dravenil::session::processing::job

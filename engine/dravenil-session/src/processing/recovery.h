@@ -21,8 +21,8 @@
 #include "dravenil-core/studio_record.h"
 #include "dravenil-core/studio_settings.h"
 #include "dravenil-core/units.h"
-#include "studio/input.h"
-#include "studio/store.h"
+#include "processing/input.h"
+#include "processing/store.h"
 
 namespace dravenil::session {
 class Tracks;
@@ -34,7 +34,7 @@ class Connection;
 class Database;
 }  // namespace dravenil::session::db
 
-namespace dravenil::session::studio::recovery {
+namespace dravenil::session::processing::recovery {
 
 // The session's speaker-lane partition as recovery reads it: its id and each
 // track's lanes.
@@ -74,9 +74,9 @@ core::Result<store::Store> load(const std::filesystem::path& package, db::Databa
                                 const Tracks& tracks, std::optional<core::SampleRate> rate, const OpenFacts& facts,
                                 const Lanes& lanes);
 
-}  // namespace dravenil::session::studio::recovery
+}  // namespace dravenil::session::processing::recovery
 
-namespace dravenil::session::studio::stale {
+namespace dravenil::session::processing::stale {
 
 struct KeptAtOpen {
   std::vector<core::StudioRecord> records;
@@ -93,4 +93,4 @@ std::optional<KeptAtOpen> kept_at_open(const std::filesystem::path& cache_folder
                                        std::span<const store::Input> inputs, const core::StudioSettings& switches,
                                        const std::string& engine_identity, bool lanes_split);
 
-}  // namespace dravenil::session::studio::stale
+}  // namespace dravenil::session::processing::stale

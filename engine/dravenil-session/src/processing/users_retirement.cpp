@@ -1,8 +1,8 @@
-#include "studio/users_retirement.h"
+#include "processing/users_retirement.h"
 
 #include <utility>
 
-namespace dravenil::session::studio {
+namespace dravenil::session::processing {
 
 UsersRetirement::UsersRetirement(audio::CacheDir cache)
     : cache_(std::move(cache)), users_(dravenil::studio::CacheUsers::for_cache(cache_.folder())) {}
@@ -13,4 +13,4 @@ std::expected<bool, StudioError> UsersRetirement::retire_record(const core::Stud
   return *reclaimed;
 }
 
-}  // namespace dravenil::session::studio
+}  // namespace dravenil::session::processing

@@ -1,4 +1,4 @@
-#include "studio/commands.h"
+#include "processing/commands.h"
 
 #include <mutex>
 #include <optional>
@@ -8,13 +8,13 @@
 #include "dravenil-audio/build_control.h"
 #include "dravenil-core/try.h"
 #include "jobs/jobs.h"
+#include "processing/store.h"
 #include "session/command.h"
 #include "session/core.h"
 #include "session/open.h"
-#include "studio/store.h"
 #include "transcript/requests.h"
 
-namespace dravenil::session::studio {
+namespace dravenil::session::processing {
 
 namespace {
 
@@ -291,4 +291,4 @@ core::Result<job::StudioOutcome> default_processing(const std::shared_ptr<Core>&
   return job::StudioOutcome{job::StudioOutcome::Cleared{}};
 }
 
-}  // namespace dravenil::session::studio
+}  // namespace dravenil::session::processing

@@ -8,9 +8,9 @@
 #include <expected>
 
 #include "dravenil-core/studio_record.h"
-#include "studio/studio_error.h"
+#include "processing/studio_error.h"
 
-namespace dravenil::session::studio {
+namespace dravenil::session::processing {
 
 class CacheRetirement {
  public:
@@ -21,4 +21,4 @@ class CacheRetirement {
   virtual std::expected<bool, StudioError> retire_record(const core::StudioRecord& record) = 0;
 };
 
-}  // namespace dravenil::session::studio
+}  // namespace dravenil::session::processing

@@ -1,10 +1,10 @@
-#include "studio/job.h"
+#include "processing/job.h"
 
 #include "dravenil-audio/build_control.h"
 #include "jobs/jobs.h"
-#include "studio/pass.h"
+#include "processing/pass.h"
 
-namespace dravenil::session::studio::job {
+namespace dravenil::session::processing::job {
 
 std::shared_ptr<Work> Work::make(std::uint64_t generation, bool keep_monitor, const core::StudioSettings& settings,
                                  std::span<const core::TrackId> tracks) {
@@ -132,4 +132,4 @@ void Work::keep_thread(std::shared_ptr<jobs::Joined> thread) {
   thread_ = std::move(thread);
 }
 
-}  // namespace dravenil::session::studio::job
+}  // namespace dravenil::session::processing::job

@@ -1,9 +1,9 @@
-#include "studio/live_levels.h"
+#include "processing/live_levels.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace dravenil::session::studio::live {
+namespace dravenil::session::processing::live {
 
 namespace {
 
@@ -35,4 +35,4 @@ std::optional<LaneLevels> levels(const core::StudioRecord& record, std::span<con
   return made;
 }
 
-}  // namespace dravenil::session::studio::live
+}  // namespace dravenil::session::processing::live
