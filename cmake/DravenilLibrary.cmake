@@ -1,17 +1,21 @@
 include(GoogleTest)
 
-# dravenil_library(<name> [DEPENDS <targets>...] [PRIVATE_DEPENDS <targets>...])
+# dravenil_library(<name> [DEPENDS <targets>...] [PRIVATE_DEPENDS <targets>...]
+#                  [SEPARATE_TESTS])
 #
 # One engine library per folder: include/<name>/ (public), src/*.cpp, tests/*_test.cpp
 # (one GoogleTest binary, <name>-tests) and bench/*.cpp (one benchmark program per file).
+# The library and its tests compile in unity batches (cmake/Unity.cmake);
+# SEPARATE_TESTS keeps each test source a translation unit of its own.
 function(dravenil_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "SEPARATE_TESTS" "" "DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
 
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/src/*.cpp ${dir}/src/*.c)
   add_library(${name} ${sources})
   target_include_directories(${name} PUBLIC ${dir}/include PRIVATE ${dir}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
+  dravenil_unity(${name})
 
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
   if(tests)
@@ -22,6 +26,9 @@ function(dravenil_library name)
     target_compile_definitions(${name}-tests PRIVATE
       DRAVENIL_TESTDATA_DIR="${DRAVENIL_TESTDATA_DIR}"
       DRAVENIL_FIXTURES_DIR="${dir}/tests/fixtures")
+    if(NOT ARG_SEPARATE_TESTS)
+      dravenil_unity(${name}-tests)
+    endif()
     gtest_discover_tests(${name}-tests DISCOVERY_MODE PRE_TEST
                          PROPERTIES TIMEOUT 600)
   endif()

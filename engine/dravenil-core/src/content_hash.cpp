@@ -30,7 +30,7 @@ std::string first_characters(std::string_view text, std::size_t count) {
 // The text in double quotes, with quote and backslash escaped by a
 // backslash, a line feed as \n, a tab as \t and every other control
 // character (C0, DEL and C1) as \u{hex}.
-std::string quoted(std::string_view text) {
+std::string in_quotes(std::string_view text) {
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -59,7 +59,9 @@ std::string quoted(std::string_view text) {
 
 }  // namespace
 
-std::string ContentHashParseError::message() const { return "not a content hash (64 hex characters): " + quoted(text); }
+std::string ContentHashParseError::message() const {
+  return "not a content hash (64 hex characters): " + in_quotes(text);
+}
 
 ContentHash ContentHash::of_bytes(std::span<const std::uint8_t> bytes) { return ContentHash(blake3_hash(bytes)); }
 

@@ -15,7 +15,7 @@ namespace dravenil::session {
 namespace {
 
 const auto kRequest = *core::RequestId::parse("11111111-1111-4111-8111-111111111111");
-constexpr std::uint64_t kPlenty = std::uint64_t{1} << 50;
+using testing::kPlenty;
 
 // A project holding one imported track with a complete cache at 44.1 kHz.
 class Classification : public testing::OpenSession {

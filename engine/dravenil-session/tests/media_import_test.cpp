@@ -22,7 +22,7 @@ core::RequestId request(const char* text) { return *core::RequestId::parse(text)
 const auto kFirst = request("11111111-1111-4111-8111-111111111111");
 const auto kSecond = request("22222222-2222-4222-8222-222222222222");
 const auto kThird = request("33333333-3333-4333-8333-333333333333");
-constexpr std::uint64_t kPlenty = std::uint64_t{1} << 50;
+using testing::kPlenty;
 
 core::ContentHash hash_of_file(const std::filesystem::path& path) {
   return *core::ContentHash::from_hex(testing::file_digest(path));

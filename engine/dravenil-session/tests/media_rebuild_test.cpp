@@ -13,7 +13,7 @@
 namespace dravenil::session {
 namespace {
 
-constexpr std::uint64_t kPlenty = std::uint64_t{1} << 50;
+using testing::kPlenty;
 
 core::RequestId request(int n) { return *core::RequestId::parse(fmt::format("{:08x}-1111-4111-8111-111111111111", n)); }
 

@@ -23,6 +23,9 @@
 
 namespace dravenil::session::testing {
 
+// Free space that never runs short.
+inline constexpr std::uint64_t kPlenty = std::uint64_t{1} << 50;
+
 class OpenSession : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "participant_ids.h"
 #include "participants/repoint.h"
 #include "track_rows.h"
 
@@ -15,9 +16,6 @@ namespace {
 using core::Frames;
 using core::ParticipantId;
 
-const ParticipantId kA = *ParticipantId::parse("10000000-0000-4000-8000-00000000000a");
-const ParticipantId kB = *ParticipantId::parse("10000000-0000-4000-8000-00000000000b");
-const ParticipantId kC = *ParticipantId::parse("10000000-0000-4000-8000-00000000000c");
 const core::TrackId kTrack = imported_row("one", 1).id;
 const core::TrackId kOtherTrack = imported_row("two", 1).id;
 

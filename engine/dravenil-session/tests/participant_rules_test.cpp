@@ -11,6 +11,7 @@
 #include "db_fixture.h"
 #include "dravenil-core/edit_history.h"
 #include "dravenil-core/json.h"
+#include "participant_ids.h"
 #include "participants/rules.h"
 #include "session/tracks.h"
 #include "speakers/state.h"
@@ -25,9 +26,6 @@ using core::ParticipantRow;
 using core::SpeakerStateChange;
 using speakers::state::StateWrites;
 
-const ParticipantId kA = *ParticipantId::parse("10000000-0000-4000-8000-00000000000a");
-const ParticipantId kB = *ParticipantId::parse("10000000-0000-4000-8000-00000000000b");
-const ParticipantId kC = *ParticipantId::parse("10000000-0000-4000-8000-00000000000c");
 const ParticipantId kNobody = *ParticipantId::parse("10000000-0000-4000-8000-0000000000ff");
 
 Track track_of(db::TrackRow row, std::optional<ParticipantId> participant = std::nullopt) {

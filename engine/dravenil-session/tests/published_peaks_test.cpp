@@ -20,7 +20,7 @@ using core::PeaksServed;
 const auto kImport = *core::RequestId::parse("11111111-1111-4111-8111-111111111111");
 const auto kKey = testing::hash_of_text("processed");
 const auto kOtherKey = testing::hash_of_text("processed again");
-constexpr std::uint64_t kPlenty = std::uint64_t{1} << 50;
+using testing::kPlenty;
 
 // One imported track with its real cache and pyramid, and a peak table of the
 // test's own published from the open state.

@@ -11,11 +11,19 @@
 
 #include "db/database.h"
 #include "db_fixture.h"
+#include "dravenil-session/session/session.h"
 #include "session/bundle.h"
 #include "session/open.h"
 #include "session/session_lock.h"
 
 namespace dravenil::session::testing {
+
+// The facts of a project on a local volume with the studio engine present.
+inline OpenFacts local_facts() {
+  OpenFacts facts;
+  facts.studio_engine_identity = "maker/voice-isolation";
+  return facts;
+}
 
 // A package at `package` holding a new database titled `title`.
 inline void make_package(const std::filesystem::path& package, const std::string& title = "Interview") {

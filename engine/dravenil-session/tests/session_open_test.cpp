@@ -21,11 +21,7 @@
 namespace dravenil::session {
 namespace {
 
-OpenFacts local_facts() {
-  OpenFacts facts;
-  facts.studio_engine_identity = "maker/voice-isolation";
-  return facts;
-}
+using testing::local_facts;
 
 class SessionOpen : public ::testing::Test {
  protected:

@@ -5,19 +5,16 @@
 #include "db/transcripts.h"
 #include "dravenil-core/stored_transcript.h"
 #include "open_session_fixture.h"
+#include "session_fixture.h"
 #include "transcript/epoch/epoch_view.h"
 
 namespace dravenil::session {
 namespace {
 
 const auto kImport = *core::RequestId::parse("11111111-1111-4111-8111-111111111111");
-constexpr std::uint64_t kPlenty = std::uint64_t{1} << 50;
+using testing::kPlenty;
 
-OpenFacts local_facts() {
-  OpenFacts facts;
-  facts.studio_engine_identity = "maker/voice-isolation";
-  return facts;
-}
+using testing::local_facts;
 
 // A project with one three-second track and a stored transcript of two words
 // far enough apart for a long pause between them, reopened from disk.

@@ -24,7 +24,7 @@ using core::SpeakerRunId;
 using core::SpeakerRunKey;
 using speakers::store::SpeakerStore;
 
-const db::TrackRow kTrack = imported_row("voice", 48000);
+const db::TrackRow kVoiceTrack = imported_row("voice", 48000);
 const db::TrackRow kOther = imported_row("guest", 48000);
 
 SpeakerRunId run_id(std::uint8_t n) { return *SpeakerRunId::parse(fmt::format("60000000-0000-4000-8000-{:012x}", n)); }
@@ -37,7 +37,7 @@ class SpeakerStoreRows : public ProjectDatabase {
  protected:
   void SetUp() override {
     ProjectDatabase::SetUp();
-    ASSERT_TRUE(kTrack.insert(conn()).has_value());
+    ASSERT_TRUE(kVoiceTrack.insert(conn()).has_value());
     ASSERT_TRUE(kOther.insert(conn()).has_value());
   }
 
@@ -57,7 +57,7 @@ class SpeakerStoreRows : public ProjectDatabase {
 };
 
 TEST_F(SpeakerStoreRows, LoadsEveryRunByIdWithBindingsAndCurrentRuns) {
-  add_run(1, kTrack, key_of(kTrack), 10);
+  add_run(1, kVoiceTrack, key_of(kVoiceTrack), 10);
   add_run(2, kOther, key_of(kOther), 20);
   const std::vector<std::pair<core::SpeakerSlot, std::optional<core::ParticipantId>>> unbound{
       {*core::SpeakerSlot::make(2), std::nullopt}};
@@ -66,17 +66,17 @@ TEST_F(SpeakerStoreRows, LoadsEveryRunByIdWithBindingsAndCurrentRuns) {
 
   const SpeakerStore store = load();
   ASSERT_EQ(store.runs.size(), 2U);
-  EXPECT_EQ(store.runs.at(run_id(1)).run.track_id, kTrack.id);
+  EXPECT_EQ(store.runs.at(run_id(1)).run.track_id, kVoiceTrack.id);
   EXPECT_EQ(store.runs.at(run_id(2)).run.created_at, 20);
   EXPECT_EQ(store.bindings, (std::vector<core::BindingRow>{{run_id(2), *core::SpeakerSlot::make(2), std::nullopt}}));
   EXPECT_EQ(store.current.size(), 1U);
   ASSERT_NE(store.current_run(kOther.id), nullptr);
   EXPECT_EQ(store.current_run(kOther.id)->run.id, run_id(2));
-  EXPECT_EQ(store.current_run(kTrack.id), nullptr);
+  EXPECT_EQ(store.current_run(kVoiceTrack.id), nullptr);
 }
 
 TEST_F(SpeakerStoreRows, AFaultInAnyTableFailsTheLoad) {
-  add_run(1, kTrack, key_of(kTrack), 10);
+  add_run(1, kVoiceTrack, key_of(kVoiceTrack), 10);
   exec(conn(), "PRAGMA ignore_check_constraints = ON; UPDATE speaker_runs SET frames = 0");
   auto store = SpeakerStore::load(conn());
   ASSERT_FALSE(store.has_value());
@@ -84,49 +84,49 @@ TEST_F(SpeakerStoreRows, AFaultInAnyTableFailsTheLoad) {
 }
 
 TEST_F(SpeakerStoreRows, TheCurrentRunIsReusedWhileItsFactsMatch) {
-  add_run(1, kTrack, key_of(kTrack), 10);
-  add_run(2, kTrack, key_of(kTrack), 50);  // newer, but not current
-  make_current(kTrack, 1);
+  add_run(1, kVoiceTrack, key_of(kVoiceTrack), 10);
+  add_run(2, kVoiceTrack, key_of(kVoiceTrack), 50);  // newer, but not current
+  make_current(kVoiceTrack, 1);
   const SpeakerStore store = load();
-  EXPECT_EQ(store.reusable(kTrack.id, key_of(kTrack)), run_id(1));
+  EXPECT_EQ(store.reusable(kVoiceTrack.id, key_of(kVoiceTrack)), run_id(1));
 }
 
 TEST_F(SpeakerStoreRows, OtherwiseTheNewestMatchingRunOfTheTrack) {
-  add_run(1, kTrack, key_of(kTrack), 10);
-  add_run(2, kTrack, key_of(kTrack), 30);
-  add_run(3, kTrack, key_of(kTrack, 96000), 90);  // other audio: the current run, but stale
-  add_run(4, kOther, key_of(kTrack), 99);         // same facts, another track
-  make_current(kTrack, 3);
+  add_run(1, kVoiceTrack, key_of(kVoiceTrack), 10);
+  add_run(2, kVoiceTrack, key_of(kVoiceTrack), 30);
+  add_run(3, kVoiceTrack, key_of(kVoiceTrack, 96000), 90);  // other audio: the current run, but stale
+  add_run(4, kOther, key_of(kVoiceTrack), 99);              // same facts, another track
+  make_current(kVoiceTrack, 3);
   const SpeakerStore store = load();
-  EXPECT_EQ(store.reusable(kTrack.id, key_of(kTrack)), run_id(2));
-  EXPECT_EQ(store.reusable(kTrack.id, key_of(kTrack, 96000)), run_id(3));
+  EXPECT_EQ(store.reusable(kVoiceTrack.id, key_of(kVoiceTrack)), run_id(2));
+  EXPECT_EQ(store.reusable(kVoiceTrack.id, key_of(kVoiceTrack, 96000)), run_id(3));
 
-  SpeakerRunKey resampled = key_of(kTrack);
+  SpeakerRunKey resampled = key_of(kVoiceTrack);
   resampled.resampled = true;
-  EXPECT_EQ(store.reusable(kTrack.id, resampled), std::nullopt);
-  SpeakerRunKey other_profile = key_of(kTrack);
+  EXPECT_EQ(store.reusable(kVoiceTrack.id, resampled), std::nullopt);
+  SpeakerRunKey other_profile = key_of(kVoiceTrack);
   other_profile.profile = "an older detector";
-  EXPECT_EQ(store.reusable(kTrack.id, other_profile), std::nullopt);
-  EXPECT_EQ(store.reusable(imported_row("nobody", 1).id, key_of(kTrack)), std::nullopt);
+  EXPECT_EQ(store.reusable(kVoiceTrack.id, other_profile), std::nullopt);
+  EXPECT_EQ(store.reusable(imported_row("nobody", 1).id, key_of(kVoiceTrack)), std::nullopt);
 }
 
 TEST_F(SpeakerStoreRows, ACurrentRunThatIsNotStoredIsPassedOver) {
-  add_run(1, kTrack, key_of(kTrack), 10);
+  add_run(1, kVoiceTrack, key_of(kVoiceTrack), 10);
   SpeakerStore store = load();
-  store.current.insert_or_assign(kTrack.id, run_id(9));
-  EXPECT_EQ(store.current_run(kTrack.id), nullptr);
-  EXPECT_EQ(store.reusable(kTrack.id, key_of(kTrack)), run_id(1));
+  store.current.insert_or_assign(kVoiceTrack.id, run_id(9));
+  EXPECT_EQ(store.current_run(kVoiceTrack.id), nullptr);
+  EXPECT_EQ(store.reusable(kVoiceTrack.id, key_of(kVoiceTrack)), run_id(1));
 }
 
 TEST_F(SpeakerStoreRows, ATracksRunIsReadWithTheGivenBindings) {
-  add_run(1, kTrack, key_of(kTrack), 10);
-  make_current(kTrack, 1);
+  add_run(1, kVoiceTrack, key_of(kVoiceTrack), 10);
+  make_current(kVoiceTrack, 1);
   const SpeakerStore store = load();
   const auto ann = *core::ParticipantId::parse("10000000-0000-4000-8000-000000000001");
   const std::vector<core::BindingRow> rows{{run_id(1), *core::SpeakerSlot::make(4), ann}};
   const auto bindings = core::Bindings::effective(rows, core::History{});
 
-  const auto detection = store.track_run(kTrack.id, bindings);
+  const auto detection = store.track_run(kVoiceTrack.id, bindings);
   ASSERT_TRUE(detection.has_value());
   EXPECT_EQ(detection->run_id, run_id(1));
   EXPECT_EQ(detection->bindings, bindings.of_run(run_id(1)));

@@ -28,8 +28,6 @@ using core::EngineError;
 using processing::job::StudioOutcome;
 
 const core::StudioSettings kOff{};
-const core::StudioSettings kCleanup{true, core::CleanupAmount::medium, false};
-const core::StudioSettings kLevels{false, core::CleanupAmount::medium, true};
 const core::StudioSettings kBoth{true, core::CleanupAmount::medium, true};
 
 core::RequestId request(std::uint8_t n) {

@@ -12,8 +12,13 @@
 #include "db/connection.h"
 #include "db/track_row.h"
 #include "dravenil-core/studio_record.h"
+#include "dravenil-core/studio_settings.h"
 
 namespace dravenil::session::testing {
+
+// Cleaning alone and levels alone, at the default amount.
+inline const core::StudioSettings kCleanup{true, core::CleanupAmount::medium, false};
+inline const core::StudioSettings kLevels{false, core::CleanupAmount::medium, true};
 
 inline core::ContentHash filled_hash(std::uint8_t fill) {
   core::ContentHash::Bytes bytes{};

@@ -36,9 +36,7 @@ using core::StudioStage;
 using processing::recovery::Lanes;
 
 const std::string kIdentity = "unit-3/25A100";
-const core::StudioSettings kCleanup{true, core::CleanupAmount::medium, false};
-const core::StudioSettings kLevels{false, core::CleanupAmount::medium, true};
-const core::StudioSettings kBoth{true, core::CleanupAmount::light, true};
+const core::StudioSettings kBothLight{true, core::CleanupAmount::light, true};
 
 void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -138,7 +136,7 @@ TEST_F(StudioRecovery, CurrentRecordsStayAndStaleOnesGoWithTheirFiles) {
   const auto pending =
       cached(1, key_of(1, kCleanup, StudioStage::processed), StudioStage::processed, StudioCacheState::pending);
   // Made with the other amount: its key no longer matches.
-  const auto stale = cached(1, key_of(1, kBoth, StudioStage::processed, filled_hash(9)), StudioStage::processed,
+  const auto stale = cached(1, key_of(1, kBothLight, StudioStage::processed, filled_hash(9)), StudioStage::processed,
                             StudioCacheState::effective);
   // A cleaned intermediate only serves levels.
   const auto cleaned =
@@ -292,9 +290,9 @@ TEST_F(StudioRecovery, LevelsKeepTheirBalanceWhenEveryVoiceIsCurrent) {
 }
 
 TEST_F(StudioRecovery, WithoutACleanedResultNoBalanceIsComputed) {
-  const auto effective = cached(0, key_of(0, kBoth, StudioStage::processed, filled_hash(3)), StudioStage::processed,
-                                StudioCacheState::effective, filled_hash(3));
-  store(kBoth, {effective});
+  const auto effective = cached(0, key_of(0, kBothLight, StudioStage::processed, filled_hash(3)),
+                                StudioStage::processed, StudioCacheState::effective, filled_hash(3));
+  store(kBothLight, {effective});
   auto loaded = load();
   ASSERT_TRUE(loaded.has_value()) << loaded.error().message();
   EXPECT_EQ(loaded->balance_id, std::nullopt);
@@ -334,13 +332,13 @@ TEST_F(StudioRecovery, ChangedLanesKeepTheLastLevelsResultUntilItIsRebuilt) {
 
 TEST_F(StudioRecovery, AProjectWithoutTracksReadsItsSwitches) {
   tracks = Tracks();
-  store(kBoth, {});
+  store(kBothLight, {});
   auto loaded = load();
   ASSERT_TRUE(loaded.has_value()) << loaded.error().message();
   EXPECT_TRUE(loaded->records.empty());
   EXPECT_TRUE(loaded->balance_inputs.empty());
   EXPECT_EQ(loaded->balance_id, std::nullopt);
-  EXPECT_EQ(loaded->switches, kBoth);
+  EXPECT_EQ(loaded->switches, kBothLight);
 }
 
 }  // namespace

@@ -57,8 +57,6 @@ class StudioStore : public ProjectDatabase {
   FakeCaches caches;
 };
 
-const core::StudioSettings kLevels{false, core::CleanupAmount::medium, true};
-
 TEST_F(StudioStore, FreshStoreHoldsNothingWithTheDefaultSwitches) {
   EXPECT_TRUE(store.records.empty());
   EXPECT_TRUE(store.retired.empty());

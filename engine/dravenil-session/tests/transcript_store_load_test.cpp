@@ -22,7 +22,7 @@ using core::EngineError;
 using core::Frames;
 
 const core::JobId kJob = *core::JobId::parse("60000000-0000-4000-8000-000000000001");
-const core::CutId kCut = *core::CutId::parse("20000000-0000-4000-8000-000000000001");
+const core::CutId kLoadedCut = *core::CutId::parse("20000000-0000-4000-8000-000000000001");
 
 class StoreLoad : public testing::NewOpen {
  protected:
@@ -68,13 +68,13 @@ TEST_F(StoreLoad, NewProjectLoadsEmptyAndCurrent) {
 TEST_F(StoreLoad, EveryStoredPartIsRead) {
   const core::StoredTranscript stored = transcript();
   core::membership::CutSource source;
-  source.cut_id = kCut;
-  source.run_id = kCut;
+  source.cut_id = kLoadedCut;
+  source.run_id = kLoadedCut;
   source.refs = {core::TokenRef::engine(stored.id, 0)};
   source.ranges = {core::FrameSpan{Frames{0}, Frames{4800}}};
   source.texts = {"hello"};
   const core::membership::KeptSource kept{
-      {core::RecordedToken{core::PauseRef{Frames{4800}, Frames{9000}}, Frames{4800}, Frames{9000}}}, kCut};
+      {core::RecordedToken{core::PauseRef{Frames{4800}, Frames{9000}}, Frames{4800}, Frames{9000}}}, kLoadedCut};
   core::StoredPass pass;
   pass.profile = "ctc-1";
   pass.content_hash = track.content_hash;

@@ -11,11 +11,6 @@ namespace dravenil::studio {
 
 namespace {
 
-struct Retired {
-  std::optional<core::StudioRecord> record;
-  audio::CacheDir cache;
-};
-
 std::filesystem::path sidecar_path(const audio::CacheDir& cache, const CacheId& id) {
   auto path = cache.processed_path(id.track, id.key);
   path.replace_extension("json");
@@ -25,6 +20,12 @@ std::filesystem::path sidecar_path(const audio::CacheDir& cache, const CacheId& 
 }  // namespace
 
 struct CacheUsers::Shared {
+  // A retired cache's record and folder, kept until its last user lets go.
+  struct Retired {
+    std::optional<core::StudioRecord> record;
+    audio::CacheDir cache;
+  };
+
   std::mutex counts_mutex;
   std::unordered_map<CacheId, std::size_t> counts;
   std::mutex retired_mutex;
@@ -83,7 +84,7 @@ std::expected<bool, StudioError> CacheUsers::retire_inner(const audio::CacheDir&
     std::lock_guard counts(shared_->counts_mutex);
     {
       std::lock_guard retired(shared_->retired_mutex);
-      auto [entry, fresh] = shared_->retired.try_emplace(id, Retired{std::nullopt, cache});
+      auto [entry, fresh] = shared_->retired.try_emplace(id, Shared::Retired{std::nullopt, cache});
       if (record) entry->second.record = std::move(record);
     }
     if (in_use(shared_->counts, id)) return false;

@@ -12,23 +12,15 @@
 #include "dravenil-core/try.h"
 #include "file_steps.h"
 #include "recording/source.h"
+#include "recording/source_io.h"
 
 namespace dravenil::session::recording::source {
 
 namespace {
 
 constexpr std::size_t kHeader = audio::recorded_caf::header_size;
-// Hashing, copying and comparing stream through one buffer of this size per file.
-constexpr std::size_t kChunk = 65536;
 // The finiteness scan reads 1024 frames at a time.
 constexpr std::size_t kScanBytes = 4096;
-// A frame count at or past this would overflow the byte count of a file.
-constexpr std::uint64_t kExtentLimit = std::uint64_t{1} << 62;
-
-core::EngineError unreadable(const std::filesystem::path& path, const char* reason) {
-  return core::EngineError::MediaUnreadable{path.string(), reason};
-}
-
 bool finite_samples(std::span<const std::uint8_t> bytes) {
   for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
     // Samples are little-endian on disk whatever the host.

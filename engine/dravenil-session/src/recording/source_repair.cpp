@@ -10,17 +10,11 @@
 #include "dravenil-core/try.h"
 #include "file_steps.h"
 #include "recording/source.h"
+#include "recording/source_io.h"
 
 namespace dravenil::session::recording::source {
 
 namespace {
-
-constexpr std::size_t kChunk = 65536;
-constexpr std::uint64_t kExtentLimit = std::uint64_t{1} << 62;
-
-core::EngineError unreadable(const std::filesystem::path& path, const char* reason) {
-  return core::EngineError::MediaUnreadable{path.string(), reason};
-}
 
 // Writes the sealed copy of the first `frames` frames of `source` at `sealed`,
 // through the pending file, so that a crash never leaves a sealed name on an
