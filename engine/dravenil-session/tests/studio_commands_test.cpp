@@ -13,6 +13,7 @@
 #include "db_fixture.h"
 #include "dravenil-audio/build_control.h"
 #include "dravenil-session/session/session.h"
+#include "dravenil-testing/ids.h"
 #include "session/core.h"
 #include "session/open.h"
 #include "session_fixture.h"
@@ -32,14 +33,7 @@ const core::StudioSettings kCleanup{true, core::CleanupAmount::medium, false};
 const core::StudioSettings kLevels{false, core::CleanupAmount::medium, true};
 const core::StudioSettings kBoth{true, core::CleanupAmount::medium, true};
 
-core::RequestId request(std::uint8_t n) {
-  core::Uuid::Bytes bytes{};
-  bytes[0] = 0x70;
-  bytes[6] = 0x40;
-  bytes[8] = 0x80;
-  bytes[15] = n;
-  return core::RequestId(core::Uuid(bytes));
-}
+using dravenil::test::request;
 
 // A pass that answers the worker from a script and records what it was given.
 class ScriptedPass : public studio::Pass {
