@@ -20,7 +20,8 @@ function(dravenil_library name)
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
   if(tests)
     add_executable(${name}-tests ${tests})
-    target_include_directories(${name}-tests PRIVATE ${dir}/src ${dir}/tests)
+    target_include_directories(${name}-tests PRIVATE ${dir}/src ${dir}/tests
+                               ${CMAKE_SOURCE_DIR}/engine/testing/include)
     target_link_libraries(${name}-tests PRIVATE ${name} ${ARG_PRIVATE_DEPENDS}
                           ${ARG_TEST_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name}-tests PRIVATE

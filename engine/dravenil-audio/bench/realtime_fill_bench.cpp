@@ -29,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace dravenil;
-using audio::Shared;
+using audio::PlaybackState;
 
 constexpr std::uint32_t rate = 48000;
 constexpr std::uint64_t frames = 20 * rate;
@@ -53,7 +53,7 @@ std::shared_ptr<const audio::TrackCache> write_cache(const fs::path& dir, int i)
   return std::make_shared<const audio::TrackCache>(std::move(*cache));
 }
 
-void top_up(Shared& state, std::vector<float>& scratch) {
+void top_up(PlaybackState& state, std::vector<float>& scratch) {
   for (std::size_t i = 0; i < state.strips.size(); ++i) {
     audio::SampleRing& ring = state.strips[i].ring;
     const std::uint64_t free = ring.capacity() - ring.buffered();
@@ -71,7 +71,7 @@ void run(const char* name, const std::vector<audio::TransportTrack>& inputs, con
   audio::MixMap mix;
   for (const auto& t : plan->tracks)
     if (t.lanes.size() > 1) mix[t.lanes[1]] = audio::TrackMix{second_lane_gain, false, false};
-  auto state = Shared::make(plan, 0, std::nullopt, mix);
+  auto state = PlaybackState::make(plan, 0, std::nullopt, mix);
   std::vector<float> scratch(8192);
   for (int i = 0; i < 30; ++i) top_up(*state, scratch);
   state->rolling = true;

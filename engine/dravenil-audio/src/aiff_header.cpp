@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "dravenil-audio/cache_dir.h"
+#include "dravenil-core/try.h"
 #include "file_io.h"
 
 namespace dravenil::audio::aiff {
@@ -55,9 +56,7 @@ core::Result<std::optional<AiffLayout>> read_header(const std::filesystem::path&
   const std::uint64_t length = *size;
 
   std::uint8_t head[12];
-  auto read = read_unless_ended(path, file.get(), 0, head, sizeof head);
-  if (!read) return std::unexpected(read.error());
-  if (!*read) return std::nullopt;
+  if (!DRAVENIL_TRY(read_unless_ended(path, file.get(), 0, head, sizeof head))) return std::nullopt;
   if (std::memcmp(head, "FORM", 4) != 0) return std::nullopt;
   const bool aifc = std::memcmp(head + 8, "AIFC", 4) == 0;
   if (!aifc && std::memcmp(head + 8, "AIFF", 4) != 0) return std::nullopt;
@@ -67,9 +66,7 @@ core::Result<std::optional<AiffLayout>> read_header(const std::filesystem::path&
   std::uint64_t offset = 12;
   while (!(common && sound_bytes)) {
     std::uint8_t chunk[8];
-    auto got = read_unless_ended(path, file.get(), offset, chunk, sizeof chunk);
-    if (!got) return std::unexpected(got.error());
-    if (!*got) {
+    if (!DRAVENIL_TRY(read_unless_ended(path, file.get(), offset, chunk, sizeof chunk))) {
       if (common) break;
       return std::nullopt;
     }
@@ -78,9 +75,9 @@ core::Result<std::optional<AiffLayout>> read_header(const std::filesystem::path&
       if (size < 18) return std::nullopt;
       const bool compressed = aifc && size >= 22;
       std::uint8_t body[22];
-      auto body_read = read_unless_ended(path, file.get(), offset + 8, body, compressed ? 22 : 18);
-      if (!body_read) return std::unexpected(body_read.error());
-      if (!*body_read) return std::nullopt;
+      if (!DRAVENIL_TRY(read_unless_ended(path, file.get(), offset + 8, body, compressed ? 22 : 18))) {
+        return std::nullopt;
+      }
       Common c;
       c.channels = be16s(body);
       c.frames = be32(body + 2);

@@ -13,6 +13,7 @@
 #include "dravenil-audio/packet_decoder.h"
 #include "dravenil-audio/peak_pyramid.h"
 #include "dravenil-audio/recorded_caf.h"
+#include "dravenil-core/try.h"
 #include "file_io.h"
 #include "rate_converter.h"
 #include "sample_writer.h"
@@ -78,46 +79,42 @@ core::Result<Sidecar> contained(const CacheDir& dir, const BuildRequest& request
 core::Result<Sidecar> commit(const CacheDir& dir, const BuildRequest& request, BuildControl& control,
                              const Sidecar& sidecar) {
   if (control.is_cancelled()) return std::unexpected(EngineError::Cancelled{});
-  if (auto r = detail::commit_data(dir, request.track); !r) return std::unexpected(r.error());
-  if (auto r = detail::commit_sidecar(dir, control, sidecar); !r) return std::unexpected(r.error());
+  DRAVENIL_TRY(detail::commit_data(dir, request.track));
+  DRAVENIL_TRY(detail::commit_sidecar(dir, control, sidecar));
   control.set_fraction(1.0f);
   return sidecar;
 }
 
 core::Result<Sidecar> build_media(const CacheDir& dir, const BuildRequest& request, BuildControl& control) {
   if (control.is_cancelled()) return std::unexpected(EngineError::Cancelled{});
-  auto decoder = MonoDecoder::open(request.source);
-  if (!decoder) return std::unexpected(decoder.error());
-  const PacketDecoder& source = decoder->source();
-  auto converter = RateConverter::make(request.source, source.sample_rate(), request.session_rate);
-  if (!converter) return std::unexpected(converter.error());
+  MonoDecoder decoder = DRAVENIL_TRY(MonoDecoder::open(request.source));
+  const PacketDecoder& source = decoder.source();
+  RateConverter converter =
+      DRAVENIL_TRY(RateConverter::make(request.source, source.sample_rate(), request.session_rate));
 
   const std::uint64_t declared = source.declared_frames().value_or(0);
   const std::uint64_t projected = projected_entry_bytes(declared, source.sample_rate(), request.session_rate);
-  auto writer = detail::SampleWriter::create(dir.temp_path(request.track, CacheFile::SampleFile), projected);
-  if (!writer) return std::unexpected(writer.error());
-  Stage stage{std::move(*writer), PyramidBuilder(), {}};
+  Stage stage{
+      DRAVENIL_TRY(detail::SampleWriter::create(dir.temp_path(request.track, CacheFile::SampleFile), projected)),
+      PyramidBuilder(),
+      {}};
 
   for (;;) {
-    auto block = decoder->next_block();
-    if (!block) return std::unexpected(block.error());
-    if (!*block) break;
-    if (auto r = converter->push(**block, stage); !r) return std::unexpected(r.error());
+    const std::optional<std::span<const float>> block = DRAVENIL_TRY(decoder.next_block());
+    if (!block) break;
+    DRAVENIL_TRY(converter.push(*block, stage));
     if (control.is_cancelled()) return std::unexpected(EngineError::Cancelled{});
     if (declared != 0) control.set_fraction(progress(source.delivered_frames(), declared));
   }
-  if (auto r = converter->finish(stage); !r) return std::unexpected(r.error());
+  DRAVENIL_TRY(converter.finish(stage));
   if (stage.writer.written() == 0) {
     return std::unexpected(EngineError::MediaUnreadable{request.source.string(), "decoded to no samples"});
   }
-  if (auto r = stage.writer.finish(); !r) return std::unexpected(r.error());
-  if (auto r = detail::write_pyramid(dir.temp_path(request.track, CacheFile::PeakPyramid), stage.pyramid, projected);
-      !r) {
-    return std::unexpected(r.error());
-  }
+  DRAVENIL_TRY(stage.writer.finish());
+  DRAVENIL_TRY(detail::write_pyramid(dir.temp_path(request.track, CacheFile::PeakPyramid), stage.pyramid, projected));
 
   const Sidecar sidecar{cache_format_version,      request.track,         request.content_hash,
-                        request.session_rate,      source.sample_rate(),  !converter->pass_through(),
+                        request.session_rate,      source.sample_rate(),  !converter.pass_through(),
                         source.max_channels() > 1, stage.writer.written()};
   return commit(dir, request, control, sidecar);
 }
@@ -148,8 +145,8 @@ core::Result<Sidecar> build_recorded(const CacheDir& dir, const BuildRequest& re
   if (*length != recorded_caf::header_size + 4 * frames) return std::unexpected(disagrees);
 
   const std::uint64_t projected = projected_entry_bytes(frames, request.session_rate, request.session_rate);
-  auto writer = detail::SampleWriter::create(dir.temp_path(request.track, CacheFile::SampleFile), projected);
-  if (!writer) return std::unexpected(writer.error());
+  detail::SampleWriter writer =
+      DRAVENIL_TRY(detail::SampleWriter::create(dir.temp_path(request.track, CacheFile::SampleFile), projected));
   PyramidBuilder pyramid;
 
   constexpr std::size_t chunk = 1024;
@@ -174,16 +171,14 @@ core::Result<Sidecar> build_recorded(const CacheDir& dir, const BuildRequest& re
       }
     }
     const std::span<const float> block(samples.data(), n);
-    if (auto w = writer->write(block); !w) return std::unexpected(w.error());
+    DRAVENIL_TRY(writer.write(block));
     pyramid.push(block);
     done += n;
     control.set_fraction(progress(done, frames));
     if (control.is_cancelled()) return std::unexpected(EngineError::Cancelled{});
   }
-  if (auto r = writer->finish(); !r) return std::unexpected(r.error());
-  if (auto r = detail::write_pyramid(dir.temp_path(request.track, CacheFile::PeakPyramid), pyramid, projected); !r) {
-    return std::unexpected(r.error());
-  }
+  DRAVENIL_TRY(writer.finish());
+  DRAVENIL_TRY(detail::write_pyramid(dir.temp_path(request.track, CacheFile::PeakPyramid), pyramid, projected));
   file->reset();
 
   const Sidecar sidecar{cache_format_version,
@@ -210,17 +205,13 @@ std::uint64_t projected_entry_bytes(std::uint64_t source_frames, std::uint32_t s
 }
 
 core::Result<Sidecar> build_entry(const CacheDir& dir, const BuildRequest& request, BuildControl& control) {
-  if (auto removed = dir.remove_entry(request.track); !removed) {
-    return std::unexpected(removed.error());
-  }
+  DRAVENIL_TRY(dir.remove_entry(request.track));
   return contained(dir, request, [&] { return build_media(dir, request, control); });
 }
 
 core::Result<Sidecar> build_recorded_entry(const CacheDir& dir, const BuildRequest& request,
                                            std::uint64_t sealed_frames, BuildControl& control) {
-  if (auto removed = dir.remove_entry(request.track); !removed) {
-    return std::unexpected(removed.error());
-  }
+  DRAVENIL_TRY(dir.remove_entry(request.track));
   return contained(dir, request, [&] { return build_recorded(dir, request, sealed_frames, control); });
 }
 

@@ -1,4 +1,5 @@
 #include "dravenil-audio/cache_dir.h"
+#include "dravenil-core/try.h"
 
 #include <unistd.h>
 #include <array>
@@ -88,7 +89,7 @@ core::Result<std::uint64_t> CacheDir::remove_temp_files() const {
     const fs::file_status status = it->symlink_status(ec);
     if (ec) return std::unexpected(dir::io_failure(it->path(), ec));
     if (temporary && fs::is_regular_file(status)) {
-      if (auto r = dir::remove_if_present(it->path()); !r) return std::unexpected(r.error());
+      DRAVENIL_TRY(dir::remove_if_present(it->path()));
       ++removed;
     }
   }

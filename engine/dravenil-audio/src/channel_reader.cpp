@@ -1,21 +1,19 @@
 #include "dravenil-audio/packet_decoder.h"
+#include "dravenil-core/try.h"
 
 #include <fmt/format.h>
 
 namespace dravenil::audio {
 
 core::Result<ChannelReader> ChannelReader::open(const std::filesystem::path& path) {
-  auto decoder = PacketDecoder::open(path);
-  if (!decoder) return std::unexpected(decoder.error());
-  return ChannelReader(std::move(*decoder));
+  return ChannelReader(DRAVENIL_TRY(PacketDecoder::open(path)));
 }
 
 core::Result<std::optional<std::span<const std::vector<float>>>> ChannelReader::next_block() {
   using Out = std::optional<std::span<const std::vector<float>>>;
-  auto next = decoder_.next_block();
-  if (!next) return std::unexpected(next.error());
-  if (!*next) return Out();
-  const Block& block = **next;
+  const std::optional<Block> next = DRAVENIL_TRY(decoder_.next_block());
+  if (!next) return Out();
+  const Block& block = *next;
   const std::size_t n = block.channels;
   if (per_channel_.empty()) {
     per_channel_.resize(n);

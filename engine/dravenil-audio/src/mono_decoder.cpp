@@ -1,18 +1,16 @@
 #include "dravenil-audio/packet_decoder.h"
+#include "dravenil-core/try.h"
 
 namespace dravenil::audio {
 
 core::Result<MonoDecoder> MonoDecoder::open(const std::filesystem::path& path) {
-  auto decoder = PacketDecoder::open(path);
-  if (!decoder) return std::unexpected(decoder.error());
-  return MonoDecoder(std::move(*decoder));
+  return MonoDecoder(DRAVENIL_TRY(PacketDecoder::open(path)));
 }
 
 core::Result<std::optional<std::span<const float>>> MonoDecoder::next_block() {
-  auto next = decoder_.next_block();
-  if (!next) return std::unexpected(next.error());
-  if (!*next) return std::optional<std::span<const float>>();
-  const Block& block = **next;
+  const std::optional<Block> next = DRAVENIL_TRY(decoder_.next_block());
+  if (!next) return std::optional<std::span<const float>>();
+  const Block& block = *next;
   const std::size_t n = block.channels;
   const std::size_t frames = block.frames();
   mono_.resize(frames);

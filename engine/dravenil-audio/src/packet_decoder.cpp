@@ -14,6 +14,7 @@ extern "C" {
 
 #include "aiff_header.h"
 #include "dravenil-audio/cache_dir.h"
+#include "dravenil-core/try.h"
 #include "gapless_trim.h"
 #include "media_input.h"
 #include "sample_convert.h"
@@ -111,6 +112,20 @@ struct PacketDecoder::State {
     avformat_close_input(&format);
   }
 
+  // The steps of opening, in order. The container format FFmpeg is told to
+  // read, or null to let it probe; refuses a damaged RF64/BW64 header.
+  core::Result<const AVInputFormat*> forced_format() const;
+  core::Result<void> open_container(const AVInputFormat* forced);
+  // The first decodable audio track; every other track is discarded.
+  core::Result<AVStream*> pick_stream();
+  core::Result<void> open_codec(const AVStream& track);
+  // The track's length as the container declares it, in frames.
+  std::optional<std::uint64_t> container_frames(const AVStream& track) const;
+  // This decoder's own trim (AIFF frame count, iTunes gapless tag), when one applies.
+  void choose_trim(const AVStream& track, const std::optional<aiff::AiffLayout>& aiff,
+                   std::optional<std::uint64_t> container_frames);
+  void declare_shape(const AVStream& track, std::optional<std::uint64_t> container_frames);
+
   // A failure of the demuxer: IoError when the file system failed under it.
   EngineError read_failure(int code) const {
     if (input.failure()) return dir::io_failure(path, input.failure());
@@ -201,120 +216,135 @@ PacketDecoder& PacketDecoder::operator=(PacketDecoder&&) noexcept = default;
 PacketDecoder::~PacketDecoder() = default;
 
 core::Result<PacketDecoder> PacketDecoder::open(const fs::path& path) {
-  const std::string where = path.string();
-  auto aiff = aiff::read_header(path);
-  if (!aiff) return std::unexpected(aiff.error());
-
-  auto input = detail::MediaInput::open(path);
-  if (!input) return std::unexpected(input.error());
-  auto state = std::make_unique<State>(std::move(*input));
+  const std::optional<aiff::AiffLayout> aiff = DRAVENIL_TRY(aiff::read_header(path));
+  auto state = std::make_unique<State>(DRAVENIL_TRY(detail::MediaInput::open(path)));
   state->path = path;
 
-  // RF64/BW64: FFmpeg's WAV reader reads them once the header passed the check.
-  auto wav64 = wav64::read_header(state->input.fd(), state->input.length());
-  if (!wav64) return std::unexpected(dir::io_failure(path, wav64.error()));
-  const AVInputFormat* forced = nullptr;
-  if (const auto* refusal = std::get_if<wav64::Refusal>(&*wav64)) {
-    return std::unexpected(EngineError::MediaUnreadable{where, std::string(wav64::refusal_message(refusal->code))});
-  }
-  if (std::holds_alternative<wav64::Wav64Header>(*wav64)) forced = av_find_input_format("wav");
+  const AVInputFormat* forced = DRAVENIL_TRY(state->forced_format());
+  DRAVENIL_TRY(state->open_container(forced));
+  const AVStream& track = *DRAVENIL_TRY(state->pick_stream());
+  DRAVENIL_TRY(state->open_codec(track));
+  const std::optional<std::uint64_t> container_frames = state->container_frames(track);
+  state->choose_trim(track, aiff, container_frames);
+  state->declare_shape(track, container_frames);
+  return PacketDecoder(std::move(state));
+}
 
-  AVIOContext* stream = state->input.stream();
-  state->format = avformat_alloc_context();
-  state->packet = av_packet_alloc();
-  state->frame = av_frame_alloc();
-  if (!stream || !state->format || !state->packet || !state->frame) {
-    return std::unexpected(unreadable(path, AVERROR(ENOMEM)));
+core::Result<const AVInputFormat*> PacketDecoder::State::forced_format() const {
+  auto wav64 = wav64::read_header(input.fd(), input.length());
+  if (!wav64) return std::unexpected(dir::io_failure(path, wav64.error()));
+  if (const auto* refusal = std::get_if<wav64::Refusal>(&*wav64)) {
+    return std::unexpected(
+        EngineError::MediaUnreadable{path.string(), std::string(wav64::refusal_message(refusal->code))});
   }
-  state->format->pb = stream;
-  state->format->io_open = refuse_nested_open;
+  // RF64/BW64: FFmpeg's WAV reader reads them once the header passed the check.
+  if (std::holds_alternative<wav64::Wav64Header>(*wav64)) return av_find_input_format("wav");
+  return nullptr;
+}
+
+core::Result<void> PacketDecoder::State::open_container(const AVInputFormat* forced) {
+  AVIOContext* stream = input.stream();
+  format = avformat_alloc_context();
+  packet = av_packet_alloc();
+  frame = av_frame_alloc();
+  if (!stream || !format || !packet || !frame) return std::unexpected(unreadable(path, AVERROR(ENOMEM)));
+  format->pb = stream;
+  format->io_open = refuse_nested_open;
   AVDictionary* options = nullptr;
   av_dict_set(&options, "format_whitelist", container_whitelist, 0);
   // The file name is passed only as the probe's extension hint; the bytes come
   // from the stream.
-  int r = avformat_open_input(&state->format, where.c_str(), forced, &options);
+  const std::string where = path.string();
+  const int r = avformat_open_input(&format, where.c_str(), forced, &options);
   av_dict_free(&options);
   if (r < 0) {
     // avformat_open_input frees the context on failure.
-    state->format = nullptr;
-    return std::unexpected(state->read_failure(r));
+    format = nullptr;
+    return std::unexpected(read_failure(r));
   }
   // Fills in what some containers (ADTS, MPEG audio) declare only inside the
   // stream; packets read here are kept for next_block.
-  if (r = avformat_find_stream_info(state->format, nullptr); r < 0 && state->input.failure()) {
-    return std::unexpected(state->read_failure(r));
+  if (const int found = avformat_find_stream_info(format, nullptr); found < 0 && input.failure()) {
+    return std::unexpected(read_failure(found));
   }
+  return {};
+}
 
+core::Result<AVStream*> PacketDecoder::State::pick_stream() {
   AVStream* track = nullptr;
-  for (unsigned i = 0; i < state->format->nb_streams; ++i) {
-    AVStream* s = state->format->streams[i];
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    AVStream* s = format->streams[i];
     if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && s->codecpar->codec_id != AV_CODEC_ID_NONE) {
       track = s;
       break;
     }
   }
-  if (!track) {
-    return std::unexpected(EngineError::MediaUnreadable{where, "no decodable audio track"});
-  }
+  if (!track) return std::unexpected(EngineError::MediaUnreadable{path.string(), "no decodable audio track"});
   if (track->codecpar->sample_rate <= 0) {
-    return std::unexpected(EngineError::MediaUnreadable{where, "unknown sample rate"});
+    return std::unexpected(EngineError::MediaUnreadable{path.string(), "unknown sample rate"});
   }
-  state->stream_index = track->index;
-  state->sample_rate = static_cast<std::uint32_t>(track->codecpar->sample_rate);
-  state->time_base = track->time_base;
+  stream_index = track->index;
+  sample_rate = static_cast<std::uint32_t>(track->codecpar->sample_rate);
+  time_base = track->time_base;
   // Only the chosen track's packets are of interest.
-  for (unsigned i = 0; i < state->format->nb_streams; ++i) {
-    if (state->format->streams[i] != track) state->format->streams[i]->discard = AVDISCARD_ALL;
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    if (format->streams[i] != track) format->streams[i]->discard = AVDISCARD_ALL;
   }
+  return track;
+}
 
-  const AVCodec* codec =
-      codec_taken(track->codecpar->codec_id) ? avcodec_find_decoder(track->codecpar->codec_id) : nullptr;
-  if (!codec) return std::unexpected(unreadable(path, AVERROR_DECODER_NOT_FOUND));
-  state->codec = avcodec_alloc_context3(codec);
-  if (!state->codec) return std::unexpected(unreadable(path, AVERROR(ENOMEM)));
-  if ((r = avcodec_parameters_to_context(state->codec, track->codecpar)) < 0) {
+core::Result<void> PacketDecoder::State::open_codec(const AVStream& track) {
+  const AVCodec* decoder =
+      codec_taken(track.codecpar->codec_id) ? avcodec_find_decoder(track.codecpar->codec_id) : nullptr;
+  if (!decoder) return std::unexpected(unreadable(path, AVERROR_DECODER_NOT_FOUND));
+  codec = avcodec_alloc_context3(decoder);
+  if (!codec) return std::unexpected(unreadable(path, AVERROR(ENOMEM)));
+  if (const int r = avcodec_parameters_to_context(codec, track.codecpar); r < 0) {
     return std::unexpected(unreadable(path, r));
   }
-  state->codec->pkt_timebase = track->time_base;
+  codec->pkt_timebase = track.time_base;
   // Gapless marks come out with the frames, so that this decoder decides which
   // trim applies (see apply_container_marks and trimmed).
-  state->codec->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
-  if ((r = avcodec_open2(state->codec, codec, nullptr)) < 0) {
-    return std::unexpected(unreadable(path, r));
-  }
+  codec->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
+  if (const int r = avcodec_open2(codec, decoder, nullptr); r < 0) return std::unexpected(unreadable(path, r));
+  return {};
+}
 
-  std::optional<std::uint64_t> container_frames;
-  if (track->duration != AV_NOPTS_VALUE && track->duration > 0) {
-    container_frames = static_cast<std::uint64_t>(
-        av_rescale_q(track->duration, track->time_base, AVRational{1, static_cast<int>(state->sample_rate)}));
-  }
+std::optional<std::uint64_t> PacketDecoder::State::container_frames(const AVStream& track) const {
+  if (track.duration == AV_NOPTS_VALUE || track.duration <= 0) return std::nullopt;
+  return static_cast<std::uint64_t>(
+      av_rescale_q(track.duration, track.time_base, AVRational{1, static_cast<int>(sample_rate)}));
+}
 
-  if (*aiff) {
-    state->trim_limit = (*aiff)->frames;
-  } else if (track->codecpar->codec_id == AV_CODEC_ID_AAC && track->codecpar->initial_padding == 0) {
-    const AVDictionaryEntry* tag = av_dict_get(state->format->metadata, "iTunSMPB", nullptr, 0);
-    if (!tag) tag = av_dict_get(track->metadata, "iTunSMPB", nullptr, 0);
-    if (tag) {
-      const Trim trim = trim_from_itunsmpb(tag->value, container_frames);
-      if (trim.limit) {
-        state->trim_limit = trim.limit;
-        state->trim_skip = trim.skip;
-        state->container_trim = false;
-      }
-    }
+void PacketDecoder::State::choose_trim(const AVStream& track, const std::optional<aiff::AiffLayout>& aiff,
+                                       std::optional<std::uint64_t> container_frames) {
+  if (aiff) {
+    trim_limit = aiff->frames;
+    return;
   }
+  if (track.codecpar->codec_id != AV_CODEC_ID_AAC || track.codecpar->initial_padding != 0) return;
+  const AVDictionaryEntry* tag = av_dict_get(format->metadata, "iTunSMPB", nullptr, 0);
+  if (!tag) tag = av_dict_get(track.metadata, "iTunSMPB", nullptr, 0);
+  if (!tag) return;
+  const Trim trim = trim_from_itunsmpb(tag->value, container_frames);
+  if (trim.limit) {
+    trim_limit = trim.limit;
+    trim_skip = trim.skip;
+    container_trim = false;
+  }
+}
 
+void PacketDecoder::State::declare_shape(const AVStream& track, std::optional<std::uint64_t> container_frames) {
   // FFmpeg knows the count even where the container names no positions.
-  if (track->codecpar->ch_layout.nb_channels > 0) {
-    state->declared_channels = static_cast<std::uint64_t>(track->codecpar->ch_layout.nb_channels);
+  if (track.codecpar->ch_layout.nb_channels > 0) {
+    declared_channels = static_cast<std::uint64_t>(track.codecpar->ch_layout.nb_channels);
   }
   // Fixed-size samples (PCM): packets are cut to whole frames.
-  if (const int bits = av_get_bits_per_sample(track->codecpar->codec_id); bits > 0) {
-    state->pcm_frame_bytes = bits / 8 * std::max(1, track->codecpar->ch_layout.nb_channels);
+  if (const int bits = av_get_bits_per_sample(track.codecpar->codec_id); bits > 0) {
+    pcm_frame_bytes = bits / 8 * std::max(1, track.codecpar->ch_layout.nb_channels);
   }
-  state->declared_frames = state->trim_limit ? state->trim_limit : container_frames;
-  state->channels = state->declared_channels && *state->declared_channels > 1 ? *state->declared_channels : 1;
-  return PacketDecoder(std::move(state));
+  declared_frames = trim_limit ? trim_limit : container_frames;
+  channels = declared_channels && *declared_channels > 1 ? *declared_channels : 1;
 }
 
 core::Result<std::optional<Block>> PacketDecoder::next_block() {
@@ -393,10 +423,6 @@ std::uint64_t PacketDecoder::delivered_frames() const { return state_->delivered
 std::uint64_t PacketDecoder::decoded_packets() const { return state_->decoded_packets; }
 const fs::path& PacketDecoder::path() const { return state_->path; }
 
-core::Result<MediaShape> probe(const fs::path& path) {
-  auto decoder = PacketDecoder::open(path);
-  if (!decoder) return std::unexpected(decoder.error());
-  return decoder->shape();
-}
+core::Result<MediaShape> probe(const fs::path& path) { return DRAVENIL_TRY(PacketDecoder::open(path)).shape(); }
 
 }  // namespace dravenil::audio

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "dravenil-core/try.h"
 #include "file_io.h"
 
 namespace dravenil::audio {
@@ -158,7 +159,7 @@ std::expected<bool, std::error_code> PyramidBuilder::write_checked(ByteSink& sin
   put_le(header + 8, total_, 8);
   put_le(header + 16, pyramid_first_level, 4);
   put_le(header + 20, pyramid_last_level, 4);
-  if (auto w = sink.write(header); !w) return std::unexpected(w.error());
+  DRAVENIL_TRY(sink.write(header));
 
   std::vector<std::uint8_t> bytes;
   for (std::uint32_t level = pyramid_first_level; level <= pyramid_last_level; ++level) {
@@ -169,7 +170,7 @@ std::expected<bool, std::error_code> PyramidBuilder::write_checked(ByteSink& sin
       put_le(&bytes[8 * i], std::bit_cast<std::uint32_t>(pairs_[i].min), 4);
       put_le(&bytes[8 * i + 4], std::bit_cast<std::uint32_t>(pairs_[i].max), 4);
     }
-    if (auto w = sink.write(bytes); !w) return std::unexpected(w.error());
+    DRAVENIL_TRY(sink.write(bytes));
   }
   return true;
 }

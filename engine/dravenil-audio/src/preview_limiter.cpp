@@ -1,4 +1,5 @@
 #include "dravenil-audio/preview_limiter.h"
+#include "dravenil-core/try.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,10 +71,9 @@ PreviewLimiter::PreviewLimiter(const PreviewSettings& settings, std::uint64_t wi
 
 std::expected<PreviewLimiter, PreviewError> PreviewLimiter::make(std::uint32_t rate, std::uint64_t max_block,
                                                                  float ceiling_db, float gain_db) {
-  auto settings = PreviewSettings::make(rate, gain_db, ceiling_db);
-  if (!settings) return std::unexpected(settings.error());
+  const PreviewSettings settings = DRAVENIL_TRY(PreviewSettings::make(rate, gain_db, ceiling_db));
   if (max_block == 0) return std::unexpected(PreviewError::SliceShape);
-  return allocate(*settings, max_block);
+  return allocate(settings, max_block);
 }
 
 PreviewLimiter PreviewLimiter::allocate(const PreviewSettings& settings, std::uint64_t max_block) {

@@ -23,8 +23,8 @@
 
 namespace dravenil::audio {
 
-// `State` is a pointer-like owner of a Shared (the transport uses
-// std::shared_ptr<Shared>); dropping it frees the state.
+// `State` is a pointer-like owner of a PlaybackState (the transport uses
+// std::shared_ptr<PlaybackState>); dropping it frees the state.
 template <class State>
 class Retirer {
  public:

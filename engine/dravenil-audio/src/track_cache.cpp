@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "dravenil-core/try.h"
 #include "file_io.h"
 
 namespace dravenil::audio {
@@ -37,7 +38,7 @@ core::Result<TrackCache> TrackCache::open_at(const std::filesystem::path& path, 
 
 core::Result<std::vector<float>> TrackCache::read(std::uint64_t start, std::uint64_t count, std::uint64_t end) const {
   std::vector<float> out(static_cast<std::size_t>(count), 0.0f);
-  if (auto r = read_into(start, out, end); !r) return std::unexpected(r.error());
+  DRAVENIL_TRY(read_into(start, out, end));
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "dravenil-core/try.h"
 #include "file_io.h"
 
 namespace dravenil::audio::wav64 {
@@ -187,9 +188,7 @@ std::optional<SampleFormat> sample_format(std::span<const std::uint8_t> body) {
 std::expected<HeaderOutcome, std::error_code> read_header(int fd, std::uint64_t length) {
   if (length <= 11) return NotRf64{};
   std::uint8_t head[12];
-  auto read = read_at(fd, 0, head, sizeof head);
-  if (!read) return std::unexpected(read.error());
-  if (!*read) return refuse(0);
+  if (!DRAVENIL_TRY(read_at(fd, 0, head, sizeof head))) return refuse(0);
   if (!is_id(head, "RF64") && !is_id(head, "BW64")) return NotRf64{};
   if (!is_id(head + 8, "WAVE")) return refuse(1);
   const std::uint32_t riff32 = le32(head + 4);

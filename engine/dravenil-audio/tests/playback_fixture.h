@@ -50,7 +50,7 @@ inline TransportTrack cache_track(std::shared_ptr<const TrackCache> cache, const
 
 // Fills every ring of `state` towards `target` buffered samples (capped at
 // its capacity and the state's end), as the prefetch thread would.
-inline void fill_rings(Shared& state, std::uint64_t target = UINT64_MAX) {
+inline void fill_rings(PlaybackState& state, std::uint64_t target = UINT64_MAX) {
   std::vector<float> scratch(8192);
   for (std::size_t i = 0; i < state.strips.size(); ++i) {
     SampleRing& ring = state.strips[i].ring;

@@ -18,13 +18,13 @@ class PrefetchFill : public testing::TransportFixture {
  protected:
   std::vector<float> scratch = std::vector<float>(prefetch::chunk_frames, 0.0f);
 
-  std::shared_ptr<Shared> state(const core::Playlist& playlist, std::vector<TransportTrack> ts,
-                                std::optional<PlayRange> range = std::nullopt) {
+  std::shared_ptr<PlaybackState> state(const core::Playlist& playlist, std::vector<TransportTrack> ts,
+                                       std::optional<PlayRange> range = std::nullopt) {
     auto plan = Plan::make(playlist, rate, std::move(ts), false);
-    return Shared::make(plan, range ? range->start : 0, range, MixMap{});
+    return PlaybackState::make(plan, range ? range->start : 0, range, MixMap{});
   }
 
-  static std::vector<std::uint64_t> buffered(const Shared& s) {
+  static std::vector<std::uint64_t> buffered(const PlaybackState& s) {
     std::vector<std::uint64_t> out;
     for (const TrackStrip& strip : s.strips) out.push_back(strip.ring.buffered());
     return out;

@@ -77,7 +77,7 @@ TEST(RealtimeAllocation, FillsAllocateNothingWhileStatesAreRepublished) {
     watched = watched_fills_on_this_thread();
   });
 
-  Retirer<std::shared_ptr<Shared>> retirer;
+  Retirer<std::shared_ptr<PlaybackState>> retirer;
   std::mt19937 random(7);
   MixMap mix;
   for (int round = 0; round < 150; ++round) {
@@ -85,11 +85,11 @@ TEST(RealtimeAllocation, FillsAllocateNothingWhileStatesAreRepublished) {
     const std::uint64_t landing = random() % 80000;
     std::optional<PlayRange> range;
     if (round % 5 == 4) range = PlayRange{landing, landing + 2000, 300};
-    auto next = Shared::make(source, landing, range, mix);
+    auto next = PlaybackState::make(source, landing, range, mix);
     fill_rings(*next, 24000);
     next->rolling = true;
     if (retirer.current() && round % 2 == 1) {
-      const Shared& old = **retirer.current();
+      const PlaybackState& old = **retirer.current();
       next->handover.from = &old;
       next->handover.from_played = old.played.load();
       next->handover.common = 4800;

@@ -29,9 +29,9 @@ class FillTest : public ::testing::Test {
   void SetUp() override { handle.running = true; }
 
   // A rolling state of `plan` at `landing` with full rings, published.
-  std::shared_ptr<Shared> play(std::shared_ptr<const Plan> plan, std::uint64_t landing = 0,
-                               std::optional<PlayRange> range = std::nullopt, MixMap mix = {}) {
-    auto s = Shared::make(std::move(plan), landing, range, mix);
+  std::shared_ptr<PlaybackState> play(std::shared_ptr<const Plan> plan, std::uint64_t landing = 0,
+                                      std::optional<PlayRange> range = std::nullopt, MixMap mix = {}) {
+    auto s = PlaybackState::make(std::move(plan), landing, range, mix);
     fill_rings(*s);
     s->rolling = true;
     handle.published = s.get();
@@ -124,7 +124,7 @@ TEST_F(FillTest, AStateWithoutTracksNeverUnderruns) {
 
 TEST_F(FillTest, RingsThatFallBehindLeaveTheTailSilentAndCountTheShortfall) {
   auto plan = Plan::make(whole(4000), 48000, {cache_track(ones, a)}, false);
-  auto s = Shared::make(plan, 0, std::nullopt, {});
+  auto s = PlaybackState::make(plan, 0, std::nullopt, {});
   fill_rings(*s, 10);
   s->rolling = true;
   handle.published = s.get();
@@ -160,7 +160,7 @@ TEST_F(FillTest, AHandoverFromAnotherStateIsAHardSwitch) {
   auto plan = Plan::make(whole(4000), 48000, {cache_track(ones, a)}, false);
   auto old_state = play(plan);
   fill(8);
-  auto stranger = Shared::make(plan, 0, std::nullopt, {});
+  auto stranger = PlaybackState::make(plan, 0, std::nullopt, {});
   auto next = play(plan, 2000);
   next->handover.from = stranger.get();
   next->handover.pending = true;
@@ -203,7 +203,7 @@ TEST_F(FillTest, AHandoverThatCannotSkipFarEnoughIsAHardSwitch) {
   auto plan = Plan::make(whole(4000), 48000, {cache_track(counting, b)}, false);
   auto old_state = play(plan);
   fill(8);
-  auto next = Shared::make(plan, 1000, std::nullopt, {});
+  auto next = PlaybackState::make(plan, 1000, std::nullopt, {});
   fill_rings(*next, 4);  // fewer than the 8 frames to skip
   next->rolling = true;
   next->handover.from = old_state.get();

@@ -13,7 +13,7 @@ namespace dravenil::audio {
 namespace {
 
 using namespace dravenil::audio::testing;
-using State = std::shared_ptr<Shared>;
+using State = std::shared_ptr<PlaybackState>;
 
 class RetirerTest : public ::testing::Test {
  protected:
@@ -21,7 +21,7 @@ class RetirerTest : public ::testing::Test {
   Retirer<State> retirer;
   std::shared_ptr<const Plan> plan = Plan::make(whole(48000), 48000, {}, false);
 
-  State state() { return Shared::make(plan, 0, std::nullopt, {}); }
+  State state() { return PlaybackState::make(plan, 0, std::nullopt, {}); }
   void fill() {
     std::vector<float> left(8), right(8);
     rt::fill(handle, left.data(), right.data(), 8);
@@ -32,7 +32,7 @@ TEST_F(RetirerTest, ARetiredStateLivesUntilTwoFurtherFillsBegan) {
   handle.running = true;
   retirer.publish(handle, state());
   fill();
-  std::weak_ptr<Shared> first = *retirer.current();
+  std::weak_ptr<PlaybackState> first = *retirer.current();
   retirer.publish(handle, state());  // first retired at stamp 1
   EXPECT_EQ(handle.published.load(), retirer.current()->get());
   EXPECT_EQ(retirer.retired(), 1U);
@@ -48,7 +48,7 @@ TEST_F(RetirerTest, ARetiredStateLivesUntilTwoFurtherFillsBegan) {
 
 TEST_F(RetirerTest, WithTheOutputStoppedASweepFreesEverything) {
   handle.running = true;
-  std::vector<std::weak_ptr<Shared>> olds;
+  std::vector<std::weak_ptr<PlaybackState>> olds;
   for (int i = 0; i < 5; ++i) {
     retirer.publish(handle, state());
     olds.push_back(*retirer.current());
@@ -65,7 +65,7 @@ TEST_F(RetirerTest, AFullRetireListIsEmptiedOnceAndCounted) {
   EXPECT_EQ(retirer.overflows(), 0U);
   handle.running = true;
   retirer.publish(handle, state());
-  std::weak_ptr<Shared> oldest = *retirer.current();
+  std::weak_ptr<PlaybackState> oldest = *retirer.current();
   for (std::size_t i = 0; i < Retirer<State>::limit; ++i) retirer.publish(handle, state());
   EXPECT_EQ(retirer.retired(), Retirer<State>::limit);
   EXPECT_FALSE(oldest.expired());
@@ -94,7 +94,7 @@ TEST_F(RetirerTest, FillsAreSilentBeforePublishingAfterStoppingAndAfterClearing)
   EXPECT_TRUE(silent());  // output stopped
   handle.running = true;
 
-  std::weak_ptr<Shared> current = s;
+  std::weak_ptr<PlaybackState> current = s;
   s.reset();
   retirer.clear(handle);
   EXPECT_TRUE(current.expired());

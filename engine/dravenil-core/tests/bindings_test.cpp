@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "test_ids.h"
+#include "dravenil-testing/ids.h"
 
 namespace dravenil::core {
 namespace {

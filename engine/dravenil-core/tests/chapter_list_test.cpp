@@ -2,6 +2,7 @@
 #include "dravenil-core/edit_history.h"
 #include "dravenil-core/edl/timeline.h"
 #include "dravenil-core/engine_error.h"
+#include "dravenil-testing/ids.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,7 @@ namespace {
 
 const TrackId kTrack = *TrackId::parse("00112233-4455-6677-8899-aabbccddeeff");
 
-RequestId request(std::uint8_t n) {
-  Uuid::Bytes bytes{};
-  bytes[0] = 0x40;
-  bytes[15] = n;
-  return RequestId(Uuid(bytes));
-}
+using dravenil::test::request;
 
 Frames f(std::uint64_t n) { return Frames{n}; }
 

@@ -1,6 +1,6 @@
 #include "dravenil-core/companion_records.h"
 
-#include "test_ids.h"
+#include "dravenil-testing/ids.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 namespace dravenil::core {
 namespace {
 
-RequestId request(std::uint8_t last) { return test::id_ending<RequestId>(last); }
+using dravenil::test::request;
 
 const PlanBasis basis{EditId{7}, Revision{3}};
 

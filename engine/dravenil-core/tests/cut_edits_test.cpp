@@ -1,6 +1,6 @@
 #include "dravenil-core/edit_history.h"
 
-#include "test_ids.h"
+#include "dravenil-testing/ids.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@ using test::id_ending;
 Cut cut(std::uint64_t start, std::uint64_t end, std::uint64_t fade = 0) {
   return Cut{Frames{start}, Frames{end}, Frames{fade}};
 }
-RequestId request(std::uint8_t n) { return id_ending<RequestId>(n); }
-CutId cut_id(std::uint8_t n) { return id_ending<CutId>(0x80 + n); }
+using dravenil::test::cut_id;
+using dravenil::test::request;
 
 EngineError reused(std::uint8_t n) { return EngineError::RequestIdReused{request(n)}; }
 EngineError not_active(std::uint8_t n) { return EngineError::CutNotActive{cut_id(n)}; }

@@ -3,6 +3,7 @@
 // A small transcript for the deletion planning tests: tokens written as
 // (kind, start, end[, track]) rows, with the active cuts and the cut tokens.
 
+#include "dravenil-testing/ids.h"
 #include "transcript/deletion/piece.h"
 #include "transcript/deletion/plan_input.h"
 #include "transcript/deletion/table.h"
@@ -34,12 +35,7 @@ inline TrackId track_id(std::size_t i) {
   return TrackId(Uuid(bytes));
 }
 
-inline CutId cut_id(std::uint8_t i) {
-  Uuid::Bytes bytes{};
-  bytes[0] = 0xC0;
-  bytes[15] = i;
-  return CutId(Uuid(bytes));
-}
+using dravenil::test::cut_id;
 
 inline TranscriptId transcript() {
   Uuid::Bytes bytes{};

@@ -1,6 +1,7 @@
 #include "dravenil-core/edit_history.h"
 #include "dravenil-core/edit_projection.h"
 #include "dravenil-core/session_snapshot.h"
+#include "dravenil-testing/ids.h"
 #include "edit_batch_summary.h"
 
 #include <gtest/gtest.h>
@@ -15,18 +16,8 @@ namespace {
 
 Frames f(std::uint64_t n) { return Frames{n}; }
 Cut cut(std::uint64_t start, std::uint64_t end, std::uint64_t fade = 0) { return Cut{f(start), f(end), f(fade)}; }
-RequestId request(std::uint8_t n) {
-  Uuid::Bytes bytes{};
-  bytes[0] = 0x40;
-  bytes[15] = n;
-  return RequestId(Uuid(bytes));
-}
-CutId cut_id(std::uint8_t n) {
-  Uuid::Bytes bytes{};
-  bytes[0] = 0xc0;
-  bytes[15] = n;
-  return CutId(Uuid(bytes));
-}
+using dravenil::test::cut_id;
+using dravenil::test::request;
 const TrackId track = *TrackId::parse("00112233-4455-6677-8899-aabbccddeeff");
 const ParticipantId someone = *ParticipantId::parse("11111111-2222-3333-4444-555555555555");
 

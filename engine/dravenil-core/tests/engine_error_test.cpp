@@ -1,5 +1,7 @@
 #include "dravenil-core/engine_error.h"
 
+#include "dravenil-testing/ids.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,11 +12,7 @@ namespace {
 
 using E = EngineError;
 
-Uuid uuid_ending(std::uint8_t last) {
-  Uuid::Bytes b{};
-  b[15] = last;
-  return Uuid(b);
-}
+using dravenil::test::uuid_ending;
 
 const TrackId track{uuid_ending(0x7a)};
 const CutId cut{uuid_ending(0xc7)};

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "test_ids.h"
+#include "dravenil-testing/ids.h"
 
 namespace dravenil::core {
 namespace {

@@ -3,7 +3,7 @@
 #include "transcript/membership/membership_measure.h"
 #include "transcript/membership/membership_runs.h"
 
-#include "test_ids.h"
+#include "dravenil-testing/ids.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +71,7 @@ Token sound(std::uint64_t start, std::uint64_t end) {
   return t;
 }
 
-CutId cut_id(std::uint8_t n) { return id_ending<CutId>(0x40 + n); }
+using dravenil::test::cut_id;
 ActiveCut cut(std::uint8_t n, std::uint64_t start, std::uint64_t end, std::uint64_t fade = 0) {
   return ActiveCut{cut_id(n), F(start), F(end), F(fade)};
 }

@@ -1,7 +1,7 @@
 #include "dravenil-core/edit_history.h"
 #include "dravenil-core/history_rows.h"
 
-#include "test_ids.h"
+#include "dravenil-testing/ids.h"
 
 #include <gtest/gtest.h>
 

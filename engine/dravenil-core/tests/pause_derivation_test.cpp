@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "dravenil-testing/ids.h"
 #include "level_fixture.h"
-#include "test_ids.h"
 
 namespace dravenil::core {
 namespace {

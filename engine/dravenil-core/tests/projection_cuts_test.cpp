@@ -1,6 +1,6 @@
 #include "dravenil-core/transcript/view/transcript_projection.h"
 
-#include "test_ids.h"
+#include "dravenil-testing/ids.h"
 
 #include <gtest/gtest.h>
 

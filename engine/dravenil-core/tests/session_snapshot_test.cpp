@@ -1,6 +1,6 @@
 #include "dravenil-core/session_snapshot.h"
 
-#include "test_ids.h"
+#include "dravenil-testing/ids.h"
 
 #include <gtest/gtest.h>
 

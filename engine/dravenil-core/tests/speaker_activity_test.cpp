@@ -3,7 +3,7 @@
 #include "dravenil-core/transcript/view/speaker_attribute.h"
 #include "transcript/speakers/detected_name.h"
 
-#include "test_ids.h"
+#include "dravenil-testing/ids.h"
 
 #include <gtest/gtest.h>
 

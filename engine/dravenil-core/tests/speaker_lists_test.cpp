@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "test_ids.h"
+#include "dravenil-testing/ids.h"
 
 namespace dravenil::core {
 namespace {

@@ -7,8 +7,8 @@
 #include "dravenil-core/history_rows.h"
 #include "dravenil-core/transcript/view/speaker_attribute.h"
 #include "dravenil-core/transcript/view/transcript_projection.h"
+#include "dravenil-testing/ids.h"
 #include "range_tests.h"
-#include "test_ids.h"
 
 namespace dravenil::core {
 namespace {

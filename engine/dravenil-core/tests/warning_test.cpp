@@ -1,6 +1,6 @@
 #include "dravenil-core/warning.h"
 
-#include "test_ids.h"
+#include "dravenil-testing/ids.h"
 
 #include <gtest/gtest.h>
 

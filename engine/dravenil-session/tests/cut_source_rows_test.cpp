@@ -8,6 +8,7 @@
 
 #include "db/cut_sources.h"
 #include "db_fixture.h"
+#include "dravenil-testing/ids.h"
 #include "project_fixture.h"
 #include "row_faults.h"
 
@@ -21,7 +22,7 @@ namespace cut_sources = db::cut_sources;
 
 const core::TranscriptId kTranscript = *core::TranscriptId::parse("71000000-0000-4000-8000-000000000000");
 
-core::CutId cut_id(int n) { return *core::CutId::parse(fmt::format("c0000000-0000-4000-8000-{:012}", n)); }
+using dravenil::test::cut_id;
 
 CutSource source(int cut, int run, CutSourceKind kind) {
   CutSource s;

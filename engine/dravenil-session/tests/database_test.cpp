@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "db/database.h"
+#include "db/uri_path.h"
 #include "db_fixture.h"
 #include "seed_rows.h"
 #include "temp_dir.h"

@@ -21,6 +21,7 @@
 #include "dravenil-core/edit_history.h"
 #include "dravenil-session/edits/commands.h"
 #include "dravenil-session/session/session.h"
+#include "dravenil-testing/ids.h"
 #include "edits/audio.h"
 #include "session/core.h"
 #include "session_fixture.h"
@@ -41,8 +42,8 @@ using testing::kSessionId;
 constexpr std::uint32_t kRate = 16000;
 constexpr std::uint64_t kTrackFrames = 20 * kRate;
 
-core::RequestId request(int n) { return *core::RequestId::parse(fmt::format("10000000-0000-4000-8000-{:012}", n)); }
-core::CutId cut_id(int n) { return *core::CutId::parse(fmt::format("20000000-0000-4000-8000-{:012}", n)); }
+using dravenil::test::cut_id;
+using dravenil::test::request;
 
 // Speech-like audio: one second of tone, half a second of silence, repeated.
 std::vector<float> bursts(std::uint64_t frames, double hz) {

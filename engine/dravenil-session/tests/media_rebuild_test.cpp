@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dravenil-audio/cache_dir.h"
+#include "dravenil-testing/ids.h"
 #include "media/rebuild.h"
 #include "open_session_fixture.h"
 #include "session/bundle.h"
@@ -15,7 +16,7 @@ namespace {
 
 using testing::kPlenty;
 
-core::RequestId request(int n) { return *core::RequestId::parse(fmt::format("{:08x}-1111-4111-8111-111111111111", n)); }
+using dravenil::test::request;
 
 // A project with three imported, ready tracks.
 class CacheRebuild : public testing::OpenSession {

@@ -8,14 +8,13 @@
 #include <thread>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "dravenil-audio/track_cache.h"
 #include "dravenil-audio/transport/realtime_fill.h"
 #include "dravenil-audio/transport/render_handle.h"
 #include "dravenil-audio/transport/transport.h"
 #include "dravenil-session/edits/commands.h"
 #include "dravenil-session/session/session.h"
+#include "dravenil-testing/ids.h"
 #include "session/core.h"
 #include "session_fixture.h"
 #include "temp_dir.h"
@@ -29,8 +28,8 @@ using core::Frames;
 constexpr std::uint32_t kRate = 8000;
 constexpr std::uint64_t kFrames = 8000;
 
-core::RequestId request(int n) { return *core::RequestId::parse(fmt::format("30000000-0000-4000-8000-{:012}", n)); }
-core::CutId cut_id(int n) { return *core::CutId::parse(fmt::format("40000000-0000-4000-8000-{:012}", n)); }
+using dravenil::test::cut_id;
+using dravenil::test::request;
 
 // Frames 2000..4000 of the track, placed exactly where asked.
 edits::CutCommand cut_command() {

@@ -6,6 +6,7 @@
 #include "companions/sources.h"
 #include "dravenil-audio/transport/transport.h"
 #include "dravenil-core/chapter_list.h"
+#include "dravenil-testing/ids.h"
 #include "projection_fixture.h"
 #include "snapshot/project.h"
 #include "snapshot/snapshot_store.h"
@@ -16,12 +17,7 @@ namespace {
 
 using testing::kSessionId;
 
-core::RequestId request(std::uint8_t n) {
-  core::Uuid::Bytes bytes{};
-  bytes[0] = 0x40;
-  bytes[15] = n;
-  return core::RequestId(core::Uuid(bytes));
-}
+using dravenil::test::request;
 
 core::Frames f(std::uint64_t n) { return core::Frames{n}; }
 

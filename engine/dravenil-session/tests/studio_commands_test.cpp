@@ -13,6 +13,7 @@
 #include "db_fixture.h"
 #include "dravenil-audio/build_control.h"
 #include "dravenil-session/session/session.h"
+#include "dravenil-testing/ids.h"
 #include "processing/commands.h"
 #include "processing/store.h"
 #include "session/core.h"
@@ -30,14 +31,7 @@ using processing::job::StudioOutcome;
 const core::StudioSettings kOff{};
 const core::StudioSettings kBoth{true, core::CleanupAmount::medium, true};
 
-core::RequestId request(std::uint8_t n) {
-  core::Uuid::Bytes bytes{};
-  bytes[0] = 0x70;
-  bytes[6] = 0x40;
-  bytes[8] = 0x80;
-  bytes[15] = n;
-  return core::RequestId(core::Uuid(bytes));
-}
+using dravenil::test::request;
 
 // A pass that answers the worker from a script and records what it was given.
 class ScriptedPass : public processing::Pass {

@@ -5,6 +5,7 @@
 
 #include "dravenil-core/token.h"
 #include "dravenil-core/transcript/view/token_index.h"
+#include "dravenil-testing/ids.h"
 #include "projection_fixture.h"
 #include "track_rows.h"
 #include "transcript/transcript_fields.h"
@@ -14,12 +15,7 @@ namespace {
 
 core::Frames f(std::uint64_t n) { return core::Frames{n}; }
 
-core::RequestId request(std::uint8_t n) {
-  core::Uuid::Bytes bytes{};
-  bytes[0] = 0x40;
-  bytes[15] = n;
-  return core::RequestId(core::Uuid(bytes));
-}
+using dravenil::test::request;
 
 core::TranscriptId transcript_id(std::uint8_t n) {
   core::Uuid::Bytes bytes{};

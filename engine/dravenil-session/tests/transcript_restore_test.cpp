@@ -12,6 +12,7 @@
 #include "dravenil-core/edit_history.h"
 #include "dravenil-session/session/session.h"
 #include "dravenil-session/transcript/restore_command.h"
+#include "dravenil-testing/ids.h"
 #include "session/core.h"
 #include "session_fixture.h"
 #include "temp_dir.h"
@@ -27,7 +28,7 @@ using core::Frames;
 
 constexpr std::uint32_t kRate = 16000;
 
-core::RequestId request(int n) { return *core::RequestId::parse(fmt::format("10000000-0000-4000-8000-{:012}", n)); }
+using dravenil::test::request;
 
 core::membership::CutSource source(const core::CutId& cut, const core::CutId& run, std::string text) {
   core::membership::CutSource made;

@@ -13,17 +13,17 @@ namespace dravenil::audio {
 
 using core::sat_sub;
 
-Shared* Inner::current() const {
+PlaybackState* ControlState::current() const {
   const auto& c = retirer.current();
   return c ? c->get() : nullptr;
 }
 
-const std::shared_ptr<Shared>* Inner::current_ptr() const {
+const std::shared_ptr<PlaybackState>* ControlState::current_ptr() const {
   const auto& c = retirer.current();
   return c ? &*c : nullptr;
 }
 
-std::uint64_t playhead(const Shared& state) {
+std::uint64_t playhead(const PlaybackState& state) {
   const std::uint64_t played = state.played.load(std::memory_order_acquire);
   if (state.schedule) {
     const CyclePass r = state.schedule->observe(played);
@@ -32,11 +32,11 @@ std::uint64_t playhead(const Shared& state) {
   return std::min(state.plan->length(), state.base + played);
 }
 
-std::uint64_t audible_count(const Shared& state) {
+std::uint64_t audible_count(const PlaybackState& state) {
   return std::max(sat_sub(state.played.load(std::memory_order_acquire), state.plan->latency()), state.floor);
 }
 
-std::uint64_t furthest_written(const Shared& state) {
+std::uint64_t furthest_written(const PlaybackState& state) {
   std::uint64_t w = 0;
   for (const TrackStrip& s : state.strips) w = std::max(w, s.ring.written.load(std::memory_order_acquire));
   return w;
@@ -46,24 +46,25 @@ Control::Control() : handle(std::make_shared<RenderHandle>()) {}
 
 Control::Guard Control::command() {
   Guard guard(mutex);
-  inner.retirer.sweep(*handle);
+  locked.retirer.sweep(*handle);
   return guard;
 }
 
-std::shared_ptr<Shared> Control::build(const Inner& in, std::shared_ptr<const Plan> plan, std::uint64_t landing,
-                                       std::optional<PlayRange> range, std::optional<PlayRange> next) const {
-  auto state = Shared::make(std::move(plan), landing, range, in.mix);
+std::shared_ptr<PlaybackState> Control::build(const ControlState& in, std::shared_ptr<const Plan> plan,
+                                              std::uint64_t landing, std::optional<PlayRange> range,
+                                              std::optional<PlayRange> next) const {
+  auto state = PlaybackState::make(std::move(plan), landing, range, in.mix);
   if (state->schedule && next) state->pend(next);
   return state;
 }
 
-void Control::notify(Inner& in) {
+void Control::notify(ControlState& in) {
   in.wake = true;
   wake_signal.notify_all();
 }
 
-void Control::enter(Inner& in, TransportState next) const {
-  Shared* s = in.current();
+void Control::enter(ControlState& in, TransportState next) const {
+  PlaybackState* s = in.current();
   if (next == TransportState::playing) {
     if (s) {
       if (in.state != TransportState::playing) s->starved.store(0, std::memory_order_relaxed);
@@ -75,14 +76,14 @@ void Control::enter(Inner& in, TransportState next) const {
   in.state = next;
 }
 
-void Control::publish(Inner& in, std::shared_ptr<Shared> state, TransportState next) {
+void Control::publish(ControlState& in, std::shared_ptr<PlaybackState> state, TransportState next) {
   in.retirer.publish(*handle, std::move(state));
   enter(in, next);
   notify(in);
 }
 
-void Control::watch(Inner& in) const {
-  Shared* s = in.current();
+void Control::watch(ControlState& in) const {
+  PlaybackState* s = in.current();
   if (!s) return;
   const std::uint64_t buffered = s->emptiest();
   const std::uint64_t played = s->played.load(std::memory_order_acquire);
@@ -105,7 +106,7 @@ void Control::watch(Inner& in) const {
   }
 }
 
-void Control::swap(Inner& in, SwapRequest request) {
+void Control::swap(ControlState& in, SwapRequest request) {
   // A swap while playing would prepare the new state without the lock and
   // hand over with a crossfade; until that path exists it gives up at once
   // and repositions, counted as a fallback so that the edit still shows as
@@ -116,9 +117,9 @@ void Control::swap(Inner& in, SwapRequest request) {
   reposition(in, request);
 }
 
-void Control::reposition(Inner& in, const SwapRequest& request) {
-  const std::shared_ptr<Shared>* old_ptr = in.current_ptr();
-  const Shared* old = old_ptr ? old_ptr->get() : nullptr;
+void Control::reposition(ControlState& in, const SwapRequest& request) {
+  const std::shared_ptr<PlaybackState>* old_ptr = in.current_ptr();
+  const PlaybackState* old = old_ptr ? old_ptr->get() : nullptr;
   const std::uint64_t head = old ? playhead(*old) : 0;
 
   std::uint64_t landing = 0;
@@ -157,8 +158,8 @@ void Control::reposition(Inner& in, const SwapRequest& request) {
 
 void Control::shut_down() {
   std::lock_guard guard(mutex);
-  inner.wake = true;
-  inner.quit = true;
+  locked.wake = true;
+  locked.quit = true;
   wake_signal.notify_all();
 }
 

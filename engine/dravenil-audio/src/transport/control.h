@@ -26,8 +26,9 @@ namespace dravenil::audio {
 
 class Plan;
 
-struct Inner {
-  Retirer<std::shared_ptr<Shared>> retirer;
+// What the control keeps under its mutex.
+struct ControlState {
+  Retirer<std::shared_ptr<PlaybackState>> retirer;
   // Swaps that fell back to a hard reposition, by reason.
   std::uint64_t timed_out = 0;
   std::uint64_t read_failed = 0;
@@ -41,8 +42,8 @@ struct Inner {
   TransportState state = TransportState::stopped;
 
   // The state last published, or null.
-  Shared* current() const;
-  const std::shared_ptr<Shared>* current_ptr() const;
+  PlaybackState* current() const;
+  const std::shared_ptr<PlaybackState>* current_ptr() const;
 };
 
 // Where a swap lands the playhead in the new plan: the old playhead mapped
@@ -72,49 +73,50 @@ class Control {
 
   // A new state of `plan` landing at `landing`, with the remembered mix,
   // looping `range` when given and queuing `next` after it.
-  std::shared_ptr<Shared> build(const Inner& inner, std::shared_ptr<const Plan> plan, std::uint64_t landing,
-                                std::optional<PlayRange> range, std::optional<PlayRange> next) const;
+  std::shared_ptr<PlaybackState> build(const ControlState& locked, std::shared_ptr<const Plan> plan,
+                                       std::uint64_t landing, std::optional<PlayRange> range,
+                                       std::optional<PlayRange> next) const;
 
   // Publishes `state` (retiring the current one), enters `next` and wakes
   // the prefetch thread.
-  void publish(Inner& inner, std::shared_ptr<Shared> state, TransportState next);
+  void publish(ControlState& locked, std::shared_ptr<PlaybackState> state, TransportState next);
 
   // Sets the transport state, keeping the current state's `rolling` flag
   // (and its starved count on entering `playing`) in step.
-  void enter(Inner& inner, TransportState next) const;
+  void enter(ControlState& locked, TransportState next) const;
 
   // The automatic transitions: buffering → playing once every ring holds
   // enough; playing → stopped at the end, → pausedBufferExhausted after
   // a quarter second of starvation.
-  void watch(Inner& inner) const;
+  void watch(ControlState& locked) const;
 
   // Lands `request` in a new published state.
-  void swap(Inner& inner, SwapRequest request);
+  void swap(ControlState& locked, SwapRequest request);
 
   // Asks the prefetch thread to end.
   void shut_down();
 
-  void notify(Inner& inner);
+  void notify(ControlState& locked);
 
   std::shared_ptr<RenderHandle> handle;
   std::mutex mutex;
-  Inner inner;
+  ControlState locked;  // under `mutex`
   std::condition_variable wake_signal;
 
  private:
-  void reposition(Inner& inner, const SwapRequest& request);
+  void reposition(ControlState& locked, const SwapRequest& request);
 };
 
 // The playhead of `state` in its programme: with a range, the range start
 // plus the offset in the cycle (the range end during the gap); without,
 // base + played, at most the programme length. No latency correction.
-std::uint64_t playhead(const Shared& state);
+std::uint64_t playhead(const PlaybackState& state);
 
 // The played count that is audible: played less the preview latency (at
 // least 0), never below the state's floor.
-std::uint64_t audible_count(const Shared& state);
+std::uint64_t audible_count(const PlaybackState& state);
 
 // The furthest position written into any ring of `state`.
-std::uint64_t furthest_written(const Shared& state);
+std::uint64_t furthest_written(const PlaybackState& state);
 
 }  // namespace dravenil::audio

@@ -11,7 +11,7 @@ namespace dravenil::audio::handover {
 
 using core::sat_sub;
 
-void begin(Shared& state, Shared& source, RenderHandle& handle) {
+void begin(PlaybackState& state, PlaybackState& source, RenderHandle& handle) {
   Handover& h = state.handover;
   const std::uint64_t played = state.played.load(std::memory_order_relaxed);
   const std::uint64_t available = std::min(sat_sub(state.end, played), state.emptiest());

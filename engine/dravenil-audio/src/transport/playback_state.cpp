@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dravenil-core/saturating.h"
+#include "dravenil-core/try.h"
 #include "transport/range_render.h"
 
 namespace dravenil::audio {
@@ -32,11 +33,11 @@ PreviewCell::PreviewCell(const PreviewSettings& settings, std::uint64_t fade_len
       fade_start(preview_latency(settings.rate)),
       fade_length(std::max<std::uint64_t>(fade_length, 1)) {}
 
-Shared::Shared(std::shared_ptr<const Plan> plan, std::span<const std::uint8_t> solo_flags)
+PlaybackState::PlaybackState(std::shared_ptr<const Plan> plan, std::span<const std::uint8_t> solo_flags)
     : plan(std::move(plan)), solo(solo_flags), handover(this->plan->constants.crossfade_length) {}
 
-std::shared_ptr<Shared> Shared::make(std::shared_ptr<const Plan> plan, std::uint64_t landing,
-                                     std::optional<PlayRange> range, const MixMap& mix) {
+std::shared_ptr<PlaybackState> PlaybackState::make(std::shared_ptr<const Plan> plan, std::uint64_t landing,
+                                                   std::optional<PlayRange> range, const MixMap& mix) {
   std::vector<std::vector<TrackMix>> mixes;
   std::vector<std::uint8_t> flags;
   mixes.reserve(plan->tracks.size());
@@ -47,7 +48,7 @@ std::shared_ptr<Shared> Shared::make(std::shared_ptr<const Plan> plan, std::uint
       flags.push_back(lanes.back().solo ? 1 : 0);
     }
   }
-  std::shared_ptr<Shared> state(new Shared(plan, flags));
+  std::shared_ptr<PlaybackState> state(new PlaybackState(plan, flags));
   const PlanConstants& c = plan->constants;
   state->strips.reserve(plan->tracks.size());
   std::size_t solo_base = 0;
@@ -67,7 +68,7 @@ std::shared_ptr<Shared> Shared::make(std::shared_ptr<const Plan> plan, std::uint
   return state;
 }
 
-core::Result<void> Shared::render_track(std::size_t i, std::uint64_t frame, std::span<float> out) const {
+core::Result<void> PlaybackState::render_track(std::size_t i, std::uint64_t frame, std::span<float> out) const {
   const TrackCache* cache = i < plan->tracks.size() && !plan->tracks[i].is_faulted() ? plan->source(i) : nullptr;
   if (cache == nullptr) {
     std::fill(out.begin(), out.end(), 0.0f);
@@ -76,13 +77,13 @@ core::Result<void> Shared::render_track(std::size_t i, std::uint64_t frame, std:
   return plan->render(*cache, frame, out);
 }
 
-core::Result<std::uint64_t> Shared::walk(std::size_t i, std::uint64_t p, std::span<float> out) const {
+core::Result<std::uint64_t> PlaybackState::walk(std::size_t i, std::uint64_t p, std::span<float> out) const {
   if (schedule) return range::render(*this, *schedule, i, p, out);
-  if (auto ok = render_track(i, core::sat_add(base, p), out); !ok) return std::unexpected(ok.error());
+  DRAVENIL_TRY(render_track(i, core::sat_add(base, p), out));
   return out.size();
 }
 
-void Shared::apply_mix(const MixMap& mix) {
+void PlaybackState::apply_mix(const MixMap& mix) {
   std::vector<std::uint8_t> flags;
   for (std::size_t t = 0; t < strips.size() && t < plan->tracks.size(); ++t) {
     const PlanTrack& track = plan->tracks[t];
@@ -100,11 +101,11 @@ void Shared::apply_mix(const MixMap& mix) {
   });
 }
 
-void Shared::pend(std::optional<PlayRange> range) {
+void PlaybackState::pend(std::optional<PlayRange> range) {
   if (schedule && range) schedule->replace(range);
 }
 
-std::uint64_t Shared::emptiest() const {
+std::uint64_t PlaybackState::emptiest() const {
   std::uint64_t least = UINT64_MAX;
   for (const TrackStrip& s : strips) least = std::min(least, s.ring.buffered());
   return least;

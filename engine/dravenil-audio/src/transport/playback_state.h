@@ -1,8 +1,8 @@
 #pragma once
 
-// One complete playback state, `Shared`: everything the realtime fill needs
-// to play the programme from one landing point, built by the control side
-// and published whole through the render handle. Its shape never changes
+// One complete playback state: everything the realtime fill needs to play
+// the programme from one landing point, built by the control side and
+// published whole through the render handle. Its shape never changes
 // once built; what moves while it is published is atomic or written by one
 // named thread only:
 //   - the realtime side: `played`, `starved`, ring `read`s, gain ramps,
@@ -30,7 +30,7 @@
 
 namespace dravenil::audio {
 
-class Shared;
+class PlaybackState;
 
 // The solo flag of every lane of every strip, the strips' lanes one after
 // another. The control side writes `solo_source` under the sequence
@@ -74,7 +74,7 @@ struct Handover {
   // Scratch of the same length for mixing the old state's strips.
   std::vector<float> capture;
   // The state handed over from, and its played count when catch-up began.
-  const Shared* from = nullptr;
+  const PlaybackState* from = nullptr;
   std::uint64_t from_played = 0;
   std::uint64_t skipped = 0;
   std::uint64_t common = 0;
@@ -97,16 +97,16 @@ struct PreviewCell {
   std::atomic<bool> fade_on{false};
 };
 
-class Shared {
+class PlaybackState {
  public:
   // The state of `plan` landing at programme frame `landing`, with the lane
   // mixes remembered in `mix`, playing `range` in a loop when given. The
   // only allocations of a state happen here.
-  static std::shared_ptr<Shared> make(std::shared_ptr<const Plan> plan, std::uint64_t landing,
-                                      std::optional<PlayRange> range, const MixMap& mix);
+  static std::shared_ptr<PlaybackState> make(std::shared_ptr<const Plan> plan, std::uint64_t landing,
+                                             std::optional<PlayRange> range, const MixMap& mix);
 
-  Shared(const Shared&) = delete;
-  Shared& operator=(const Shared&) = delete;
+  PlaybackState(const PlaybackState&) = delete;
+  PlaybackState& operator=(const PlaybackState&) = delete;
 
   // Renders `out.size()` samples of track `i` for the ring at played
   // position `p`: the looping range when the state has a schedule, else
@@ -153,11 +153,11 @@ class Shared {
   std::atomic<bool> rolling{false};
 
  private:
-  Shared(std::shared_ptr<const Plan> plan, std::span<const std::uint8_t> solo_flags);
+  PlaybackState(std::shared_ptr<const Plan> plan, std::span<const std::uint8_t> solo_flags);
 };
 
 template <class Piece>
-void Shared::spans(std::uint64_t from, std::uint64_t count, Piece&& piece) const {
+void PlaybackState::spans(std::uint64_t from, std::uint64_t count, Piece&& piece) const {
   if (!schedule) {
     piece(base + from, std::uint64_t{0}, count);
     return;

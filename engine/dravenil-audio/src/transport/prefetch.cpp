@@ -15,7 +15,7 @@ namespace dravenil::audio::prefetch {
 
 using core::sat_sub;
 
-std::optional<FillFailure> fill(Shared& state, std::span<float> scratch, std::size_t chunk, std::uint64_t target,
+std::optional<FillFailure> fill(PlaybackState& state, std::span<float> scratch, std::size_t chunk, std::uint64_t target,
                                 std::span<std::uint64_t> budgets, std::size_t tracks) {
   // A queued range must not wait behind seconds of buffered loops.
   if (state.schedule) target = std::min(target, state.plan->constants.rate);
@@ -49,10 +49,10 @@ namespace {
 // then as much as the rings hold. The mutex is held on entry and on return,
 // released while reading.
 void pass(Control& control, Control::Guard& lock, std::span<float> scratch) {
-  Inner& in = control.inner;
-  const std::shared_ptr<Shared>* current = in.current_ptr();
+  ControlState& in = control.locked;
+  const std::shared_ptr<PlaybackState>* current = in.current_ptr();
   if (!control.handle->running.load(std::memory_order_seq_cst) || !current) return;
-  std::shared_ptr<Shared> state = *current;
+  std::shared_ptr<PlaybackState> state = *current;
   lock.unlock();
 
   std::vector<std::uint64_t> budgets(state->strips.size(), unlimited);
@@ -64,7 +64,7 @@ void pass(Control& control, Control::Guard& lock, std::span<float> scratch) {
       if (failure->track < state->plan->tracks.size())
         state->plan->tracks[failure->track].faulted.store(true, std::memory_order_release);
       // A failure of a plan replaced meanwhile only marks its track.
-      const Shared* now = in.current();
+      const PlaybackState* now = in.current();
       if (now && now->plan == state->plan && in.state != TransportState::stopped)
         control.enter(in, TransportState::paused);
     }
@@ -82,7 +82,7 @@ void pass(Control& control, Control::Guard& lock, std::span<float> scratch) {
 
 void run(const std::shared_ptr<Control>& control, std::chrono::milliseconds period) {
   std::vector<float> scratch(chunk_frames, 0.0f);
-  Inner& in = control->inner;
+  ControlState& in = control->locked;
   Control::Guard lock(control->mutex);
   for (;;) {
     if (in.wake) {

@@ -18,7 +18,7 @@
 namespace dravenil::audio {
 
 class Control;
-class Shared;
+class PlaybackState;
 
 namespace prefetch {
 
@@ -36,7 +36,7 @@ struct FillFailure {
 // range plays), its capacity, the state's end and the track's budget, which
 // is charged with what was asked. Reads go through `scratch` in chunks of
 // at most `chunk` frames. Stops at the first failed read.
-std::optional<FillFailure> fill(Shared& state, std::span<float> scratch, std::size_t chunk, std::uint64_t target,
+std::optional<FillFailure> fill(PlaybackState& state, std::span<float> scratch, std::size_t chunk, std::uint64_t target,
                                 std::span<std::uint64_t> budgets, std::size_t tracks);
 
 // The thread body: a pass whenever woken, else every `period`, until the

@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "dravenil-core/saturating.h"
+#include "dravenil-core/try.h"
 #include "transport/playback_state.h"
 #include "transport/schedule.h"
 
 namespace dravenil::audio::range {
 
-core::Result<std::uint64_t> render(const Shared& state, Schedule& schedule, std::size_t track, std::uint64_t position,
-                                   std::span<float> out) {
+core::Result<std::uint64_t> render(const PlaybackState& state, Schedule& schedule, std::size_t track,
+                                   std::uint64_t position, std::span<float> out) {
   std::uint64_t written = 0;
   for (const TrackStrip& s : state.strips) written = std::max(written, s.ring.written.load(std::memory_order_acquire));
   const std::uint64_t audible =
@@ -23,7 +24,7 @@ core::Result<std::uint64_t> render(const Shared& state, Schedule& schedule, std:
   }
   const std::uint64_t n = std::min<std::uint64_t>(out.size(), len - r.offset);
   const std::span<float> body = out.first(static_cast<std::size_t>(n));
-  if (auto ok = state.render_track(track, r.start + r.offset, body); !ok) return std::unexpected(ok.error());
+  DRAVENIL_TRY(state.render_track(track, r.start + r.offset, body));
   const std::uint64_t edge = state.plan->constants.edge_fade;
   if (edge != 0) {
     for (std::uint64_t j = 0; j < n; ++j) {

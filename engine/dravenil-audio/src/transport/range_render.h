@@ -13,7 +13,7 @@
 namespace dravenil::audio {
 
 class Schedule;
-class Shared;
+class PlaybackState;
 
 namespace range {
 
@@ -22,8 +22,8 @@ namespace range {
 // of samples produced. The body is the track's edited programme with its
 // first and last `edge fade` frames faded (its first and last samples are
 // silent); the gap is zeros. A read failure is returned.
-core::Result<std::uint64_t> render(const Shared& state, Schedule& schedule, std::size_t track, std::uint64_t position,
-                                   std::span<float> out);
+core::Result<std::uint64_t> render(const PlaybackState& state, Schedule& schedule, std::size_t track,
+                                   std::uint64_t position, std::span<float> out);
 
 }  // namespace range
 

@@ -12,7 +12,7 @@ namespace dravenil::audio::range {
 using core::sat_add;
 using core::sat_sub;
 
-std::optional<RangeRest> rest(const Shared& state, std::uint64_t behind) {
+std::optional<RangeRest> rest(const PlaybackState& state, std::uint64_t behind) {
   if (!state.schedule) return std::nullopt;
   const Schedule& schedule = *state.schedule;
   const std::uint64_t c = audible_count(state);
@@ -38,7 +38,7 @@ std::optional<RangeRest> rest(const Shared& state, std::uint64_t behind) {
   return RangeRest{r.start, r.end, r.gap, r.start};
 }
 
-std::optional<PlayRange> carried(const Shared* current, const Plan& plan) {
+std::optional<PlayRange> carried(const PlaybackState* current, const Plan& plan) {
   if (!current || !current->schedule) return std::nullopt;
   const CyclePass r = current->schedule->observe(current->played.load(std::memory_order_acquire));
   const core::Playlist& old = current->plan->kept;
@@ -48,7 +48,7 @@ std::optional<PlayRange> carried(const Shared* current, const Plan& plan) {
   return PlayRange{start, end, r.gap};
 }
 
-std::optional<Before> stretches(const Shared& old, std::uint64_t old_played, std::uint64_t new_played) {
+std::optional<Before> stretches(const PlaybackState& old, std::uint64_t old_played, std::uint64_t new_played) {
   if (!old.schedule) return std::nullopt;
   return Before::after(old.plan->kept, old.schedule->table(furthest_written(old)), old_played,
                        old.before ? &*old.before : nullptr, new_played, old.plan->constants.rate);

@@ -59,7 +59,7 @@ void crossfade_tail(const Handover& handover, std::uint32_t& position, float* ou
   }
 }
 
-void add_strip(Shared& state, std::size_t index, std::uint64_t frame, float* out, std::uint64_t count) {
+void add_strip(PlaybackState& state, std::size_t index, std::uint64_t frame, float* out, std::uint64_t count) {
   TrackStrip& strip = state.strips[index];
   Gains gains = strip.gains(core::Frames{frame}, state.solo.solo_active);
   const std::uint64_t k = std::min(strip.ring.buffered(), count);
@@ -67,20 +67,21 @@ void add_strip(Shared& state, std::size_t index, std::uint64_t frame, float* out
   gains.finish();
 }
 
-void pull(Shared& state, float* out, std::uint64_t count) {
+void pull(PlaybackState& state, float* out, std::uint64_t count) {
   const std::uint64_t played = state.played.load(std::memory_order_relaxed);
   state.spans(played, count, [&](std::uint64_t frame, std::uint64_t offset, std::uint64_t n) {
     for (std::size_t i = 0; i < state.strips.size(); ++i) add_strip(state, i, frame, out + offset, n);
   });
 }
 
-std::uint64_t render(RenderHandle& handle, Shared* state, Shared* source, float* left, float* right, std::uint64_t n) {
+std::uint64_t render(RenderHandle& handle, PlaybackState* state, PlaybackState* source, float* left, float* right,
+                     std::uint64_t n) {
   zero(left, n);
   if (state == nullptr) {
     copy(left, right, n);
     return n;
   }
-  Shared& s = *state;
+  PlaybackState& s = *state;
   if (source != nullptr) handover::begin(s, *source, handle);
   if (!s.rolling.load(std::memory_order_acquire)) {
     crossfade_tail(s.handover, s.handover.position, left, n);
@@ -126,9 +127,9 @@ std::uint64_t fill(RenderHandle& handle, float* left, float* right, std::uint64_
     return frames;
   }
   handle.fills.fetch_add(1, std::memory_order_seq_cst);
-  Shared* state = handle.published.load(std::memory_order_seq_cst);
-  Shared* previous = handle.in_use.exchange(state, std::memory_order_seq_cst);
-  Shared* source = nullptr;
+  PlaybackState* state = handle.published.load(std::memory_order_seq_cst);
+  PlaybackState* previous = handle.in_use.exchange(state, std::memory_order_seq_cst);
+  PlaybackState* source = nullptr;
   if (state != nullptr && state->handover.pending.exchange(false, std::memory_order_acq_rel)) {
     if (state->handover.from != nullptr && state->handover.from == previous)
       source = previous;

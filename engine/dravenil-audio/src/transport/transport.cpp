@@ -66,7 +66,7 @@ core::Result<void> Transport::load_with_preview(const core::Playlist& playlist, 
   if (preview && preview->rate != rate) return std::unexpected(invalid_range());
   auto plan = Plan::make(playlist, rate, std::move(tracks), monitor_original, preview);
   auto lock = control_->command();
-  Inner& in = control_->inner;
+  ControlState& in = control_->locked;
   auto carried = range::carried(in.current(), *plan);
   control_->swap(in, SwapRequest{std::move(plan), SwapAnchor{}, carried, std::nullopt, false});
   return {};
@@ -74,8 +74,8 @@ core::Result<void> Transport::load_with_preview(const core::Playlist& playlist, 
 
 core::Result<void> Transport::play() {
   auto lock = control_->command();
-  Inner& in = control_->inner;
-  Shared* s = in.current();
+  ControlState& in = control_->locked;
+  PlaybackState* s = in.current();
   if (s) {
     if (auto e = unready_track(*s->plan)) return std::unexpected(std::move(*e));
   }
@@ -89,14 +89,14 @@ core::Result<void> Transport::play() {
 
 void Transport::pause() {
   auto lock = control_->command();
-  Inner& in = control_->inner;
+  ControlState& in = control_->locked;
   control_->enter(in, in.state == TransportState::stopped ? TransportState::stopped : TransportState::paused);
 }
 
 void Transport::seek(std::uint64_t frame) {
   auto lock = control_->command();
-  Inner& in = control_->inner;
-  const Shared* s = in.current();
+  ControlState& in = control_->locked;
+  const PlaybackState* s = in.current();
   if (!s) return;
   control_->swap(in, SwapRequest{s->plan, SwapAnchor{frame}, std::nullopt, std::nullopt, true});
 }
@@ -107,8 +107,8 @@ core::Result<void> Transport::play_range(std::uint64_t start, std::uint64_t end,
   const auto waiting_since = std::chrono::steady_clock::now();
   for (int phase = 0;; phase = 1) {
     auto lock = control_->command();
-    Inner& in = control_->inner;
-    Shared* s = in.current();
+    ControlState& in = control_->locked;
+    PlaybackState* s = in.current();
     if (!s) return {};
     const Plan& plan = *s->plan;
     const std::uint64_t len = plan.length();
@@ -143,7 +143,7 @@ core::Result<void> Transport::play_range(std::uint64_t start, std::uint64_t end,
     if (playing) {
       if (phase == 0 && s->handover.pending.load(std::memory_order_acquire)) {
         // Keeps the state alive while the lock is let go.
-        const std::shared_ptr<Shared> held = *in.current_ptr();
+        const std::shared_ptr<PlaybackState> held = *in.current_ptr();
         lock.unlock();
         while (held->handover.pending.load(std::memory_order_acquire) &&
                control_->handle->running.load(std::memory_order_seq_cst) &&
@@ -164,17 +164,17 @@ core::Result<void> Transport::play_range(std::uint64_t start, std::uint64_t end,
 
 std::optional<RangeRest> Transport::range_rest(std::uint64_t behind) {
   auto lock = control_->command();
-  const Shared* s = control_->inner.current();
+  const PlaybackState* s = control_->locked.current();
   if (!s) return std::nullopt;
   return range::rest(*s, behind);
 }
 
 Position Transport::position() {
   auto lock = control_->command();
-  Inner& in = control_->inner;
+  ControlState& in = control_->locked;
   control_->watch(in);
   Position p;
-  if (const Shared* s = in.current()) {
+  if (const PlaybackState* s = in.current()) {
     const std::uint64_t c = audible_count(*s);
     if (s->schedule) {
       const CyclePass r = s->schedule->observe(c);
@@ -203,7 +203,7 @@ void Transport::end() {
   if (prefetch_ && prefetch_->joinable()) prefetch_->join();
   prefetch_.reset();
   std::lock_guard guard(control_->mutex);
-  control_->inner.retirer.clear(h);
+  control_->locked.retirer.clear(h);
 }
 
 std::shared_ptr<RenderHandle> Transport::shutdown() && {
@@ -216,8 +216,8 @@ std::shared_ptr<RenderHandle> Transport::shutdown() && {
 void Transport::engine_started() {
   std::lock_guard guard(control_->mutex);
   control_->handle->running.store(true, std::memory_order_seq_cst);
-  control_->inner.retirer.sweep(*control_->handle);
-  control_->notify(control_->inner);
+  control_->locked.retirer.sweep(*control_->handle);
+  control_->notify(control_->locked);
 }
 
 void Transport::engine_stopped() {
@@ -226,7 +226,7 @@ void Transport::engine_stopped() {
   h.running.store(false, std::memory_order_seq_cst);
   h.wait_idle();
   h.in_use.store(nullptr, std::memory_order_seq_cst);
-  control_->inner.retirer.sweep(h);
+  control_->locked.retirer.sweep(h);
 }
 
 void Transport::set_xrun_count(std::uint64_t total) { control_->handle->xruns.store(total, std::memory_order_relaxed); }
@@ -234,7 +234,7 @@ void Transport::set_xrun_count(std::uint64_t total) { control_->handle->xruns.st
 std::vector<EngineError> Transport::faulted_tracks() {
   auto lock = control_->command();
   std::vector<EngineError> out;
-  if (const Shared* s = control_->inner.current()) {
+  if (const PlaybackState* s = control_->locked.current()) {
     for (const PlanTrack& t : s->plan->tracks) {
       if (t.is_faulted()) out.emplace_back(EngineError::CacheUnreadable{t.track});
     }
@@ -244,16 +244,16 @@ std::vector<EngineError> Transport::faulted_tracks() {
 
 std::uint64_t Transport::retire_overflows() {
   auto lock = control_->command();
-  return control_->inner.retirer.overflows();
+  return control_->locked.retirer.overflows();
 }
 
 bool Transport::monitor_adjusted() {
   auto lock = control_->command();
-  const Shared* s = control_->inner.current();
+  const PlaybackState* s = control_->locked.current();
   if (!s) return false;
   for (const PlanTrack& t : s->plan->tracks) {
     for (const core::LaneId& lane : t.lanes) {
-      const TrackMix m = strip::remembered(control_->inner.mix, t.lanes, lane);
+      const TrackMix m = strip::remembered(control_->locked.mix, t.lanes, lane);
       if (m.mute || m.solo || stored_gain(m.gain) != 1.0f) return true;
     }
   }
@@ -262,8 +262,8 @@ bool Transport::monitor_adjusted() {
 
 void Transport::apply(const std::vector<LaneMixChange>& changes) {
   auto lock = control_->command();
-  Inner& in = control_->inner;
-  Shared* s = in.current();
+  ControlState& in = control_->locked;
+  PlaybackState* s = in.current();
   if (!s) return;
   std::vector<std::pair<std::size_t, bool>> solos;
   for (const LaneMixChange& c : changes) {
@@ -285,7 +285,7 @@ void Transport::apply(const std::vector<LaneMixChange>& changes) {
 
 std::uint64_t Transport::mask_bytes() {
   auto lock = control_->command();
-  const Shared* s = control_->inner.current();
+  const PlaybackState* s = control_->locked.current();
   if (!s) return 0;
   std::uint64_t bytes = 0;
   for (const PlanTrack& t : s->plan->tracks) {
@@ -298,7 +298,7 @@ SwapStats Transport::swap_stats() {
   SwapStats stats;
   {
     auto lock = control_->command();
-    const Inner& in = control_->inner;
+    const ControlState& in = control_->locked;
     stats.buffering_fallbacks = BufferingFallbacks{in.timed_out, in.read_failed, in.interrupted};
     stats.longest_preparation = in.longest_preparation;
   }

@@ -10,6 +10,7 @@
 #include "db/errors.h"
 #include "db/rows.h"
 #include "db/statement.h"
+#include "db/utf8.h"
 #include "dravenil-core/json.h"
 #include "stored_json.h"
 

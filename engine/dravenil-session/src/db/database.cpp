@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -13,6 +14,8 @@
 #include "db/schema_check.h"
 #include "db/session_row.h"
 #include "db/statement.h"
+#include "db/uri_path.h"
+#include "dravenil-core/try.h"
 #include "schema_sql.h"
 #include "schema_steps.h"
 
@@ -33,30 +36,53 @@ core::EngineError configure_error(const std::filesystem::path& path, const SqlEr
 
 // Runs a pragma query and reads the first column of its first row.
 std::expected<Statement, SqlError> pragma_row(Connection& conn, std::string_view sql) {
-  auto query = Statement::prepare(conn, sql);
-  if (!query) return std::unexpected(query.error());
-  auto row = query->step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::unexpected(SqlError{SQLITE_ERROR, fmt::format("{} returned no row", sql)});
-  return std::move(*query);
+  Statement query = DRAVENIL_TRY(Statement::prepare(conn, sql));
+  if (!DRAVENIL_TRY(query.step())) {
+    return std::unexpected(SqlError{SQLITE_ERROR, fmt::format("{} returned no row", sql)});
+  }
+  return query;
 }
 
 std::expected<std::int64_t, SqlError> pragma_int(Connection& conn, std::string_view sql) {
-  auto row = pragma_row(conn, sql);
-  if (!row) return std::unexpected(row.error());
-  return row->int64(0).value_or(-1);
+  return DRAVENIL_TRY(pragma_row(conn, sql)).int64(0).value_or(-1);
 }
+
+// An integer pragma as a connection setting: the value wanted, and how a refusal
+// names it (the number itself when `shown` is empty).
+struct Setting {
+  std::string_view name;
+  std::int64_t wanted = 0;
+  std::string_view shown = {};
+};
+
+// How a failure of SQLite itself becomes the engine's error.
+using SqlFailure = core::EngineError (*)(const std::filesystem::path&, const SqlError&);
 
 // Sets an integer pragma and reads it back, one pragma at a time: SQLite ignores
 // some settings silently (inside a transaction, or on a read-only file).
-core::Result<void> set_verified(Connection& conn, const std::filesystem::path& path, std::string_view name,
-                                std::string_view set_sql, std::string_view read_sql, std::int64_t wanted) {
-  if (auto set = conn.exec(set_sql); !set) return std::unexpected(configure_error(path, set.error()));
-  auto value = pragma_int(conn, read_sql);
-  if (!value) return std::unexpected(configure_error(path, value.error()));
-  if (*value != wanted) {
+core::Result<void> set_verified(Connection& conn, const std::filesystem::path& path, const Setting& setting,
+                                SqlFailure fail) {
+  if (auto set = conn.exec(fmt::format("PRAGMA {} = {}", setting.name, setting.wanted)); !set) {
+    return std::unexpected(fail(path, set.error()));
+  }
+  auto value = pragma_int(conn, fmt::format("PRAGMA {}", setting.name));
+  if (!value) return std::unexpected(fail(path, value.error()));
+  if (*value != setting.wanted) {
+    const std::string wanted = setting.shown.empty() ? std::to_string(setting.wanted) : std::string(setting.shown);
+    return std::unexpected(core::EngineError::IoError{
+        path.string(), fmt::format("SQLite refused {} = {} ({})", setting.name, wanted, *value)});
+  }
+  return {};
+}
+
+// WAL mode, which SQLite reports back as the journal mode it took.
+core::Result<void> require_wal(Connection& conn, const std::filesystem::path& path) {
+  auto mode = pragma_row(conn, "PRAGMA journal_mode = WAL");
+  if (!mode) return std::unexpected(configure_error(path, mode.error()));
+  const std::string got = mode->text(0).value_or("");
+  if (!ascii::equal_ignoring_case(got, "wal")) {
     return std::unexpected(
-        core::EngineError::IoError{path.string(), fmt::format("SQLite refused {} = {} ({})", name, wanted, *value)});
+        core::EngineError::IoError{path.string(), fmt::format("SQLite refused WAL mode (journal mode {})", got)});
   }
   return {};
 }
@@ -78,54 +104,25 @@ core::Result<void> require_metadata(const std::filesystem::path& path) {
 // Puts the rebuildable tables back in place after an upgrade: they may have been
 // dropped to discard derived data, and are recreated empty.
 std::expected<void, SqlError> complete_rebuildable(Connection& conn) {
-  auto recreated = schema_v5::recreate_missing(conn);
-  if (!recreated) return std::unexpected(recreated.error());
-  if (auto kept = schema_v12::add_kept_columns(conn); !kept) return kept;
+  const bool recreated = DRAVENIL_TRY(schema_v5::recreate_missing(conn));
+  DRAVENIL_TRY(schema_v12::add_kept_columns(conn));
   // Passes without their words (or words without their passes) are worthless.
-  if (*recreated) {
-    if (auto r = conn.exec("DELETE FROM aligned_words; DELETE FROM alignment_passes;"); !r) return r;
-  }
-  if (auto r = conn.exec(schema_sql::processed_caches); !r) return r;
+  if (recreated) DRAVENIL_TRY(conn.exec("DELETE FROM aligned_words; DELETE FROM alignment_passes;"));
+  DRAVENIL_TRY(conn.exec(schema_sql::processed_caches));
   return conn.exec(schema_sql::wordless_set);
 }
 
 }  // namespace
 
 core::Result<Database> Database::configure(Connection conn, const std::filesystem::path& path) {
-  {
-    auto mode = pragma_row(conn, "PRAGMA journal_mode = WAL");
-    if (!mode) return std::unexpected(configure_error(path, mode.error()));
-    const std::string got = mode->text(0).value_or("");
-    if (!ascii::equal_ignoring_case(got, "wal")) {
-      return std::unexpected(
-          core::EngineError::IoError{path.string(), fmt::format("SQLite refused WAL mode (journal mode {})", got)});
-    }
-  }
-  if (auto set = conn.exec("PRAGMA synchronous = 2"); !set) {
-    return std::unexpected(configure_error(path, set.error()));
-  }
-  auto sync = pragma_int(conn, "PRAGMA synchronous");
-  if (!sync) return std::unexpected(configure_error(path, sync.error()));
-  if (*sync != 2) {
-    return std::unexpected(
-        core::EngineError::IoError{path.string(), fmt::format("SQLite refused synchronous = FULL ({})", *sync)});
-  }
+  DRAVENIL_TRY(require_wal(conn, path));
+  DRAVENIL_TRY(set_verified(conn, path, {"synchronous", 2, "FULL"}, configure_error));
   if (auto fk = conn.exec("PRAGMA foreign_keys = 1"); !fk) {
     return std::unexpected(configure_error(path, fk.error()));
   }
-  if (auto r = set_verified(conn, path, "fullfsync", "PRAGMA fullfsync = 1", "PRAGMA fullfsync", 1); !r) {
-    return std::unexpected(std::move(r.error()));
-  }
-  if (auto r = set_verified(conn, path, "checkpoint_fullfsync", "PRAGMA checkpoint_fullfsync = 1",
-                            "PRAGMA checkpoint_fullfsync", 1);
-      !r) {
-    return std::unexpected(std::move(r.error()));
-  }
-  if (auto r = set_verified(conn, path, "wal_autocheckpoint", "PRAGMA wal_autocheckpoint = 1000",
-                            "PRAGMA wal_autocheckpoint", autocheckpoint_pages);
-      !r) {
-    return std::unexpected(std::move(r.error()));
-  }
+  DRAVENIL_TRY(set_verified(conn, path, {"fullfsync", 1}, configure_error));
+  DRAVENIL_TRY(set_verified(conn, path, {"checkpoint_fullfsync", 1}, configure_error));
+  DRAVENIL_TRY(set_verified(conn, path, {"wal_autocheckpoint", autocheckpoint_pages}, configure_error));
   return Database(path, std::move(conn));
 }
 
@@ -141,38 +138,29 @@ core::Result<Database> Database::create_with(const std::filesystem::path& path, 
   }
   auto conn = Connection::open(path.string(), OpenMode::read_write_create);
   if (!conn) return std::unexpected(io(path, conn.error()));
-  auto db = configure(std::move(*conn), path);
-  if (!db) return db;
+  Database db = DRAVENIL_TRY(configure(std::move(*conn), path));
 
-  auto tx = db->transaction();
-  if (!tx) return std::unexpected(std::move(tx.error()));
-  if (auto built = migrate::apply(tx->conn(), steps, 0); !built) {
+  Transaction tx = DRAVENIL_TRY(db.transaction());
+  if (auto built = migrate::apply(tx.conn(), steps, 0); !built) {
     return std::unexpected(io(path, built.error().error));
   }
-  if (auto row = session_row::insert(tx->conn(), session_id, title); !row) {
+  if (auto row = session_row::insert(tx.conn(), session_id, title); !row) {
     return std::unexpected(io(path, row.error()));
   }
-  if (auto done = tx->commit(); !done) return std::unexpected(io(path, done.error()));
+  if (auto done = tx.commit(); !done) return std::unexpected(io(path, done.error()));
   return db;
 }
 
 core::Result<Database> Database::read_only(const std::filesystem::path& path) {
-  if (auto found = require_metadata(path); !found) return std::unexpected(std::move(found.error()));
+  DRAVENIL_TRY(require_metadata(path));
   auto conn = Connection::open(path.string(), OpenMode::read_only);
   if (!conn) return std::unexpected(io(path, conn.error()));
-  auto db = begin(std::move(*conn), path);
-  if (!db) return db;
+  Database db = DRAVENIL_TRY(begin(std::move(*conn), path));
 
   const auto steps = migrate::steps();
-  if (auto version = migrate::check_version(db->conn(), steps); !version) {
-    return std::unexpected(std::move(version.error()));
-  }
-  if (auto sound = schema::check_integrity(db->conn()); !sound) {
-    return std::unexpected(std::move(sound.error()));
-  }
-  if (auto shaped = schema::check_tables_with(db->conn(), steps); !shaped) {
-    return std::unexpected(std::move(shaped.error()));
-  }
+  DRAVENIL_TRY(migrate::check_version(db.conn(), steps));
+  DRAVENIL_TRY(schema::check_integrity(db.conn()));
+  DRAVENIL_TRY(schema::check_tables_with(db.conn(), steps));
   return db;
 }
 
@@ -185,24 +173,20 @@ core::Result<Database> Database::into_writable(Database&& read_only) {
   if (!opened) return std::unexpected(io(path, opened.error()));
   Connection writer = std::move(*opened);
   // Runs on the plain connection: the upgrade switches foreign keys off and on itself.
-  if (auto upgraded = migrate::upgrade(writer, migrate::steps()); !upgraded) {
-    return std::unexpected(std::move(upgraded.error()));
-  }
+  DRAVENIL_TRY(migrate::upgrade(writer, migrate::steps()));
   if (auto closed = reader.conn_.close(); !closed) return std::unexpected(io(path, closed.error()));
 
-  auto db = configure(std::move(writer), path);
-  if (!db) return db;
-  auto tx = db->transaction();
-  if (!tx) return std::unexpected(std::move(tx.error()));
-  if (auto completed = complete_rebuildable(tx->conn()); !completed) {
+  Database db = DRAVENIL_TRY(configure(std::move(writer), path));
+  Transaction tx = DRAVENIL_TRY(db.transaction());
+  if (auto completed = complete_rebuildable(tx.conn()); !completed) {
     return std::unexpected(io(path, completed.error()));
   }
-  if (auto done = tx->commit(); !done) return std::unexpected(io(path, done.error()));
+  if (auto done = tx.commit(); !done) return std::unexpected(io(path, done.error()));
   return db;
 }
 
 core::Result<Database> Database::snapshot(const std::filesystem::path& path) {
-  if (auto found = require_metadata(path); !found) return std::unexpected(std::move(found.error()));
+  DRAVENIL_TRY(require_metadata(path));
 
   std::filesystem::path shm = path;
   shm += "-shm";
@@ -235,16 +219,7 @@ core::Result<bool> Database::checkpoint() {
 }
 
 core::Result<void> Database::recording_checkpoint_policy(bool recording) {
-  const std::int64_t wanted = recording ? 0 : autocheckpoint_pages;
-  const std::string_view set_sql = recording ? "PRAGMA wal_autocheckpoint = 0" : "PRAGMA wal_autocheckpoint = 1000";
-  if (auto set = conn_.exec(set_sql); !set) return std::unexpected(io(path_, set.error()));
-  auto value = pragma_int(conn_, "PRAGMA wal_autocheckpoint");
-  if (!value) return std::unexpected(io(path_, value.error()));
-  if (*value != wanted) {
-    return std::unexpected(core::EngineError::IoError{
-        path_.string(), fmt::format("SQLite refused wal_autocheckpoint = {} ({})", wanted, *value)});
-  }
-  return {};
+  return set_verified(conn_, path_, {"wal_autocheckpoint", recording ? 0 : autocheckpoint_pages}, io);
 }
 
 core::Result<void> Database::close(Database&& db) {
@@ -272,26 +247,5 @@ void Transaction::rollback() {
   finished_ = true;
   if (!conn_->autocommit()) (void)conn_->exec("ROLLBACK");
 }
-
-namespace scan_read {
-
-std::string uri_path(std::string_view path_bytes) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(path_bytes.size());
-  for (const char c : path_bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '#' || c == '%' || c == '?' || byte >= 0x80) {
-      out.push_back('%');
-      out.push_back(hex[byte >> 4]);
-      out.push_back(hex[byte & 0x0f]);
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
-
-}  // namespace scan_read
 
 }  // namespace dravenil::session::db

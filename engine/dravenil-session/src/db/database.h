@@ -101,10 +101,4 @@ class Transaction {
   bool finished_ = false;
 };
 
-namespace scan_read {
-// The path as it may stand in a SQLite URI: every byte copied except "#", "%", "?"
-// and bytes from 0x80 up, which become "%" and two upper-case hexadecimal digits.
-std::string uri_path(std::string_view path_bytes);
-}  // namespace scan_read
-
 }  // namespace dravenil::session::db

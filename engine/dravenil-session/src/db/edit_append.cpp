@@ -9,6 +9,7 @@
 #include "db/statement.h"
 #include "dravenil-core/enum_names.h"
 #include "dravenil-core/json.h"
+#include "dravenil-core/try.h"
 
 namespace dravenil::session::db::edits {
 
@@ -27,46 +28,41 @@ std::expected<std::int64_t, SqlError> stored_seq(core::EditId id) {
 
 std::expected<void, SqlError> write_append(Transaction& tx, const core::Append& append) {
   if (append.rows.empty()) return {};
-  auto first = stored_seq(append.rows.front().seq);
-  if (!first) return std::unexpected(first.error());
-  auto last = stored_seq(append.rows.back().seq);
-  if (!last) return std::unexpected(last.error());
+  const std::int64_t first = DRAVENIL_TRY(stored_seq(append.rows.front().seq));
+  const std::int64_t last = DRAVENIL_TRY(stored_seq(append.rows.back().seq));
 
   if (!append.superseded.empty()) {
-    auto supersede = Statement::prepare(tx.conn(), "UPDATE edits SET superseded_by_seq = ?1 WHERE seq = ?2");
-    if (!supersede) return std::unexpected(supersede.error());
+    Statement supersede =
+        DRAVENIL_TRY(Statement::prepare(tx.conn(), "UPDATE edits SET superseded_by_seq = ?1 WHERE seq = ?2"));
     for (const auto& id : append.superseded) {
-      auto seq = stored_seq(id);
-      if (!seq) return std::unexpected(seq.error());
-      supersede->reset();
-      supersede->bind(1, *first).bind(2, *seq);
-      if (auto ran = supersede->run(); !ran) return ran;
+      const std::int64_t seq = DRAVENIL_TRY(stored_seq(id));
+      supersede.reset();
+      supersede.bind(1, first).bind(2, seq);
+      DRAVENIL_TRY(supersede.run());
     }
   }
 
-  auto insert = Statement::prepare(tx.conn(),
-                                   "INSERT INTO edits (seq, request_id, batch_id, cut_id, kind, payload, "
-                                   "superseded_by_seq) VALUES (?1, ?2, ?3, ?4, ?5, ?6, NULL)");
-  if (!insert) return std::unexpected(insert.error());
+  Statement insert =
+      DRAVENIL_TRY(Statement::prepare(tx.conn(),
+                                      "INSERT INTO edits (seq, request_id, batch_id, cut_id, kind, "
+                                      "payload, superseded_by_seq) VALUES (?1, ?2, ?3, ?4, ?5, ?6, NULL)"));
   for (const auto& row : append.rows) {
-    auto seq = stored_seq(row.seq);
-    if (!seq) return std::unexpected(seq.error());
+    const std::int64_t seq = DRAVENIL_TRY(stored_seq(row.seq));
     std::optional<std::string> cut;
     if (row.cut_id) cut = row.cut_id->to_string();
-    insert->reset();
-    insert->bind(1, *seq)
+    insert.reset();
+    insert.bind(1, seq)
         .bind(2, row.request_id.to_string())
         .bind(3, row.batch_id.to_string())
         .bind(4, cut)
         .bind(5, std::string(core::to_name(row.kind())))
         .bind(6, core::json::to_text(row.payload));
-    if (auto ran = insert->run(); !ran) return ran;
+    DRAVENIL_TRY(insert.run());
   }
 
-  auto cursor = Statement::prepare(tx.conn(), "UPDATE session SET cursor = ?1 WHERE singleton = 1");
-  if (!cursor) return std::unexpected(cursor.error());
-  cursor->bind(1, *last);
-  return cursor->run();
+  Statement cursor = DRAVENIL_TRY(Statement::prepare(tx.conn(), "UPDATE session SET cursor = ?1 WHERE singleton = 1"));
+  cursor.bind(1, last);
+  return cursor.run();
 }
 
 }  // namespace dravenil::session::db::edits

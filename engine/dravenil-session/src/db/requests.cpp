@@ -7,6 +7,7 @@
 #include "db/errors.h"
 #include "db/statement.h"
 #include "db/tracks.h"
+#include "db/utf8.h"
 
 namespace dravenil::session::db::requests {
 

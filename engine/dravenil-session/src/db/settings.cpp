@@ -9,6 +9,7 @@
 #include "db/connection.h"
 #include "db/errors.h"
 #include "db/statement.h"
+#include "dravenil-core/try.h"
 #include "stored_values.h"
 
 namespace dravenil::session::db {
@@ -81,20 +82,17 @@ core::Result<StoredSettings> load_settings(Connection& conn) {
 }
 
 std::expected<void, SqlError> backfill_durations(Connection& conn) {
-  auto read = Statement::prepare(conn, "SELECT session_rate FROM session WHERE singleton = 1");
-  if (!read) return std::unexpected(read.error());
-  auto row = read->step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return {};
-  const auto rate = read->int64(0);
+  Statement read = DRAVENIL_TRY(Statement::prepare(conn, "SELECT session_rate FROM session WHERE singleton = 1"));
+  if (!DRAVENIL_TRY(read.step())) return {};
+  const auto rate = read.int64(0);
   if (!rate || *rate < 0 || *rate > std::numeric_limits<std::uint32_t>::max()) return {};
 
   const core::SampleRate known{static_cast<std::uint32_t>(*rate)};
-  auto write = Statement::prepare(conn, "UPDATE session SET natural_gap = ?1, long_pause = ?2 WHERE singleton = 1");
-  if (!write) return std::unexpected(write.error());
-  write->bind(1, stored_frames(core::SessionSettings::default_natural_gap(known)))
+  Statement write = DRAVENIL_TRY(
+      Statement::prepare(conn, "UPDATE session SET natural_gap = ?1, long_pause = ?2 WHERE singleton = 1"));
+  write.bind(1, stored_frames(core::SessionSettings::default_natural_gap(known)))
       .bind(2, stored_frames(core::SessionSettings::default_long_pause(known)));
-  return write->run();
+  return write.run();
 }
 
 }  // namespace settings

@@ -93,7 +93,4 @@ class Statement {
   std::optional<SqlError> bind_error_;
 };
 
-// True when the bytes are well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
-bool is_utf8(std::string_view bytes);
-
 }  // namespace dravenil::session::db

@@ -10,6 +10,7 @@
 #include "db/errors.h"
 #include "db/rows.h"
 #include "db/statement.h"
+#include "db/utf8.h"
 #include "stored_values.h"
 
 namespace dravenil::session::db::transcripts {

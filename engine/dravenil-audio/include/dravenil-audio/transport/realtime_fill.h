@@ -13,7 +13,7 @@
 
 namespace dravenil::audio {
 
-class Shared;
+class PlaybackState;
 struct RenderHandle;
 
 // The allocation guard of the realtime fill. Whoever can observe the
@@ -44,17 +44,17 @@ namespace bus {
 // Renders one block of `state` (null: silence) into `left` and copies it to
 // `right`. `source` is the state handed over from when the first fill of
 // `state` found the one it names as its predecessor.
-std::uint64_t render(RenderHandle& handle, Shared* state, Shared* source, float* left, float* right,
+std::uint64_t render(RenderHandle& handle, PlaybackState* state, PlaybackState* source, float* left, float* right,
                      std::uint64_t frames);
 
 // Mixes `count` frames of every strip of `state` into `out` (which holds
 // zeros or audio to add to), from the state's played count: rings consumed,
 // gains advanced, `played` untouched.
-void pull(Shared& state, float* out, std::uint64_t count);
+void pull(PlaybackState& state, float* out, std::uint64_t count);
 
 // Mixes `count` frames of strip `index` into `out` at programme frame
 // `frame` with its gains (at most what its ring holds).
-void add_strip(Shared& state, std::size_t index, std::uint64_t frame, float* out, std::uint64_t count);
+void add_strip(PlaybackState& state, std::size_t index, std::uint64_t frame, float* out, std::uint64_t count);
 
 }  // namespace bus
 
@@ -66,7 +66,7 @@ namespace handover {
 // `source` into the crossfade buffer and starts the crossfade; or, when the
 // new state cannot skip that far or the old one cannot supply the
 // crossfade, counts a hard switch and plays on without one.
-void begin(Shared& state, Shared& source, RenderHandle& handle);
+void begin(PlaybackState& state, PlaybackState& source, RenderHandle& handle);
 
 }  // namespace handover
 

@@ -10,15 +10,15 @@
 
 namespace dravenil::audio {
 
-class Shared;
+class PlaybackState;
 
 struct RenderHandle {
   // Fill calls that took a published state, counted at the start of each.
   std::atomic<std::uint64_t> fills{0};
   // The newest published state (null when nothing is published).
-  std::atomic<Shared*> published{nullptr};
+  std::atomic<PlaybackState*> published{nullptr};
   // The state the realtime side took on its previous call.
-  std::atomic<Shared*> in_use{nullptr};
+  std::atomic<PlaybackState*> in_use{nullptr};
   // Set for the duration of a fill call.
   std::atomic<bool> busy{false};
   // Between the output engine's start and stop (or the transport's end).
