@@ -18,6 +18,7 @@
 // track caches does.
 #include "dravenil-core/mix_window.h"
 #include "dravenil-core/transcript/deletion/frame_fill.h"
+#include "dravenil-core/try.h"
 #include "placement_rule.h"
 #include "transcript/deletion/deletion_plan.h"
 #include "transcript/deletion/run_planners.h"
@@ -176,8 +177,7 @@ Selection select_fillers(const Programme& p) {
 }
 
 Result<plan::Runs> plan_all(const Selection& s, FrameCache& cache, Reader& reader) {
-  if (auto read = prefetch(cache, block_spans(cache.grid(), s.around), reader); !read)
-    return std::unexpected(read.error());
+  DRAVENIL_TRY(prefetch(cache, block_spans(cache.grid(), s.around), reader));
   return fill(
       cache,
       [&](const FrameCache& levels) {

@@ -1,5 +1,7 @@
 #include "dravenil-core/chapter_anchor.h"
 
+#include "dravenil-core/try.h"
+
 #include <array>
 #include <span>
 #include <string>
@@ -27,10 +29,9 @@ json::Result<ChapterAnchor> from_json(const json::Node& node, std::type_identity
   if (!node.is_object()) return std::unexpected(node.invalid_type("internally tagged enum ChapterAnchor"));
   auto tag = node.member("at");
   if (!tag) return std::unexpected(node.error("missing field `at`"));
-  auto name = json::read<std::string>(*tag);
-  if (!name) return std::unexpected(std::move(name.error()));
-  if (*name == anchor_names[0]) return ChapterAnchor::head();
-  if (*name != anchor_names[1]) return std::unexpected(json::detail::unknown_variant(*tag, *name, anchor_names));
+  const std::string name = DRAVENIL_TRY(json::read<std::string>(*tag));
+  if (name == anchor_names[0]) return ChapterAnchor::head();
+  if (name != anchor_names[1]) return std::unexpected(json::detail::unknown_variant(*tag, name, anchor_names));
 
   json::ObjectReader r(node, "struct ChapterAnchor::Word");
   auto track_id = r.get<TrackId>("track_id");

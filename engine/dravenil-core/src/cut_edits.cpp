@@ -3,6 +3,8 @@
 
 #include "dravenil-core/edit_history.h"
 
+#include "dravenil-core/try.h"
+
 #include <fmt/core.h>
 
 namespace dravenil::core {
@@ -33,9 +35,8 @@ EngineError History::inactive(const CutId& cut_id) const {
 }
 
 Result<std::optional<EditedCut>> History::check_cut(const RequestId& request_id, const CutId& cut_id) const {
-  auto repeated = repeated_row(request_id, cut_id, EditKind::cut);
-  if (!repeated) return std::unexpected(repeated.error());
-  if (*repeated) return edited(**repeated);
+  const EditRow* repeated = DRAVENIL_TRY(repeated_row(request_id, cut_id, EditKind::cut));
+  if (repeated) return edited(*repeated);
 
   if (active_.contains(cut_id)) {
     // Answered as first cut, not as nudged since.
@@ -51,9 +52,8 @@ Result<std::optional<EditedCut>> History::check_cut(const RequestId& request_id,
 
 Result<Recorded<EditedCut>> History::record_cut(const RequestId& request_id, const CutId& cut_id, Cut cut,
                                                 CutHint hint) {
-  auto checked = check_cut(request_id, cut_id);
-  if (!checked) return std::unexpected(checked.error());
-  if (*checked) return Recorded<EditedCut>{**checked, std::nullopt};
+  const std::optional<EditedCut> checked = DRAVENIL_TRY(check_cut(request_id, cut_id));
+  if (checked) return Recorded<EditedCut>{*checked, std::nullopt};
 
   std::vector<Edit> edits;
   edits.emplace_back(cut_id, CutPayload{cut, hint});
@@ -62,17 +62,15 @@ Result<Recorded<EditedCut>> History::record_cut(const RequestId& request_id, con
 }
 
 Result<std::optional<EditedCut>> History::check_nudge(const RequestId& request_id, const CutId& cut_id) const {
-  auto repeated = repeated_row(request_id, cut_id, EditKind::nudge);
-  if (!repeated) return std::unexpected(repeated.error());
-  if (*repeated) return edited(**repeated);
+  const EditRow* repeated = DRAVENIL_TRY(repeated_row(request_id, cut_id, EditKind::nudge));
+  if (repeated) return edited(*repeated);
   if (active_.contains(cut_id)) return std::nullopt;
   return std::unexpected(inactive(cut_id));
 }
 
 Result<Recorded<EditedCut>> History::record_nudge(const RequestId& request_id, const CutId& cut_id, Cut cut) {
-  auto checked = check_nudge(request_id, cut_id);
-  if (!checked) return std::unexpected(checked.error());
-  if (*checked) return Recorded<EditedCut>{**checked, std::nullopt};
+  const std::optional<EditedCut> checked = DRAVENIL_TRY(check_nudge(request_id, cut_id));
+  if (checked) return Recorded<EditedCut>{*checked, std::nullopt};
 
   std::vector<Edit> edits;
   edits.emplace_back(cut_id, NudgePayload{cut});
@@ -81,17 +79,14 @@ Result<Recorded<EditedCut>> History::record_nudge(const RequestId& request_id, c
 }
 
 Result<std::optional<EditId>> History::check_remove(const RequestId& request_id, const CutId& cut_id) const {
-  auto repeated = repeated_row(request_id, cut_id, EditKind::remove);
-  if (!repeated) return std::unexpected(repeated.error());
-  if (*repeated) return (*repeated)->seq;
+  const EditRow* repeated = DRAVENIL_TRY(repeated_row(request_id, cut_id, EditKind::remove));
+  if (repeated) return repeated->seq;
   if (active_.contains(cut_id)) return std::nullopt;
   return std::unexpected(inactive(cut_id));
 }
 
 Result<Recorded<EditId>> History::record_remove(const RequestId& request_id, const CutId& cut_id) {
-  auto checked = check_remove(request_id, cut_id);
-  if (!checked) return std::unexpected(checked.error());
-  if (*checked) return Recorded<EditId>{**checked, std::nullopt};
+  if (auto repeated = DRAVENIL_TRY(check_remove(request_id, cut_id))) return Recorded<EditId>{*repeated, std::nullopt};
 
   std::vector<Edit> edits;
   edits.emplace_back(cut_id, RemovePayload{});

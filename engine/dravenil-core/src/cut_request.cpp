@@ -2,6 +2,7 @@
 
 #include "cut_boundary.h"
 #include "dravenil-core/mix_window.h"
+#include "dravenil-core/try.h"
 #include "fade_choice.h"
 #include "placement_rule.h"
 
@@ -82,9 +83,7 @@ Result<Cut> CutRequest::place(CutHint hint, const MixWindow& source, SampleRate 
       const Frames a = std::max(lower, start);
       const Frames b = std::min(upper, end);
       if (a >= b) return error(EngineError::PlacementInvariant{cut_id});
-      Result<Cut> fitted = protect::fit(rule, clamped(rule.asr(a, b, lower, upper)), lower, upper, cut_id);
-      if (!fitted) return fitted;
-      return clamped(*fitted);
+      return clamped(DRAVENIL_TRY(protect::fit(rule, clamped(rule.asr(a, b, lower, upper)), lower, upper, cut_id)));
     }
   }
   return error(EngineError::InvalidRange{});  // not a hint

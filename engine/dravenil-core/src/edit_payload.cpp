@@ -1,5 +1,7 @@
 #include "dravenil-core/edit_payload.h"
 
+#include "dravenil-core/try.h"
+
 #include "cut_json.h"
 
 #include <cstddef>
@@ -16,9 +18,8 @@ std::string UnknownPayloadVersion::message() const { return fmt::format("payload
 void to_json(json::Value& out, const PayloadVersion&) { json::write(out, PayloadVersion::value); }
 
 json::Result<PayloadVersion> from_json(const json::Node& node, std::type_identity<PayloadVersion>) {
-  auto number = json::read<std::uint64_t>(node);
-  if (!number) return std::unexpected(std::move(number.error()));
-  if (*number != PayloadVersion::value) return std::unexpected(node.error(UnknownPayloadVersion{*number}.message()));
+  const std::uint64_t number = DRAVENIL_TRY(json::read<std::uint64_t>(node));
+  if (number != PayloadVersion::value) return std::unexpected(node.error(UnknownPayloadVersion{number}.message()));
   return PayloadVersion{};
 }
 
@@ -205,13 +206,12 @@ json::Result<EditPayload> from_json(const json::Node& node, std::type_identity<E
   if (!node.is_object()) return std::unexpected(node.invalid_type("internally tagged enum EditPayload"));
   auto tag = node.member("kind");
   if (!tag) return std::unexpected(node.error("missing field `kind`"));
-  auto name = json::read<std::string>(*tag);
-  if (!name) return std::unexpected(std::move(name.error()));
-  auto kind = from_name<EditKind>(*name);
+  const std::string name = DRAVENIL_TRY(json::read<std::string>(*tag));
+  auto kind = from_name<EditKind>(name);
   if (!kind) {
     const auto& names = EnumNames<EditKind>::names;
     return std::unexpected(
-        json::detail::unknown_variant(*tag, *name, std::span<const std::string_view>(names.data(), names.size())));
+        json::detail::unknown_variant(*tag, name, std::span<const std::string_view>(names.data(), names.size())));
   }
   return kind_readers[static_cast<std::size_t>(*kind)](node);
 }

@@ -1,11 +1,11 @@
 #include "dravenil-core/export_settings.h"
 
+#include "dravenil-core/try.h"
+
 namespace dravenil::core {
 
 Result<void> ExportSettings::validate() const {
-  if (destination.kind == DestinationKind::custom) {
-    if (auto target = destination.target_lufs(); !target) return std::unexpected(target.error());
-  }
+  if (destination.kind == DestinationKind::custom) DRAVENIL_TRY(destination.target_lufs());
   if (format_of(quality) != format) return std::unexpected(EngineError::InvalidSetting{SettingName::quality});
   return {};
 }

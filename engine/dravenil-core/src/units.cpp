@@ -1,5 +1,7 @@
 #include "dravenil-core/units.h"
 
+#include "dravenil-core/try.h"
+
 #include <cmath>
 
 #include <fmt/core.h>
@@ -64,9 +66,8 @@ json::Result<SampleRate> from_json(const json::Node& node, std::type_identity<Sa
 void to_json(json::Value& out, const Fade& fade) { json::write(out, fade.frames()); }
 
 json::Result<Fade> from_json(const json::Node& node, std::type_identity<Fade>) {
-  auto frames = json::read<Frames>(node);
-  if (!frames) return std::unexpected(std::move(frames.error()));
-  auto fade = Fade::make(*frames);
+  const Frames frames = DRAVENIL_TRY(json::read<Frames>(node));
+  auto fade = Fade::make(frames);
   if (!fade) return std::unexpected(node.error(fade.error().message()));
   return *fade;
 }
@@ -74,9 +75,8 @@ json::Result<Fade> from_json(const json::Node& node, std::type_identity<Fade>) {
 void to_json(json::Value& out, const Confidence& confidence) { json::write(out, confidence.value()); }
 
 json::Result<Confidence> from_json(const json::Node& node, std::type_identity<Confidence>) {
-  auto value = json::read<float>(node);
-  if (!value) return std::unexpected(std::move(value.error()));
-  auto confidence = Confidence::make(*value);
+  const float value = DRAVENIL_TRY(json::read<float>(node));
+  auto confidence = Confidence::make(value);
   if (!confidence) return std::unexpected(node.invalid_value("a confidence from 0 to 1"));
   return *confidence;
 }
@@ -84,9 +84,8 @@ json::Result<Confidence> from_json(const json::Node& node, std::type_identity<Co
 void to_json(json::Value& out, const SpeakerSlot& slot) { json::write(out, std::uint8_t{slot.value()}); }
 
 json::Result<SpeakerSlot> from_json(const json::Node& node, std::type_identity<SpeakerSlot>) {
-  auto n = json::read<std::uint64_t>(node);
-  if (!n) return std::unexpected(std::move(n.error()));
-  auto slot = SpeakerSlot::make(*n);
+  const std::uint64_t n = DRAVENIL_TRY(json::read<std::uint64_t>(node));
+  auto slot = SpeakerSlot::make(n);
   if (!slot) return std::unexpected(node.error(slot.error().message()));
   return *slot;
 }

@@ -1,6 +1,7 @@
 #include "transcript/deletion/deletion_plan.h"
 
 #include "deletion_fixture.h"
+#include "transcript/alignment/aligned_edges.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #include "dravenil-studio/level.h"
 
+#include "dravenil-core/try.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -71,7 +73,7 @@ std::expected<void, StudioError> Analyser::push(std::span<const float> samples) 
     samples = samples.subspan(take);
     filled_ += take;
     if (filled_ == block_) {
-      if (auto done = record_momentary(); !done) return done;
+      DRAVENIL_TRY(record_momentary());
       filled_ = 0;
     }
   }
@@ -79,8 +81,7 @@ std::expected<void, StudioError> Analyser::push(std::span<const float> samples) 
 }
 
 std::expected<TrackLoudness, StudioError> Analyser::finish() && {
-  if (filled_ > 0)
-    if (auto done = record_momentary(); !done) return std::unexpected(done.error());
+  if (filled_ > 0) DRAVENIL_TRY(record_momentary());
   double global = 0;
   if (int code = ebur128_loudness_global(meter_->state, &global); code != EBUR128_SUCCESS)
     return std::unexpected(meter_failure(code));

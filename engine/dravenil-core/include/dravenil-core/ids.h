@@ -22,6 +22,7 @@
 #include <type_traits>
 
 #include "dravenil-core/plain_formatter.h"
+#include "dravenil-core/try.h"
 
 #include <fmt/core.h>
 
@@ -44,9 +45,8 @@ class UuidId {
   static Derived make() requires Random { return Derived(Uuid::random()); }
 
   static std::expected<Derived, std::string> parse(std::string_view text) {
-    auto uuid = Uuid::parse(text);
-    if (!uuid) return std::unexpected(std::move(uuid.error()));
-    return Derived(*uuid);
+    const Uuid uuid = DRAVENIL_TRY(Uuid::parse(text));
+    return Derived(uuid);
   }
 
   constexpr const Uuid& uuid() const { return uuid_; }
@@ -139,9 +139,8 @@ json::Result<Revision> from_json(const json::Node& node, std::type_identity<Revi
 template <class T>
 struct json::Codec<T, std::enable_if_t<UuidIdentifier<T>>> {
   static Result<T> read(const Node& node) {
-    auto uuid = json::read<Uuid>(node);
-    if (!uuid) return std::unexpected(std::move(uuid.error()));
-    return T(*uuid);
+    const Uuid uuid = DRAVENIL_TRY(json::read<Uuid>(node));
+    return T(uuid);
   }
   static void write(Value& out, const T& id) { json::write(out, id.uuid()); }
 };

@@ -57,6 +57,8 @@
 
 #include "dravenil-core/enum_names.h"
 
+#include "dravenil-core/try.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -194,9 +196,7 @@ void write(Value& out, const T& value) {
 // (a counter, a unit, a payload that is one value).
 template <class Wrapper, class Field>
 Result<Wrapper> read_wrapped(const Node& node) {
-  auto field = Codec<Field>::read(node);
-  if (!field) return std::unexpected(std::move(field.error()));
-  return Wrapper{std::move(*field)};
+  return Wrapper{DRAVENIL_TRY(Codec<Field>::read(node))};
 }
 
 #define DRAVENIL_JSON_SCALAR_CODEC(type)              \
@@ -231,9 +231,7 @@ template <class T>
 struct Codec<std::optional<T>> {
   static Result<std::optional<T>> read(const Node& node) {
     if (node.is_null()) return std::optional<T>{};
-    auto value = json::read<T>(node);
-    if (!value) return std::unexpected(std::move(value.error()));
-    return std::optional<T>(std::move(*value));
+    return std::optional<T>(DRAVENIL_TRY(json::read<T>(node)));
   }
   static void write(Value& out, const std::optional<T>& value) {
     if (value)
@@ -249,11 +247,7 @@ struct Codec<std::vector<T>> {
     if (!node.is_array()) return std::unexpected(node.invalid_type("a sequence"));
     std::vector<T> items;
     items.reserve(node.size());
-    for (std::size_t i = 0; i < node.size(); ++i) {
-      auto item = json::read<T>(node.element(i));
-      if (!item) return std::unexpected(std::move(item.error()));
-      items.push_back(std::move(*item));
-    }
+    for (std::size_t i = 0; i < node.size(); ++i) items.push_back(DRAVENIL_TRY(json::read<T>(node.element(i))));
     return items;
   }
   static void write(Value& out, const std::vector<T>& items) {
@@ -301,9 +295,8 @@ struct Codec<std::tuple<Ts...>> {
 template <class A, class B>
 struct Codec<std::pair<A, B>> {
   static Result<std::pair<A, B>> read(const Node& node) {
-    auto t = Codec<std::tuple<A, B>>::read(node);
-    if (!t) return std::unexpected(std::move(t.error()));
-    return std::pair<A, B>(std::move(std::get<0>(*t)), std::move(std::get<1>(*t)));
+    auto [a, b] = DRAVENIL_TRY(Codec<std::tuple<A, B>>::read(node));
+    return std::pair<A, B>(std::move(a), std::move(b));
   }
   static void write(Value& out, const std::pair<A, B>& p) {
     Codec<std::tuple<A, B>>::write(out, std::tuple<A, B>(p.first, p.second));
@@ -517,9 +510,8 @@ struct Codec<T, std::enable_if_t<TaggedVariant<T>>> {
 
 template <class T>
 Result<T> from_text(std::string_view text) {
-  auto document = parse(text);
-  if (!document) return std::unexpected(std::move(document.error()));
-  return json::read<T>(document->root());
+  const Document document = DRAVENIL_TRY(parse(text));
+  return json::read<T>(document.root());
 }
 
 namespace detail {

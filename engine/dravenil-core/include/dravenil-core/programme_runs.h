@@ -5,6 +5,7 @@
 // offline renderer and the programme correction walk the programme with it.
 
 #include "dravenil-core/edl/edl.h"
+#include "dravenil-core/try.h"
 #include "dravenil-core/units.h"
 
 #include <algorithm>
@@ -90,13 +91,11 @@ auto Runs::render(Frames from, std::span<float> out, Read&& read) const -> declt
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(out.size() - done, remaining.value));
     const std::span<float> piece = out.subspan(done, n);
     if (const auto* plain = std::get_if<PlainRun>(&runs[i])) {
-      if (auto r = read(PlainPiece{plain->source.saturating_add(offset), piece}); !r) return r;
+      DRAVENIL_TRY(read(PlainPiece{plain->source.saturating_add(offset), piece}));
     } else {
       const auto& fade = std::get<CrossfadeRun>(runs[i]);
-      if (auto r = read(CrossfadePiece{fade.outgoing.saturating_add(offset), fade.incoming.saturating_add(offset),
-                                       offset, fade.length, piece});
-          !r)
-        return r;
+      DRAVENIL_TRY(read(CrossfadePiece{fade.outgoing.saturating_add(offset), fade.incoming.saturating_add(offset),
+                                       offset, fade.length, piece}));
     }
     done += n;
     p = p.saturating_add(Frames{n});

@@ -29,21 +29,28 @@ const Token* token_at(const Table& table, std::optional<std::size_t> position) {
   return position ? &table.token(*position) : nullptr;
 }
 
-bool on_whole_track(const AlignmentIndex& index, const Token* token) {
-  return token && token->track && index.whole_tracks().contains(*token->track);
+}  // namespace
+
+namespace aligned {
+
+bool on_aligned_track(const Table& table, std::size_t position, const std::unordered_set<TrackId>& aligned_tracks) {
+  const auto& track = table.token(position).track;
+  return track && !aligned_tracks.empty() && aligned_tracks.contains(*track);
 }
 
-}  // namespace
+}  // namespace aligned
 
 bool uses_alignment(const Table& table, const Shape& shape, const PositionSet& excluded) {
   if (!table.alignment || shape.lexical.empty()) return false;
-  const AlignmentIndex& index = *table.alignment;
+  const std::unordered_set<TrackId>& whole = table.alignment->whole_tracks();
+  const auto on_whole_track = [&](std::optional<std::size_t> position) {
+    return position && aligned::on_aligned_track(table, *position, whole);
+  };
   const LexicalSpan span = lexical_span(shape);
-  if (on_whole_track(index, token_at(table, table.previous_word(span.from, excluded))) ||
-      on_whole_track(index, token_at(table, table.next_word(span.to, excluded))))
+  if (on_whole_track(table.previous_word(span.from, excluded)) || on_whole_track(table.next_word(span.to, excluded)))
     return true;
   return std::any_of(shape.lexical.begin(), shape.lexical.end(),
-                     [&](const Piece& piece) { return on_whole_track(index, &table.token(piece.position)); });
+                     [&](const Piece& piece) { return on_whole_track(piece.position); });
 }
 
 std::optional<Edges> Edges::make(const Table& table, const Shape& shape, const PositionSet& excluded) {

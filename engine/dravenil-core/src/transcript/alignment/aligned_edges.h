@@ -20,6 +20,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace dravenil::core {
@@ -28,6 +29,13 @@ namespace dravenil::core {
 // index and a spoken token of the part, or a kept word either side of it,
 // lies on a track aligned as a whole.
 bool uses_alignment(const Table& table, const Shape& shape, const PositionSet& excluded);
+
+namespace aligned {
+
+// The token at `position` lies on one of the aligned tracks.
+bool on_aligned_track(const Table& table, std::size_t position, const std::unordered_set<TrackId>& aligned_tracks);
+
+}  // namespace aligned
 
 class Edges {
  public:

@@ -1,6 +1,7 @@
 #include "transcript/deletion/aligned_filler.h"
 
 #include "dravenil-core/saturating.h"
+#include "dravenil-core/try.h"
 #include "transcript/deletion/deletion_window.h"
 #include "transcript/deletion/plan_input.h"
 
@@ -11,10 +12,9 @@ namespace {
 
 // The level of column `column` of a grid frame; a frame without a row is 0.
 FrameLevels<float> level(const FrameCache& cache, std::uint64_t frame, std::size_t column) {
-  auto row = cache.row(frame);
-  if (!row) return std::unexpected(row.error());
-  if (!*row || column >= (*row)->size()) return 0.0F;
-  return (**row)[column];
+  const auto row = DRAVENIL_TRY(cache.row(frame));
+  if (!row || column >= row->size()) return 0.0F;
+  return (*row)[column];
 }
 
 }  // namespace
@@ -36,11 +36,7 @@ FrameLevels<Side> grow_side(const PlanInput& input, const FrameCache& cache, con
   if (auto missing = cache.require(token.start.value, token.end.value)) return std::unexpected(*missing);
   if (own.start < own.end) {
     float peak = 0.0F;
-    for (std::uint64_t k = own.start; k < own.end; ++k) {
-      auto l = level(cache, k, column);
-      if (!l) return std::unexpected(l.error());
-      peak = std::max(peak, *l);
-    }
+    for (std::uint64_t k = own.start; k < own.end; ++k) peak = std::max(peak, DRAVENIL_TRY(level(cache, k, column)));
     threshold = std::max(0.05F * peak, 0.001F);
   }
 
@@ -51,9 +47,7 @@ FrameLevels<Side> grow_side(const PlanInput& input, const FrameCache& cache, con
     candidate = e == 0 ? 0 : (e - 1) / f * f;
     const std::uint64_t limit = std::max(sat_sub(e, reach), lower.value);
     while (candidate > limit) {
-      auto l = level(cache, candidate / f, column);
-      if (!l) return std::unexpected(l.error());
-      if (*l < threshold) break;
+      if (DRAVENIL_TRY(level(cache, candidate / f, column)) < threshold) break;
       candidate = sat_sub(candidate, f);
     }
     if (!(candidate > lower.value)) return kept;
@@ -61,31 +55,23 @@ FrameLevels<Side> grow_side(const PlanInput& input, const FrameCache& cache, con
     candidate = e / f * f;
     const std::uint64_t limit = std::min(sat_add(e, reach), upper.value);
     while (candidate < limit) {
-      auto l = level(cache, candidate / f, column);
-      if (!l) return std::unexpected(l.error());
-      if (*l < threshold) break;
+      if (DRAVENIL_TRY(level(cache, candidate / f, column)) < threshold) break;
       candidate = sat_add(candidate, f);
     }
     if (!(candidate < upper.value)) return kept;
   }
 
   const auto silent = [&](std::uint64_t start) { return cache.is_silent(start / f, references); };
-  auto quiet = silent(candidate);
-  if (!quiet) return std::unexpected(quiet.error());
-  if (!*quiet) return kept;
+  if (!DRAVENIL_TRY(silent(candidate))) return kept;
 
   std::uint64_t from = candidate;
   std::uint64_t to = sat_add(candidate, f);
   while (from >= f && from - f > lower.value) {
-    auto s = silent(from - f);
-    if (!s) return std::unexpected(s.error());
-    if (!*s) break;
+    if (!DRAVENIL_TRY(silent(from - f))) break;
     from -= f;
   }
   while (to < upper.value) {
-    auto s = silent(to);
-    if (!s) return std::unexpected(s.error());
-    if (!*s) break;
+    if (!DRAVENIL_TRY(silent(to))) break;
     to = sat_add(to, f);
   }
 
@@ -104,14 +90,11 @@ FrameLevels<Grown> grow(const Table& table, const FrameCache& cache, const Shape
   const Frames end = std::min(cover.to, upper);
   if (!(start < end)) return Grown{start, end, lo, hi};
 
-  auto references = speech_references(table, cache, lexical_extent(shape));
-  if (!references) return std::unexpected(references.error());
-  auto before = grow_side(input, cache, first, start, lower, upper, *references, true);
-  if (!before) return std::unexpected(before.error());
-  auto after = grow_side(input, cache, last, end, lower, upper, *references, false);
-  if (!after) return std::unexpected(after.error());
-  return Grown{std::min(start, before->edge), std::max(end, after->edge),
-               std::max(lower, std::min(start, before->bound)), std::min(upper, std::max(end, after->bound))};
+  const References references = DRAVENIL_TRY(speech_references(table, cache, lexical_extent(shape)));
+  const Side before = DRAVENIL_TRY(grow_side(input, cache, first, start, lower, upper, references, true));
+  const Side after = DRAVENIL_TRY(grow_side(input, cache, last, end, lower, upper, references, false));
+  return Grown{std::min(start, before.edge), std::max(end, after.edge), std::max(lower, std::min(start, before.bound)),
+               std::min(upper, std::max(end, after.bound))};
 }
 
 }  // namespace dravenil::core::aligned_filler

@@ -1,5 +1,7 @@
 #include "transcript/deletion/aligned_placement.h"
 
+#include "dravenil-core/try.h"
+
 #include "transcript/deletion/aligned_filler.h"
 #include "transcript/deletion/deletion_window.h"
 #include "transcript/deletion/plan_input.h"
@@ -30,11 +32,11 @@ FrameLevels<Placed> place(const Table& table, const FrameCache& cache, const Sha
   const auto next = neighbour_range(edges, edges.next());
 
   if (fillers && input.aligned_fillers) {
-    auto grown = aligned_filler::grow(table, cache, shape, *cover.first, *cover.last, covered, previous, next, lo, hi);
-    if (!grown) return std::unexpected(grown.error());
-    covered = {grown->from, grown->to};
-    hi = std::min(hi, grown->upper);
-    lo = std::max(lo, grown->lower);
+    const auto grown = DRAVENIL_TRY(
+        aligned_filler::grow(table, cache, shape, *cover.first, *cover.last, covered, previous, next, lo, hi));
+    covered = {grown.from, grown.to};
+    hi = std::min(hi, grown.upper);
+    lo = std::max(lo, grown.lower);
   }
 
   Placed out;

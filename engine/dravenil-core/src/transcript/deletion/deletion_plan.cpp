@@ -68,12 +68,3 @@ void sort_by_first_cut(std::vector<RunPlan>& plans) {
 }
 
 }  // namespace dravenil::core::plan
-
-namespace dravenil::core::aligned {
-
-bool on_aligned_track(const Table& table, std::size_t position, const std::unordered_set<TrackId>& aligned_tracks) {
-  const auto& track = table.token(position).track;
-  return track && !aligned_tracks.empty() && aligned_tracks.contains(*track);
-}
-
-}  // namespace dravenil::core::aligned

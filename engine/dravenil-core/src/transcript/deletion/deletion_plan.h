@@ -11,6 +11,7 @@
 
 #include "dravenil-core/engine_error.h"
 #include "dravenil-core/transcript/deletion/skip.h"
+#include "dravenil-core/try.h"
 #include "transcript/deletion/deletion_grouping.h"
 #include "transcript/deletion/part.h"
 #include "transcript/deletion/protected_request.h"
@@ -23,7 +24,6 @@
 #include <cstddef>
 #include <expected>
 #include <span>
-#include <unordered_set>
 #include <vector>
 
 namespace dravenil::core {
@@ -112,9 +112,8 @@ Planned<Analysed<P>, P> analysed_parts(const Table& table, const std::vector<gro
       }
       const Shape sub_shape = shape(table, sub);
       if (table.input->aligned_fillers && all_fillers(table, sub_shape)) {
-        auto runs = planners.analyse(table, sub, selected);
-        if (!runs) return std::unexpected(std::move(runs.error()));
-        for (auto& run : *runs) out.filler_runs.push_back(std::move(run));
+        auto runs = DRAVENIL_TRY(planners.analyse(table, sub, selected));
+        for (auto& run : runs) out.filler_runs.push_back(std::move(run));
         continue;
       }
       out.plain.push_back(std::move(sub));
@@ -126,40 +125,30 @@ Planned<Analysed<P>, P> analysed_parts(const Table& table, const std::vector<gro
 template <RunPlanners P>
 Planned<Runs, P> runs_of(const Table& table, const std::vector<group::Sequence>& sequences, const PositionSet& selected,
                          const PositionSet& stale, P& planners) {
-  auto analysed = analysed_parts(table, sequences, selected, stale, planners);
-  if (!analysed) return std::unexpected(std::move(analysed.error()));
+  Analysed<P> analysed = DRAVENIL_TRY(analysed_parts(table, sequences, selected, stale, planners));
 
   std::vector<RunPlan> plans;
-  for (const Part& part : analysed->plain) {
+  for (const Part& part : analysed.plain) {
     const Shape part_shape = shape(table, part);
     if (part_shape.lexical.empty()) {
       for (const Piece& piece : part) plans.push_back(planners.wordless_run(table, piece));
       continue;
     }
-    auto made = planners.word_runs(table, part, part_shape, all_fillers(table, part_shape), selected);
-    if (!made) return std::unexpected(std::move(made.error()));
-    for (RunPlan& plan : *made) plans.push_back(std::move(plan));
+    std::vector<RunPlan> made =
+        DRAVENIL_TRY(planners.word_runs(table, part, part_shape, all_fillers(table, part_shape), selected));
+    for (RunPlan& plan : made) plans.push_back(std::move(plan));
   }
 
-  const auto& runs = analysed->filler_runs;
+  const auto& runs = analysed.filler_runs;
   const auto spans = planners.shared_spans(table, runs, selected);
   for (std::size_t i = 0; i < std::min(runs.size(), spans.size()); ++i) {
-    auto made = planners.filler_plan(table, runs[i], spans[i], selected);
-    if (!made) return std::unexpected(std::move(made.error()));
-    plans.push_back(std::move(*made));
+    plans.push_back(DRAVENIL_TRY(planners.filler_plan(table, runs[i], spans[i], selected)));
   }
 
   protected_request::bound_selected(plans, table.input->length);
   sort_by_first_cut(plans);
-  return Runs{std::move(plans), std::move(analysed->skips)};
+  return Runs{std::move(plans), std::move(analysed.skips)};
 }
 
 }  // namespace plan
-
-namespace aligned {
-
-// The token at `position` lies on one of the aligned tracks.
-bool on_aligned_track(const Table& table, std::size_t position, const std::unordered_set<TrackId>& aligned_tracks);
-
-}  // namespace aligned
 }  // namespace dravenil::core

@@ -1,6 +1,7 @@
 #include "transcript/deletion/deletion_window.h"
 
 #include "dravenil-core/saturating.h"
+#include "dravenil-core/try.h"
 #include "transcript/deletion/plan_input.h"
 
 #include <algorithm>
@@ -73,17 +74,13 @@ FrameLevels<Window> Window::make(const Table& table, const FrameCache& cache, co
   const Frames low = std::max(out.gap_from, padded_start);
   const Frames high = std::min(out.gap_to, padded_end);
 
-  auto references = speech_references(table, cache, extent);
-  if (!references) return std::unexpected(references.error());
-  out.silence.references = std::move(*references);
+  out.silence.references = DRAVENIL_TRY(speech_references(table, cache, extent));
   for (const Piece& pause : shape.inner_pauses) out.silence.quiet_spans.push_back({pause.from.value, pause.to.value});
 
   // Where a neighbouring word or cut, not the pad, bounds the range, the
   // speech there belongs to that neighbour: trim it off.
-  auto segments = voiced_segments(cache, out.silence, low.value, high.value, out.gap_from >= padded_start,
-                                  out.gap_to <= padded_end);
-  if (!segments) return std::unexpected(segments.error());
-  out.segments = std::move(*segments);
+  out.segments = DRAVENIL_TRY(voiced_segments(cache, out.silence, low.value, high.value, out.gap_from >= padded_start,
+                                              out.gap_to <= padded_end));
   return out;
 }
 

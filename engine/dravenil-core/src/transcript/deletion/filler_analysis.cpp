@@ -1,6 +1,7 @@
 #include "transcript/deletion/filler_run.h"
 
 #include "dravenil-core/saturating.h"
+#include "dravenil-core/try.h"
 #include "transcript/deletion/deletion_window.h"
 #include "transcript/deletion/plan_input.h"
 #include "transcript/deletion/shape.h"
@@ -97,26 +98,23 @@ FrameLevels<std::vector<FillerRun>> analyse(const Table& table, const FrameCache
                                             const PositionSet& excluded) {
   const Frames threshold{sat_mul(split_frames, cache.grid().frame_length)};
   const Shape part_shape = shape(table, pieces);
-  auto window = Window::make(table, cache, part_shape, excluded);
-  if (!window) return std::unexpected(window.error());
+  Window window = DRAVENIL_TRY(Window::make(table, cache, part_shape, excluded));
 
-  const auto split = untranscribed_split(pieces, part_shape, window->segments, threshold);
+  const auto split = untranscribed_split(pieces, part_shape, window.segments, threshold);
   if (!split) {
     std::vector<FillerRun> out;
-    out.push_back(whole_run(table, std::move(pieces), part_shape, std::move(*window), threshold));
+    out.push_back(whole_run(table, std::move(pieces), part_shape, std::move(window), threshold));
     return out;
   }
 
   Part after(pieces.begin() + static_cast<std::ptrdiff_t>(split->at), pieces.end());
   pieces.resize(split->at);
-  auto first = analyse(table, cache, std::move(pieces), excluded);
-  if (!first) return std::unexpected(first.error());
-  auto second = analyse(table, cache, std::move(after), excluded);
-  if (!second) return std::unexpected(second.error());
-  for (FillerRun& run : *first) run.upper = std::min(run.upper, split->voice.from);
-  for (FillerRun& run : *second) {
+  std::vector<FillerRun> first = DRAVENIL_TRY(analyse(table, cache, std::move(pieces), excluded));
+  std::vector<FillerRun> second = DRAVENIL_TRY(analyse(table, cache, std::move(after), excluded));
+  for (FillerRun& run : first) run.upper = std::min(run.upper, split->voice.from);
+  for (FillerRun& run : second) {
     run.lower = std::max(run.lower, split->voice.to);
-    first->push_back(std::move(run));
+    first.push_back(std::move(run));
   }
   return first;
 }

@@ -1,5 +1,7 @@
 #include "transcript/deletion/run_planners.h"
 
+#include "dravenil-core/try.h"
+
 #include "transcript/alignment/aligned_edges.h"
 #include "transcript/deletion/also_removes.h"
 #include "transcript/deletion/filler_arithmetic.h"
@@ -15,10 +17,9 @@ namespace runs {
 FrameLevels<RunPlan> legacy_filler_plan(const Table& table, const FrameCache& cache, const FillerRun& run,
                                         const SharedSpan& shared, const PositionSet& cut) {
   const PlanInput& input = *table.input;
-  auto gaps = walk::gaps(run, shared, cache);
-  if (!gaps) return std::unexpected(gaps.error());
+  const FillerGaps gaps = DRAVENIL_TRY(walk::gaps(run, shared, cache));
   const arithmetic::Flags flags{run.from_at_start, run.to_at_end, shared.lower.has_value(), shared.upper.has_value()};
-  const auto proposed = arithmetic::cuts(input.natural_gap, frames_from_seconds(0.05, input.rate), *gaps, flags);
+  const auto proposed = arithmetic::cuts(input.natural_gap, frames_from_seconds(0.05, input.rate), gaps, flags);
 
   RunPlan plan;
   plan.refs = plan::refs_of(table, run.pieces);
@@ -40,10 +41,9 @@ FrameLevels<RunPlan> legacy_filler_plan(const Table& table, const FrameCache& ca
 FrameLevels<RunPlan> no_room_fallback(const Table& table, const FrameCache& cache, const FillerRun& run,
                                       const SharedSpan& shared, const PositionSet& cut, RunPlan plan) {
   if (!plan.facts || !plan.facts->no_room) return plan;
-  auto measured = legacy_filler_plan(table, cache, run, shared, cut);
-  if (!measured) return std::unexpected(measured.error());
+  RunPlan measured = DRAVENIL_TRY(legacy_filler_plan(table, cache, run, shared, cut));
   // The aligned facts stay, so the plan still tells why alignment gave way.
-  measured->facts = std::move(plan.facts);
+  measured.facts = std::move(plan.facts);
   return measured;
 }
 
@@ -54,15 +54,11 @@ FrameLevels<RunPlan> filler_plan(const Table& table, const FrameCache& cache, co
 
   const Frames lower = std::max(run.lower, shared.lower.value_or(Frames{0}));
   const Frames upper = std::min(run.upper, shared.upper.value_or(table.input->length));
-  auto plans = word_runs(table, cache, run.pieces, run_shape, true, cut, lower, upper);
-  if (!plans) return std::unexpected(plans.error());
-  if (plans->empty()) return legacy_filler_plan(table, cache, run, shared, cut);
-  RunPlan plan = std::move(plans->back());
-  if (plan.alternative) {
-    auto alternative = no_room_fallback(table, cache, run, shared, cut, std::move(*plan.alternative));
-    if (!alternative) return std::unexpected(alternative.error());
-    plan.alternative = std::move(*alternative);
-  }
+  auto plans = DRAVENIL_TRY(word_runs(table, cache, run.pieces, run_shape, true, cut, lower, upper));
+  if (plans.empty()) return legacy_filler_plan(table, cache, run, shared, cut);
+  RunPlan plan = std::move(plans.back());
+  if (plan.alternative)
+    plan.alternative = DRAVENIL_TRY(no_room_fallback(table, cache, run, shared, cut, std::move(*plan.alternative)));
   return no_room_fallback(table, cache, run, shared, cut, std::move(plan));
 }
 

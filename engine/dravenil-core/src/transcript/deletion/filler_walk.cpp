@@ -1,5 +1,7 @@
 #include "transcript/deletion/filler_walk.h"
 
+#include "dravenil-core/try.h"
+
 #include "dravenil-core/saturating.h"
 
 #include <algorithm>
@@ -42,9 +44,8 @@ FrameLevels<Side> lead(const FillerRun& run, const SharedSpan& shared, const Blo
       std::uint64_t d = o;
       for (;;) {
         const std::uint64_t b = blocks.of(d - 1);
-        auto silent = blocks.silent(b);
-        if (!silent) return std::unexpected(silent.error());
-        if (!*silent) {
+        const bool silent = DRAVENIL_TRY(blocks.silent(b));
+        if (!silent) {
           o = w;
           break;
         }
@@ -64,9 +65,8 @@ FrameLevels<Side> lead(const FillerRun& run, const SharedSpan& shared, const Blo
   if (lower < d) {
     for (;;) {
       const std::uint64_t b = blocks.of(e - 1);
-      auto silent = blocks.silent(b);
-      if (!silent) return std::unexpected(silent.error());
-      if (!*silent) break;
+      const bool silent = DRAVENIL_TRY(blocks.silent(b));
+      if (!silent) break;
       e = std::max(blocks.start(b), lower);
       if (!(blocks.start(b) > lower)) break;
     }
@@ -86,9 +86,8 @@ FrameLevels<Side> trail(const FillerRun& run, const SharedSpan& shared, const Bl
       std::uint64_t j = edge;
       for (;;) {
         const std::uint64_t b = blocks.of(j);
-        auto silent = blocks.silent(b);
-        if (!silent) return std::unexpected(silent.error());
-        if (!*silent) {
+        const bool silent = DRAVENIL_TRY(blocks.silent(b));
+        if (!silent) {
           edge = h;
           break;
         }
@@ -109,9 +108,8 @@ FrameLevels<Side> trail(const FillerRun& run, const SharedSpan& shared, const Bl
   if (f < upper) {
     for (;;) {
       const std::uint64_t b = blocks.of(a);
-      auto silent = blocks.silent(b);
-      if (!silent) return std::unexpected(silent.error());
-      if (!*silent) break;
+      const bool silent = DRAVENIL_TRY(blocks.silent(b));
+      if (!silent) break;
       const std::uint64_t next = std::min(upper, blocks.end(b));
       if (next <= a) break;
       a = next;
@@ -125,22 +123,20 @@ FrameLevels<Side> trail(const FillerRun& run, const SharedSpan& shared, const Bl
 
 FrameLevels<FillerGaps> gaps(const FillerRun& run, const SharedSpan& shared, const FrameCache& cache) {
   const Blocks blocks{cache, run.silence, cache.grid().frame_length, cache.grid().total};
-  auto before = lead(run, shared, blocks);
-  if (!before) return std::unexpected(before.error());
-  auto after = trail(run, shared, blocks);
-  if (!after) return std::unexpected(after.error());
+  const Side before = DRAVENIL_TRY(lead(run, shared, blocks));
+  const Side after = DRAVENIL_TRY(trail(run, shared, blocks));
 
   FillerGaps out;
-  out.voiced_start = Frames{before->edge};
-  out.voiced_end = Frames{after->edge};
-  out.lead_gap = Frames{before->gap};
-  out.trail_gap = Frames{after->gap};
+  out.voiced_start = Frames{before.edge};
+  out.voiced_end = Frames{after.edge};
+  out.lead_gap = Frames{before.gap};
+  out.trail_gap = Frames{after.gap};
   if (run.unvoiced) return out;
 
   // The silences inside the sound; the longest is where a kept pause may
   // sit, the earlier of two equally long ones.
-  const std::uint64_t o = before->edge;
-  const std::uint64_t e = after->edge;
+  const std::uint64_t o = before.edge;
+  const std::uint64_t e = after.edge;
   const std::uint64_t end = std::min(e, blocks.total);
   std::uint64_t total = 0;
   std::optional<FillerGaps::Stretch> longest;
@@ -148,9 +144,8 @@ FrameLevels<FillerGaps> gaps(const FillerRun& run, const SharedSpan& shared, con
   for (std::uint64_t b = blocks.of(o); o < end && blocks.start(b) < end; ++b) {
     const std::uint64_t s = std::max(o, blocks.start(b));
     const std::uint64_t v = std::min(blocks.end(b), e);
-    auto silent = blocks.silent(b);
-    if (!silent) return std::unexpected(silent.error());
-    if (!*silent) {
+    const bool silent = DRAVENIL_TRY(blocks.silent(b));
+    if (!silent) {
       current.reset();
       continue;
     }

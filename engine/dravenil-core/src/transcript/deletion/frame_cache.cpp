@@ -1,6 +1,7 @@
 #include "dravenil-core/transcript/deletion/frame_cache.h"
 
 #include "dravenil-core/saturating.h"
+#include "dravenil-core/try.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,19 +123,17 @@ FrameLevels<LoudestLevels> FrameCache::loudest(FrameRange frames) const {
 }
 
 FrameLevels<References> FrameCache::references(FrameRange frames, std::span<const bool> measured) const {
-  auto loud = loudest(frames);
-  if (!loud) return std::unexpected(loud.error());
+  const LoudestLevels loud = DRAVENIL_TRY(loudest(frames));
   std::vector<TrackLevel> tracks(track_count());
   for (std::size_t t = 0; t < tracks.size(); ++t)
     tracks[t] = TrackLevel{track_levels_[t], t < measured.size() && measured[t]};
-  return References::make(loud->tracks, tracks, loud->mix);
+  return References::make(loud.tracks, tracks, loud.mix);
 }
 
 FrameLevels<bool> FrameCache::is_silent(std::uint64_t frame, const References& references) const {
-  auto levels = row(frame);
-  if (!levels) return std::unexpected(levels.error());
-  if (!*levels) return true;
-  const std::span<const float> values = **levels;
+  const auto levels = DRAVENIL_TRY(row(frame));
+  if (!levels) return true;
+  const std::span<const float> values = *levels;
   if (!(values[0] < silence_threshold(references.mix))) return false;
   const std::size_t judged = std::min(references.levels.size(), track_count());
   for (std::size_t t = 0; t < judged; ++t)
@@ -165,9 +164,8 @@ std::vector<SampleSpan> FrameCache::uncached_spans(SampleSpan samples) const {
 Result<void> FrameCache::read_uncached(FrameRange frames, SampleReader& reader) {
   for (const SampleSpan& stretch : uncached_stretches(frames)) {
     const std::uint64_t length = sat_sub(stretch.end, stretch.start);
-    auto samples = reader.read(stretch.start, length);
-    if (!samples) return std::unexpected(std::move(samples.error()));
-    insert(stretch.start, length, *samples);
+    const auto samples = DRAVENIL_TRY(reader.read(stretch.start, length));
+    insert(stretch.start, length, samples);
   }
   return {};
 }

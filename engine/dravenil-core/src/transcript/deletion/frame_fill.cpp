@@ -1,5 +1,7 @@
 #include "dravenil-core/transcript/deletion/frame_fill.h"
 
+#include "dravenil-core/try.h"
+
 #include <algorithm>
 
 namespace dravenil::core {
@@ -28,9 +30,8 @@ std::vector<SampleSpan> block_spans(const FrameGrid& grid, std::span<const Sampl
 
 Result<void> prefetch(FrameCache& cache, std::span<const SampleSpan> spans, SampleReader& reader) {
   for (const SampleSpan& span : spans) {
-    for (const FrameRange& piece : block_pieces(cache.grid().frames_of(span))) {
-      if (auto read = cache.read_uncached(piece, reader); !read) return read;
-    }
+    for (const FrameRange& piece : block_pieces(cache.grid().frames_of(span)))
+      DRAVENIL_TRY(cache.read_uncached(piece, reader));
   }
   return {};
 }
@@ -39,8 +40,7 @@ namespace detail {
 
 Result<void> read_missing(FrameCache& cache, const MissingFrames& missing, SampleReader& reader) {
   const std::size_t before = cache.cached_frames();
-  auto read = cache.read_uncached(cache.grid().frames_of({missing.start, missing.end}), reader);
-  if (!read) return read;
+  DRAVENIL_TRY(cache.read_uncached(cache.grid().frames_of({missing.start, missing.end}), reader));
   if (cache.cached_frames() == before) return std::unexpected(EngineError::InvalidRange{});
   return {};
 }

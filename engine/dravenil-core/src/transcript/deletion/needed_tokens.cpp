@@ -1,5 +1,7 @@
 #include "transcript/deletion/needed_tokens.h"
 
+#include "dravenil-core/try.h"
+
 #include "transcript/deletion/deletion_plan.h"
 #include "transcript/deletion/deletion_window.h"
 #include "transcript/deletion/plan_input.h"
@@ -42,16 +44,16 @@ FrameLevels<std::vector<std::vector<ViewRef>>> needed_tokens(const PlanInput& in
     if (const auto position = table.position(ref)) positions.insert(*position);
 
   CachePlanners planners(cache);
-  auto analysed = plan::analysed_parts(table, group::sequences(table, positions), positions, {}, planners);
-  if (!analysed) return std::unexpected(analysed.error());
+  const auto analysed =
+      DRAVENIL_TRY(plan::analysed_parts(table, group::sequences(table, positions), positions, {}, planners));
 
   std::vector<std::vector<ViewRef>> out;
   const auto yield = [&](const Part& pieces) {
     auto words = edge_words(table, pieces, positions);
     if (!words.empty()) out.push_back(std::move(words));
   };
-  for (const Part& part : analysed->plain) yield(part);
-  for (const FillerRun& run : analysed->filler_runs) yield(run.pieces);
+  for (const Part& part : analysed.plain) yield(part);
+  for (const FillerRun& run : analysed.filler_runs) yield(run.pieces);
   return out;
 }
 

@@ -1,5 +1,7 @@
 #include "transcript/deletion/voiced.h"
 
+#include "dravenil-core/try.h"
+
 #include "dravenil-core/saturating.h"
 
 #include <algorithm>
@@ -32,11 +34,7 @@ FrameLevels<std::vector<Segment>> voiced_segments(const FrameCache& cache, const
 
   const std::size_t count = e - g;
   std::vector<char> silent(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    auto s = silence.silent(cache, g + i);
-    if (!s) return std::unexpected(s.error());
-    silent[i] = *s;
-  }
+  for (std::size_t i = 0; i < count; ++i) silent[i] = DRAVENIL_TRY(silence.silent(cache, g + i));
   // Runs of min_silent_frames or more silent frames split the voice.
   std::vector<char> marked(count, 0);
   for (std::size_t i = 0; i < count;) {

@@ -1,5 +1,7 @@
 #include "transcript/deletion/run_planners.h"
 
+#include "dravenil-core/try.h"
+
 #include "transcript/alignment/aligned_edges.h"
 #include "transcript/deletion/aligned_placement.h"
 #include "transcript/deletion/also_removes.h"
@@ -34,23 +36,21 @@ FrameLevels<std::monostate> place_aligned(RunPlan& plan, const Table& table, con
     std::move(placed).with_kept_words(table, by, lexical).apply(into);
   };
 
-  auto aligned = place(table, cache, shape, edges, all_fillers, lower, upper, context);
-  if (!aligned) return std::unexpected(aligned.error());
+  Placed aligned = DRAVENIL_TRY(place(table, cache, shape, edges, all_fillers, lower, upper, context));
   if (!edges.departs()) {
-    put(std::move(*aligned), edges, plan);
+    put(std::move(aligned), edges, plan);
     return std::monostate{};
   }
   const Edges current = edges.today();
-  auto today = place(table, cache, shape, current, all_fillers, lower, upper, context);
-  if (!today) return std::unexpected(today.error());
-  if (!aligned->request) {
-    put(std::move(*today), current, plan);
-  } else if (today->request && *aligned == *today) {
-    put(std::move(*aligned), edges, plan);
+  Placed today = DRAVENIL_TRY(place(table, cache, shape, current, all_fillers, lower, upper, context));
+  if (!aligned.request) {
+    put(std::move(today), current, plan);
+  } else if (today.request && aligned == today) {
+    put(std::move(aligned), edges, plan);
   } else {
     RunPlan alternative = plan;
-    put(std::move(*today), current, alternative);
-    put(std::move(*aligned), edges, plan);
+    put(std::move(today), current, alternative);
+    put(std::move(aligned), edges, plan);
     plan.alternative = std::move(alternative);
   }
   return std::monostate{};
@@ -73,9 +73,8 @@ FrameLevels<std::vector<RunPlan>> word_runs(const Table& table, const FrameCache
   plan.also_removes = also_removes(table, span.from, span.to, cut);
   std::size_t segments = 0;
   if (all_fillers) {
-    auto window = analysis::Window::make(table, cache, shape, cut);
-    if (!window) return std::unexpected(window.error());
-    segments = segments_within(window->segments, span);
+    const auto window = DRAVENIL_TRY(analysis::Window::make(table, cache, shape, cut));
+    segments = segments_within(window.segments, span);
   }
   const Frames lowest = previous_end ? std::min(span.from, *previous_end) : Frames{0};
   const Frames highest = std::max(span.to, next_start.value_or(input.length));
@@ -87,8 +86,7 @@ FrameLevels<std::vector<RunPlan>> word_runs(const Table& table, const FrameCache
   plan.branch = CleanUpBranch::word;
 
   if (const auto edges = Edges::make(table, shape, cut)) {
-    auto placed = place_aligned(plan, table, cache, shape, *edges, all_fillers, lower, upper);
-    if (!placed) return std::unexpected(placed.error());
+    DRAVENIL_TRY(place_aligned(plan, table, cache, shape, *edges, all_fillers, lower, upper));
   }
 
   std::vector<RunPlan> out;

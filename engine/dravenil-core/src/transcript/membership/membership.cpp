@@ -2,6 +2,7 @@
 
 #include "dravenil-core/token.h"
 #include "dravenil-core/transcript/lexicon/lexicon.h"
+#include "dravenil-core/try.h"
 #include "range_tests.h"
 #include "transcript/membership/membership_measure.h"
 #include "transcript/membership/membership_runs.h"
@@ -129,9 +130,8 @@ FrameLevels<std::map<ViewRef, CutId>> membership_with_kept(std::span<const Token
     }
 
     if (!candidates.empty()) {
-      auto parts = measured_parts(token, tracks, cache);
-      if (!parts) return std::unexpected(parts.error());
-      if (auto cut = covering_most(*parts, candidates)) {
+      const auto parts = DRAVENIL_TRY(measured_parts(token, tracks, cache));
+      if (auto cut = covering_most(parts, candidates)) {
         members.insert_or_assign(token.ref, runs.run(cut->id));
         continue;
       }
@@ -144,9 +144,8 @@ FrameLevels<std::map<ViewRef, CutId>> membership_with_kept(std::span<const Token
       Token then = token;
       then.start = record.token->start;
       then.end = record.token->end;
-      auto parts = measured_parts(then, tracks, cache);
-      if (!parts) return std::unexpected(parts.error());
-      if (covering_most(*parts, run)) {
+      const auto parts = DRAVENIL_TRY(measured_parts(then, tracks, cache));
+      if (covering_most(parts, run)) {
         members.insert_or_assign(token.ref, record.source->run);
         break;
       }

@@ -3,6 +3,7 @@
 #include "dravenil-core/saturating.h"
 #include "dravenil-core/silence_window.h"
 #include "dravenil-core/token.h"
+#include "dravenil-core/try.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,10 +16,9 @@ Frames length(const FrameSpan& span) { return span.to.saturating_sub(span.from);
 // The level of `column` in row `frame`: a row past the audio, or a column
 // past the row, reads as 0.
 FrameLevels<float> level_at(const FrameCache& cache, std::uint64_t frame, std::size_t column) {
-  auto row = cache.row(frame);
-  if (!row) return std::unexpected(row.error());
-  if (!*row || column >= (*row)->size()) return 0.0F;
-  return (**row)[column];
+  const auto row = DRAVENIL_TRY(cache.row(frame));
+  if (!row || column >= row->size()) return 0.0F;
+  return (*row)[column];
 }
 
 }  // namespace
@@ -48,17 +48,15 @@ FrameLevels<std::vector<FrameSpan>> measured_parts(const Token& token, std::span
 
   float peak = 0.0F;
   for (std::uint64_t k = first; k < end; ++k) {
-    auto level = level_at(cache, k, column);
-    if (!level) return std::unexpected(level.error());
-    peak = std::fmax(peak, *level);  // passes over not-a-number
+    const float level = DRAVENIL_TRY(level_at(cache, k, column));
+    peak = std::fmax(peak, level);  // passes over not-a-number
   }
   const float threshold = silence_threshold(peak);
 
   std::vector<FrameSpan> parts;
   for (std::uint64_t k = first; k < end; ++k) {
-    auto level = level_at(cache, k, column);
-    if (!level) return std::unexpected(level.error());
-    if (*level < threshold) continue;  // a not-a-number level counts as loud
+    const float level = DRAVENIL_TRY(level_at(cache, k, column));
+    if (level < threshold) continue;  // a not-a-number level counts as loud
     const std::uint64_t from = std::min(std::max(s, sat_mul(k, r)), total);
     const std::uint64_t to = std::min(std::min(e, sat_mul(sat_add(k, 1), r)), total);
     parts.push_back(FrameSpan{Frames{from}, Frames{to}});

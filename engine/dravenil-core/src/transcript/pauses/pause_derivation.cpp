@@ -1,5 +1,7 @@
 #include "dravenil-core/transcript/pauses/pause_derivation.h"
 
+#include "dravenil-core/try.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,9 +27,8 @@ Result<void> for_each_chunk(const FrameGrid& grid, FrameRange range, SampleReade
   for (std::uint64_t first = range.start; first < range.end; first += chunk_frames) {
     const FrameRange frames{first, std::min(range.end, first + chunk_frames)};
     const SampleSpan samples = grid.span(frames);
-    auto read = reader.read(samples.start, samples.end - samples.start);
-    if (!read) return std::unexpected(std::move(read.error()));
-    std::vector<std::span<const float>> sources(read->begin(), read->end());
+    const auto read = DRAVENIL_TRY(reader.read(samples.start, samples.end - samples.start));
+    std::vector<std::span<const float>> sources(read.begin(), read.end());
     const Chunk chunk{SilenceWindow::make(grid, samples.start, samples.end - samples.start, sources), frames};
     if (!visit(chunk)) break;
   }
@@ -101,15 +102,14 @@ Result<PauseSet> derive_pauses(std::span<const PauseTrack> tracks, Frames min_ga
     float mix = 0.0F;
     for (const FrameSpan& bound : candidate.bounds) {
       const FrameRange range = grid.frames_of(SampleSpan{bound.from.value, bound.to.value});
-      auto read = for_each_chunk(grid, range, reader, [&](const Chunk& chunk) {
+      DRAVENIL_TRY(for_each_chunk(grid, range, reader, [&](const Chunk& chunk) {
         const std::size_t n = std::min(loud.size(), chunk.window.tracks.size());
         for (std::uint64_t k = chunk.frames.start; k < chunk.frames.end; ++k) {
           for (std::size_t t = 0; t < n; ++t) loud[t] = raise(loud[t], chunk.window.tracks[t].at(k));
           mix = raise(mix, chunk.window.mix.at(k));
         }
         return true;
-      });
-      if (!read) return std::unexpected(std::move(read.error()));
+      }));
     }
     const References references = References::make(loud, levels, mix);
 
@@ -122,7 +122,7 @@ Result<PauseSet> derive_pauses(std::span<const PauseTrack> tracks, Frames min_ga
       for (float level : references.levels) thresholds.push_back(silence_threshold(level));
       std::uint64_t run = 0;
       std::uint64_t loud_frames = 0;
-      auto scan = for_each_chunk(grid, range, reader, [&](const Chunk& chunk) {
+      DRAVENIL_TRY(for_each_chunk(grid, range, reader, [&](const Chunk& chunk) {
         const std::size_t n = std::min(chunk.window.tracks.size(), thresholds.size());
         for (std::uint64_t k = chunk.frames.start; k < chunk.frames.end; ++k) {
           bool quiet = chunk.window.mix.at(k) < mix_threshold;
@@ -137,8 +137,7 @@ Result<PauseSet> derive_pauses(std::span<const PauseTrack> tracks, Frames min_ga
           }
         }
         return true;
-      });
-      if (!scan) return std::unexpected(std::move(scan.error()));
+      }));
     }
     (sound ? set.sounds : set.pauses).push_back(FrameSpan{candidate.start, candidate.end});
   }

@@ -34,29 +34,55 @@ struct Overlaid {
   std::vector<Orphan> orphans;
 };
 
-Overlaid apply_overlays(const ProjectionInput& input) {
-  Overlaid out;
-  std::map<TrackId, std::size_t> position;
-  for (std::size_t t = 0; t < input.tracks.size(); ++t) {
-    position.try_emplace(input.tracks[t].track, t);
-    out.drafts.push_back({engine_drafts(input.tracks[t]), {}});
+// The drafts of the input tracks found by track id; a track listed twice is
+// found at its first place.
+class DraftsByTrack {
+ public:
+  explicit DraftsByTrack(const ProjectionInput& input) {
+    for (std::size_t t = 0; t < input.tracks.size(); ++t) {
+      position_.try_emplace(input.tracks[t].track, t);
+      drafts_.push_back({engine_drafts(input.tracks[t]), {}});
+    }
   }
-  const auto track_of = [&](const TrackId& id) -> TrackDrafts* {
-    const auto found = position.find(id);
-    return found == position.end() ? nullptr : &out.drafts[found->second];
-  };
 
+  TrackDrafts* find(const TrackId& id) {
+    const auto found = position_.find(id);
+    return found == position_.end() ? nullptr : &drafts_[found->second];
+  }
+  std::vector<TrackDrafts>& all() { return drafts_; }
+
+ private:
+  std::vector<TrackDrafts> drafts_;
+  std::map<TrackId, std::size_t> position_;
+};
+
+void add_orphan(std::vector<Orphan>& orphans, EditId id, OrphanKind kind, const TrackId& track, Frames start,
+                Frames end, std::optional<std::string> text) {
+  orphans.push_back({id, kind, track, start, end, std::move(text)});
+}
+
+// The inserts a delete_insert overlay takes back.
+std::set<EditId> deleted_inserts(std::span<const ViewOverlay> overlays) {
   std::set<EditId> deleted;
-  std::map<EditId, const InsertPayload*> inserts;
-  for (const ViewOverlay& overlay : input.overlays) {
+  for (const ViewOverlay& overlay : overlays)
     if (const auto* del = std::get_if<DeleteInsertPayload>(&overlay.edit)) deleted.insert(del->edit_id);
-    if (const auto* ins = std::get_if<InsertPayload>(&overlay.edit)) inserts.try_emplace(overlay.edit_id, ins);
-  }
+  return deleted;
+}
 
-  for (const ViewOverlay& overlay : input.overlays) {
+// Every insert by its edit id, deleted or not.
+std::map<EditId, const InsertPayload*> inserts_by_id(std::span<const ViewOverlay> overlays) {
+  std::map<EditId, const InsertPayload*> inserts;
+  for (const ViewOverlay& overlay : overlays)
+    if (const auto* ins = std::get_if<InsertPayload>(&overlay.edit)) inserts.try_emplace(overlay.edit_id, ins);
+  return inserts;
+}
+
+// Adds each surviving insert to its track's inserted drafts.
+void place_inserts(std::span<const ViewOverlay> overlays, const std::set<EditId>& deleted, DraftsByTrack& tracks) {
+  for (const ViewOverlay& overlay : overlays) {
     const auto* ins = std::get_if<InsertPayload>(&overlay.edit);
     if (ins == nullptr || deleted.contains(overlay.edit_id)) continue;
-    TrackDrafts* track = track_of(ins->track_id);
+    TrackDrafts* track = tracks.find(ins->track_id);
     if (track == nullptr) continue;  // the track is gone: nothing to show or report
     Draft draft;
     draft.text = ins->text;
@@ -68,61 +94,75 @@ Overlaid apply_overlays(const ProjectionInput& input) {
     draft.source = ins->source;
     track->inserted.push_back(std::move(draft));
   }
+}
 
-  const auto orphan = [&out](EditId id, OrphanKind kind, const TrackId& track, Frames start, Frames end,
-                             std::optional<std::string> text) {
-    out.orphans.push_back({id, kind, track, start, end, std::move(text)});
-  };
-  for (const ViewOverlay& overlay : input.overlays) {
-    if (const auto* assign = std::get_if<AssignSpeakerPayload>(&overlay.edit)) {
-      TrackDrafts* track = track_of(assign->track_id);
-      bool placed = false;
-      if (track != nullptr) {
-        const overlay::Span span{assign->start, assign->end};
-        const SpeakerOverride given{true, assign->participant};
-        const auto [first, last] = meeting(track->engine, assign->start, assign->end);
-        for (std::size_t i = first; i < last; ++i) {
-          if (!overlay::mostly_inside(range_of(track->engine[i]), span)) continue;
-          track->engine[i].speaker_override = given;
-          placed = true;
-        }
-        for (Draft& draft : track->inserted) {
-          if (!overlay::mostly_inside(range_of(draft), span)) continue;
-          draft.speaker_override = given;
-          placed = true;
-        }
-      }
-      if (!placed) {
-        orphan(overlay.edit_id, OrphanKind::assign_speaker, assign->track_id, assign->start, assign->end, std::nullopt);
-      }
-    } else if (const auto* correct = std::get_if<CorrectPayload>(&overlay.edit)) {
-      Draft* target = nullptr;
-      if (correct->target) {
-        const TokenRef wanted = TokenRef::inserted(*correct->target);
-        for (TrackDrafts& track : out.drafts) {
-          const auto found = std::ranges::find(track.inserted, wanted, &Draft::token_ref);
-          if (found != track.inserted.end()) {
-            target = &*found;
-            break;
-          }
-        }
-      } else if (TrackDrafts* track = track_of(correct->track_id)) {
-        const auto [first, last] = meeting(track->engine, correct->start, correct->end);
-        const std::string original = lexical(correct->original);
-        const auto found = correction_target(std::span<const Draft>(track->engine).subspan(first, last - first),
-                                             {correct->start, correct->end, original}, lexical_form);
-        if (found) target = &track->engine[first + *found];
-      }
-      if (target != nullptr) {
-        target->correction = correct->text;
-      } else {
-        orphan(overlay.edit_id, OrphanKind::correct, correct->track_id, correct->start, correct->end, correct->text);
-      }
+// Gives the speaker to every word mostly inside the assigned range; with no
+// such word the assignment is an orphan.
+void assign_speaker(EditId id, const AssignSpeakerPayload& assign, DraftsByTrack& tracks,
+                    std::vector<Orphan>& orphans) {
+  TrackDrafts* track = tracks.find(assign.track_id);
+  bool placed = false;
+  if (track != nullptr) {
+    const overlay::Span span{assign.start, assign.end};
+    const SpeakerOverride given{true, assign.participant};
+    const auto [first, last] = meeting(track->engine, assign.start, assign.end);
+    for (std::size_t i = first; i < last; ++i) {
+      if (!overlay::mostly_inside(range_of(track->engine[i]), span)) continue;
+      track->engine[i].speaker_override = given;
+      placed = true;
+    }
+    for (Draft& draft : track->inserted) {
+      if (!overlay::mostly_inside(range_of(draft), span)) continue;
+      draft.speaker_override = given;
+      placed = true;
     }
   }
+  if (!placed)
+    add_orphan(orphans, id, OrphanKind::assign_speaker, assign.track_id, assign.start, assign.end, std::nullopt);
+}
 
-  // An inserted word over most of a stored word is shown, and reported.
-  for (const TrackDrafts& track : out.drafts) {
+// The word a correction names: an inserted word by its edit, else the stored
+// word it was made against.
+Draft* correction_draft(const CorrectPayload& correct, DraftsByTrack& tracks) {
+  if (correct.target) {
+    const TokenRef wanted = TokenRef::inserted(*correct.target);
+    for (TrackDrafts& track : tracks.all()) {
+      const auto found = std::ranges::find(track.inserted, wanted, &Draft::token_ref);
+      if (found != track.inserted.end()) return &*found;
+    }
+    return nullptr;
+  }
+  TrackDrafts* track = tracks.find(correct.track_id);
+  if (track == nullptr) return nullptr;
+  const auto [first, last] = meeting(track->engine, correct.start, correct.end);
+  const std::string original = lexical(correct.original);
+  const auto found = correction_target(std::span<const Draft>(track->engine).subspan(first, last - first),
+                                       {correct.start, correct.end, original}, lexical_form);
+  return found ? &track->engine[first + *found] : nullptr;
+}
+
+void correct_word(EditId id, const CorrectPayload& correct, DraftsByTrack& tracks, std::vector<Orphan>& orphans) {
+  if (Draft* target = correction_draft(correct, tracks))
+    target->correction = correct.text;
+  else
+    add_orphan(orphans, id, OrphanKind::correct, correct.track_id, correct.start, correct.end, correct.text);
+}
+
+// Speakers and corrections, in history order: a later correction of the same
+// word wins.
+void apply_word_edits(std::span<const ViewOverlay> overlays, DraftsByTrack& tracks, std::vector<Orphan>& orphans) {
+  for (const ViewOverlay& overlay : overlays) {
+    if (const auto* assign = std::get_if<AssignSpeakerPayload>(&overlay.edit))
+      assign_speaker(overlay.edit_id, *assign, tracks, orphans);
+    else if (const auto* correct = std::get_if<CorrectPayload>(&overlay.edit))
+      correct_word(overlay.edit_id, *correct, tracks, orphans);
+  }
+}
+
+// An inserted word over most of a stored word is shown, and reported.
+void report_collisions(std::span<const TrackDrafts> drafts, const std::map<EditId, const InsertPayload*>& inserts,
+                       std::vector<Orphan>& orphans) {
+  for (const TrackDrafts& track : drafts) {
     for (const Draft& draft : track.inserted) {
       const auto [first, last] = meeting(track.engine, draft.start, draft.end);
       const bool collides = std::any_of(
@@ -133,11 +173,20 @@ Overlaid apply_overlays(const ProjectionInput& input) {
       const EditId id = draft.token_ref.as_inserted()->edit_id;
       if (const auto found = inserts.find(id); found != inserts.end()) {
         const InsertPayload& ins = *found->second;
-        orphan(id, OrphanKind::insert, ins.track_id, ins.start, ins.end, ins.text);
+        add_orphan(orphans, id, OrphanKind::insert, ins.track_id, ins.start, ins.end, ins.text);
       }
     }
   }
+}
+
+Overlaid apply_overlays(const ProjectionInput& input) {
+  DraftsByTrack tracks(input);
+  place_inserts(input.overlays, deleted_inserts(input.overlays), tracks);
+  Overlaid out;
+  apply_word_edits(input.overlays, tracks, out.orphans);
+  report_collisions(tracks.all(), inserts_by_id(input.overlays), out.orphans);
   sort_orphans(out.orphans);
+  out.drafts = std::move(tracks.all());
   return out;
 }
 

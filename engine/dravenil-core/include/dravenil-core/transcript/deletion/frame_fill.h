@@ -8,6 +8,7 @@
 #include "dravenil-core/engine_error.h"
 #include "dravenil-core/frame_grid.h"
 #include "dravenil-core/transcript/deletion/frame_cache.h"
+#include "dravenil-core/try.h"
 
 #include <concepts>
 #include <cstdint>
@@ -51,8 +52,7 @@ auto fill(FrameCache& cache, Plan&& plan, SampleReader& reader) -> Result<
   for (;;) {
     auto answer = plan(std::as_const(cache));
     if (answer) return std::move(*answer);
-    if (auto read = detail::read_missing(cache, answer.error(), reader); !read)
-      return std::unexpected(std::move(read.error()));
+    DRAVENIL_TRY(detail::read_missing(cache, answer.error(), reader));
   }
 }
 
