@@ -65,7 +65,7 @@ void top_up(PlaybackState& state, std::vector<float>& scratch) {
 
 // With `second_lane_gain` other than 1, the second lane of every track plays
 // at that gain, which keeps shared strips on the masked path.
-void run(const char* name, const std::vector<audio::TransportTrack>& inputs, const core::Playlist& playlist,
+void run(const char* name, const std::vector<audio::TransportTrack>& inputs, const core::edl::Playlist& playlist,
          float second_lane_gain = 1.0f) {
   auto plan = audio::Plan::make(playlist, rate, inputs, false);
   audio::MixMap mix;
@@ -100,10 +100,10 @@ void run(const char* name, const std::vector<audio::TransportTrack>& inputs, con
 int main() {
   const fs::path dir = fs::temp_directory_path() / ("dravenil-fill-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
-  const core::Playlist playlist =
-      core::Edl::make({core::Cut{core::Frames{96000}, core::Frames{120000}, core::Frames{480}},
-                       core::Cut{core::Frames{200000}, core::Frames{201000}, core::Frames{240}}},
-                      core::Frames{frames})
+  const core::edl::Playlist playlist =
+      core::edl::Edl::make({core::Cut{core::Frames{96000}, core::Frames{120000}, core::Frames{480}},
+                            core::Cut{core::Frames{200000}, core::Frames{201000}, core::Frames{240}}},
+                           core::Frames{frames})
           .compile();
 
   std::vector<audio::TransportTrack> single;

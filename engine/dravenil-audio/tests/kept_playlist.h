@@ -11,14 +11,14 @@
 namespace dravenil::audio::testing {
 
 // Hard joins (no crossfades) between the given [start, end) source ranges.
-inline core::Playlist kept(std::initializer_list<std::pair<std::uint64_t, std::uint64_t>> ranges) {
-  core::Playlist p{{}, {}, core::Frames{0}};
+inline core::edl::Playlist kept(std::initializer_list<std::pair<std::uint64_t, std::uint64_t>> ranges) {
+  core::edl::Playlist p{{}, {}, core::Frames{0}};
   std::uint64_t at = 0;
   for (auto [s, e] : ranges) {
     if (!p.ranges.empty()) {
-      p.joins.push_back(core::Join{core::Frames{at}, p.ranges.back().end, core::Frames{s}, core::Frames{0}});
+      p.joins.push_back(core::edl::Join{core::Frames{at}, p.ranges.back().end, core::Frames{s}, core::Frames{0}});
     }
-    p.ranges.push_back(core::KeptRange{core::Frames{s}, core::Frames{e}});
+    p.ranges.push_back(core::edl::KeptRange{core::Frames{s}, core::Frames{e}});
     at += e - s;
   }
   p.output_length = core::Frames{at};

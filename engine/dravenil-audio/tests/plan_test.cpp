@@ -124,7 +124,8 @@ TEST_F(PlanTest, FeedsChooseTheirCacheByKind) {
 TEST_F(PlanTest, RendersTheEditedProgrammeWithCrossfadesAtSeams) {
   auto cache = cache_of(tmp, id, ramp_samples(100));
   // Keep [0, 40) and [60, 100), a hard join at the cut: 80 frames.
-  core::Playlist hard = core::Edl::make({core::Cut{Frames{40}, Frames{60}, Frames{0}}}, Frames{100}).compile();
+  core::edl::Playlist hard =
+      core::edl::Edl::make({core::Cut{Frames{40}, Frames{60}, Frames{0}}}, Frames{100}).compile();
   auto plan = Plan::make(hard, 48000, {cache_track(cache, id)}, false);
   std::vector<float> out(12, -1.0f);
   ASSERT_TRUE(plan->render(*cache, 36, out));
@@ -138,9 +139,9 @@ TEST_F(PlanTest, RendersTheEditedProgrammeWithCrossfadesAtSeams) {
 TEST_F(PlanTest, ACrossfadeOfOneFrameBlendsAtAQuarterTurn) {
   auto cache = cache_of(tmp, id, ramp_samples(100));
   // A crossfade of length 1 mixing source 10 (outgoing) and source 50 (incoming).
-  core::Playlist playlist{{{Frames{0}, Frames{10}}, {Frames{50}, Frames{100}}},
-                          {core::Join{Frames{10}, Frames{10}, Frames{50}, Frames{1}}},
-                          Frames{60}};
+  core::edl::Playlist playlist{{{Frames{0}, Frames{10}}, {Frames{50}, Frames{100}}},
+                               {core::edl::Join{Frames{10}, Frames{10}, Frames{50}, Frames{1}}},
+                               Frames{60}};
   auto plan = Plan::make(playlist, 48000, {cache_track(cache, id)}, false);
   std::vector<float> out(3);
   ASSERT_TRUE(plan->render(*cache, 9, out));
@@ -159,7 +160,7 @@ TEST_F(PlanTest, SourcePastTheCacheOrTheLastKeptRangeReadsSilent) {
   EXPECT_EQ(out, (std::vector<float>{48, 49, 0, 0}));
 
   // A programme ending at source 20 never reads beyond it, even in a crossfade tail.
-  core::Playlist short_list{{{Frames{0}, Frames{20}}}, {}, Frames{20}};
+  core::edl::Playlist short_list{{{Frames{0}, Frames{20}}}, {}, Frames{20}};
   auto shorter = Plan::make(short_list, 48000, {cache_track(cache, id)}, false);
   EXPECT_EQ(shorter->source_end, 20U);
   ASSERT_TRUE(shorter->render(*cache, 18, out));

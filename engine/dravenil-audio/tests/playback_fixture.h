@@ -38,9 +38,9 @@ inline std::vector<float> ramp_samples(std::size_t n, float step = 1.0f) {
 }
 
 // The whole source kept.
-inline core::Playlist whole(std::uint64_t length) {
-  if (length == 0) return core::Playlist{{}, {}, core::Frames{0}};
-  return core::Playlist{{core::KeptRange{core::Frames{0}, core::Frames{length}}}, {}, core::Frames{length}};
+inline core::edl::Playlist whole(std::uint64_t length) {
+  if (length == 0) return core::edl::Playlist{{}, {}, core::Frames{0}};
+  return core::edl::Playlist{{core::edl::KeptRange{core::Frames{0}, core::Frames{length}}}, {}, core::Frames{length}};
 }
 
 inline TransportTrack cache_track(std::shared_ptr<const TrackCache> cache, const core::TrackId& id,

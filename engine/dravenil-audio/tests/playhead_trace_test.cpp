@@ -11,7 +11,7 @@ using testing::kept;
 
 struct Case {
   const char* name;
-  core::Playlist old, now;
+  core::edl::Playlist old, now;
   std::uint64_t p, limit;
   Traced want;
 };

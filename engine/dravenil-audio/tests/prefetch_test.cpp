@@ -18,7 +18,7 @@ class PrefetchFill : public testing::TransportFixture {
  protected:
   std::vector<float> scratch = std::vector<float>(prefetch::chunk_frames, 0.0f);
 
-  std::shared_ptr<PlaybackState> state(const core::Playlist& playlist, std::vector<TransportTrack> ts,
+  std::shared_ptr<PlaybackState> state(const core::edl::Playlist& playlist, std::vector<TransportTrack> ts,
                                        std::optional<PlayRange> range = std::nullopt) {
     auto plan = Plan::make(playlist, rate, std::move(ts), false);
     return PlaybackState::make(plan, range ? range->start : 0, range, MixMap{});

@@ -50,10 +50,10 @@ TEST(RealtimeAllocation, FillsAllocateNothingWhileStatesAreRepublished) {
                           {{core::Frames{30000}, core::Frames{96000}, core::Frames{480}, core::Frames{0}}}}};
     tracks.push_back(cache_track(cache, id, lanes));
   }
-  const core::Playlist edited =
-      core::Edl::make({core::Cut{core::Frames{20000}, core::Frames{26000}, core::Frames{480}},
-                       core::Cut{core::Frames{50000}, core::Frames{51000}, core::Frames{240}}},
-                      core::Frames{96000})
+  const core::edl::Playlist edited =
+      core::edl::Edl::make({core::Cut{core::Frames{20000}, core::Frames{26000}, core::Frames{480}},
+                            core::Cut{core::Frames{50000}, core::Frames{51000}, core::Frames{240}}},
+                           core::Frames{96000})
           .compile();
   auto plan = Plan::make(edited, 48000, tracks, false, preview);
   auto plain = Plan::make(edited, 48000, tracks, true);

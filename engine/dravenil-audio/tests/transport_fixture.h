@@ -53,7 +53,7 @@ class TransportFixture : public ::testing::Test {
 
   std::vector<TransportTrack> tracks() const { return {TransportTrack{{}, {}, CacheFeed{cache}, track}}; }
 
-  void load(const core::Playlist& playlist) { transport.load(playlist, rate, tracks(), false); }
+  void load(const core::edl::Playlist& playlist) { transport.load(playlist, rate, tracks(), false); }
 
   // One output block, checked to be mono in both channels.
   std::vector<float> fill(std::size_t n) {

@@ -131,7 +131,7 @@ TEST_F(TransportTest, LoadLandsThePlayheadAtTheSameSourceFrame) {
   const auto out = play_out(100);
   for (std::size_t i = 0; i < 100; ++i) ASSERT_FLOAT_EQ(out[i], samples[2500 + i]) << i;
 
-  const core::Playlist p = kept({{0, 8000}});
+  const core::edl::Playlist p = kept({{0, 8000}});
   auto bad = PreviewSettings::make(44100, 0.0f, -2.0f);
   ASSERT_TRUE(bad.has_value());
   EXPECT_EQ(transport.load_with_preview(p, rate, tracks(), false, *bad).error(),

@@ -13,6 +13,7 @@
 namespace {
 
 using namespace dravenil::core;
+using namespace dravenil::core::transcript::alignment;
 
 constexpr std::uint32_t word_count = 10000;
 constexpr std::uint64_t word_frames = 16000;  // a second at 16 kHz
@@ -46,7 +47,7 @@ std::vector<Token> words(const char* text) {
 AlignmentPass pass(const std::vector<Token>& tokens, std::uint64_t seq, PassKind kind, std::uint32_t from,
                    std::uint32_t to) {
   const auto basis = validity::basis(tokens);
-  AlignmentPass p{std::string(alignment::profile::late_3s), {}, track(), transcript(), seq, kind};
+  AlignmentPass p{std::string(transcript::alignment::profile::late_3s), {}, track(), transcript(), seq, kind};
   for (std::uint32_t i = from; i < to; ++i) {
     const Token& t = tokens[i];
     std::optional<WordSpan> placed;

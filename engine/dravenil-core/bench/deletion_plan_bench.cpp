@@ -16,6 +16,8 @@
 namespace {
 
 using namespace dravenil::core;
+using namespace dravenil::core::transcript;
+using namespace dravenil::core::transcript::deletion;
 
 constexpr std::size_t word_count = 30000;
 constexpr std::size_t selection = 50;

@@ -35,6 +35,7 @@
 namespace {
 
 using namespace dravenil::core;
+using namespace dravenil::core::transcript::deletion;
 
 constexpr std::uint32_t rate = 48000;
 constexpr std::size_t word_count = 30000;

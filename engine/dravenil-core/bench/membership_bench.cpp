@@ -14,7 +14,8 @@
 namespace {
 
 using namespace dravenil::core;
-using namespace dravenil::core::membership;
+using namespace dravenil::core::transcript::deletion;
+using namespace dravenil::core::transcript::membership;
 
 constexpr std::uint64_t rate = 48'000;
 constexpr std::uint64_t word_frames = 12'000;  // 0.25 s

@@ -13,6 +13,7 @@
 namespace {
 
 using namespace dravenil::core;
+using namespace dravenil::core::transcript::view;
 
 constexpr std::uint32_t words_per_track = 15'000;
 constexpr std::uint64_t word_frames = 12'000;  // 0.25 s at 48 kHz

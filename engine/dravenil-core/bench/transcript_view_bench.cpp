@@ -15,6 +15,7 @@
 namespace {
 
 using namespace dravenil::core;
+using namespace dravenil::core::transcript::view;
 
 constexpr std::uint32_t word_count = 30'000;
 constexpr std::uint64_t word_frames = 12'000;  // 0.25 s at 48 kHz

@@ -20,7 +20,7 @@ struct Overloaded : F... {
 };
 
 // The output frames kept before source frame `start`.
-Frames kept_before(const Timeline& timeline, Frames start) {
+Frames kept_before(const edl::Timeline& timeline, Frames start) {
   Frames kept{0};
   for (const auto& segment : timeline.segments()) {
     if (segment.source_start >= start) break;
@@ -29,8 +29,8 @@ Frames kept_before(const Timeline& timeline, Frames start) {
   return kept;
 }
 
-bool inside_kept(const Timeline& timeline, Frames start) {
-  return std::ranges::any_of(timeline.segments(), [&](const Timeline::Segment& segment) {
+bool inside_kept(const edl::Timeline& timeline, Frames start) {
+  return std::ranges::any_of(timeline.segments(), [&](const edl::Timeline::Segment& segment) {
     return segment.source_start <= start && start < segment.source_end;
   });
 }
@@ -88,7 +88,7 @@ Result<ChapterRecord> History::live_chapter(EditId chapter) const {
   return std::unexpected(EngineError::UnknownChapter{});
 }
 
-ChapterPlace place(const ChapterAnchor& anchor, const Timeline& timeline) {
+ChapterPlace place(const ChapterAnchor& anchor, const edl::Timeline& timeline) {
   const Frames end = timeline.output_length();
   if (const auto* word = anchor.as_word()) {
     const Frames out = kept_before(timeline, word->start);
@@ -98,7 +98,7 @@ ChapterPlace place(const ChapterAnchor& anchor, const Timeline& timeline) {
   return ChapterPlace{Frames{0}, end.value == 0 ? ChapterState::after_end : ChapterState::placed};
 }
 
-std::vector<ChapterSnapshot> chapter_list(std::span<const ChapterRecord> records, const Timeline& timeline,
+std::vector<ChapterSnapshot> chapter_list(std::span<const ChapterRecord> records, const edl::Timeline& timeline,
                                           SampleRate rate) {
   std::vector<ChapterSnapshot> list;
   list.reserve(records.size());
@@ -135,7 +135,7 @@ std::optional<std::string> checked_title(std::string_view text) {
 }
 
 std::string default_title(std::span<const ChapterSnapshot> current, const ChapterAnchor& anchor,
-                          const Timeline& timeline) {
+                          const edl::Timeline& timeline) {
   const Frames at = place(anchor, timeline).out_time;
   const auto before = std::ranges::count_if(current, [&](const ChapterSnapshot& c) { return c.out_time <= at; });
   return fmt::format("Chapter {}", before + 1);

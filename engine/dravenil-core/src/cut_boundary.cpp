@@ -81,7 +81,7 @@ Placed place_boundary(const MixWindow& window, Frames total, Frames target, Fram
   if (n / 2 < chunk.value) return {target, false};  // n < 2 × chunk, without overflow
 
   const std::vector<float> samples = window.sum_between(a, b);
-  const std::vector<float> rms = block_rms(samples, chunk.value);
+  const std::vector<float> rms = edl::block_rms(samples, chunk.value);
   const float peak = largest(rms);
   std::vector<float> normalised(rms.size(), 0.0F);
   if (peak > flat_limit) {
@@ -101,7 +101,7 @@ bool is_silent_at(const MixWindow& window, Frames total, Frames frame, SilencePr
   const Frames ref_to = std::min(total, frame.saturating_add(probe.reach));
   float threshold = 0.0F;
   if (ref_from < ref_to) {
-    threshold = silence_ratio * largest(block_rms(window.sum_between(ref_from, ref_to), probe.probe.value));
+    threshold = silence_ratio * largest(edl::block_rms(window.sum_between(ref_from, ref_to), probe.probe.value));
   }
 
   const Frames from = std::min(total, frame.saturating_sub(Frames{probe.probe.value / 2}));
@@ -109,7 +109,7 @@ bool is_silent_at(const MixWindow& window, Frames total, Frames frame, SilencePr
   float level = 0.0F;
   if (from < to) {
     std::vector<float> samples = window.sum_between(from, to);
-    level = block_rms(samples, samples.size()).front();
+    level = edl::block_rms(samples, samples.size()).front();
   }
   return level < threshold;
 }

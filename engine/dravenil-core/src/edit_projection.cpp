@@ -6,7 +6,7 @@
 namespace dravenil::core {
 
 EditProjection History::project(Frames session_len) const {
-  return EditProjection{cut_snapshots(), Edl::make(active_cuts(), session_len).compile(), cursor()};
+  return EditProjection{cut_snapshots(), edl::Edl::make(active_cuts(), session_len).compile(), cursor()};
 }
 
 void EditProjection::fill(SessionSnapshot& snapshot) const {

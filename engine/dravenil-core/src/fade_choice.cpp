@@ -22,17 +22,17 @@ float at_or_zero(const std::vector<float>& samples, std::uint64_t index) {
 
 // The window played through the playlist: the kept ranges back to back, then
 // the join overwritten by its crossfade centred where the two ranges meet.
-std::vector<float> render(const std::vector<float>& buffer, const Playlist& playlist) {
+std::vector<float> render(const std::vector<float>& buffer, const edl::Playlist& playlist) {
   std::vector<float> out;
   out.reserve(playlist.output_length.value);
-  for (const KeptRange& range : playlist.ranges) {
+  for (const edl::KeptRange& range : playlist.ranges) {
     const std::uint64_t a = std::min<std::uint64_t>(range.start.value, buffer.size());
     const std::uint64_t b = std::min<std::uint64_t>(range.end.value, buffer.size());
     if (a < b)
       out.insert(out.end(), buffer.begin() + static_cast<std::ptrdiff_t>(a),
                  buffer.begin() + static_cast<std::ptrdiff_t>(b));
   }
-  for (const Join& join : playlist.joins) {
+  for (const edl::Join& join : playlist.joins) {
     const std::uint64_t length = join.length.value;
     const std::uint64_t o = length / 2;
     for (std::uint64_t k = 0; k < length; ++k) {
@@ -64,9 +64,10 @@ Frames choose(const MixWindow& source, Frames total, const Cut& cut, std::span<c
   std::vector<std::vector<float>> renders;
   std::vector<std::uint64_t> seams;
   for (Frames candidate : candidates) {
-    const Playlist playlist = Edl::make({Cut{cut.start.saturating_sub(w0), cut.end - w0, candidate}}, n).compile();
+    const edl::Playlist playlist =
+        edl::Edl::make({Cut{cut.start.saturating_sub(w0), cut.end - w0, candidate}}, n).compile();
     if (playlist.joins.empty()) continue;
-    const Join& join = playlist.joins.front();
+    const edl::Join& join = playlist.joins.front();
     tried.push_back(candidate);
     seams.push_back(join.at.value + join.length.value / 2);
     renders.push_back(render(buffer, playlist));

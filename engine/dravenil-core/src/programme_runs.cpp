@@ -2,13 +2,13 @@
 
 namespace dravenil::core {
 
-Runs Runs::make(const Playlist& playlist) {
+Runs Runs::make(const edl::Playlist& playlist) {
   Runs out{{}, {}, playlist.output_length};
   out.runs.reserve(2 * playlist.joins.size() + 1);
   out.starts.reserve(2 * playlist.joins.size() + 1);
   Frames c{0};  // output cursor
   Frames d{0};  // source cursor
-  for (const Join& join : playlist.joins) {
+  for (const edl::Join& join : playlist.joins) {
     if (join.at > c) {
       out.starts.push_back(c);
       out.runs.push_back(PlainRun{d, join.at - c});

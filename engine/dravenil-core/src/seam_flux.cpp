@@ -46,7 +46,7 @@ float judge(const std::vector<float>& flux, std::uint64_t seam, std::uint64_t fi
   for (std::size_t j = s == 0 ? 0 : s - 1; j <= std::min(s + 1, flux.size() - 1); ++j) {
     if (flux[j] > peak) peak = flux[j];
   }
-  const std::vector<float> baseline = flux_baseline(flux, s);
+  const std::vector<float> baseline = edl::flux_baseline(flux, s);
   if (!baseline.empty()) {
     const float median = baseline[baseline.size() / 2];
     if (median > flat_median) return peak / median;
@@ -89,7 +89,8 @@ std::vector<float> SeamFlux::ratios(std::span<const std::span<const float>> rend
   auto transform = [&](std::span<const float> samples, std::uint64_t at) {
     for (std::uint64_t i = 0; i < n; ++i) work.in[i] = samples[at + i] * window_[i];
     kiss_fftr(fft_.get(), work.in.data(), work.out.data());
-    for (std::size_t b = 0; b < work.current.size(); ++b) work.current[b] = bin_magnitude(work.out[b].r, work.out[b].i);
+    for (std::size_t b = 0; b < work.current.size(); ++b)
+      work.current[b] = edl::bin_magnitude(work.out[b].r, work.out[b].i);
   };
   auto frame_count = [&](std::span<const float> samples) -> std::uint64_t {
     const std::uint64_t limit = std::min<std::uint64_t>(samples.size(), sat_add(sat_add(seam, span_), n));

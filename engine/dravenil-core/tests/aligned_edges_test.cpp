@@ -7,6 +7,10 @@
 #include <vector>
 
 namespace dravenil::core {
+
+using namespace transcript;
+using namespace transcript::alignment;
+using namespace transcript::deletion;
 namespace {
 
 using testing::engine_ref;

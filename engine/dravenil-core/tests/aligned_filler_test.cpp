@@ -12,6 +12,8 @@
 #include <string>
 
 namespace dravenil::core {
+
+using namespace transcript::deletion;
 namespace {
 
 using namespace dravenil::core::testing;

@@ -17,6 +17,10 @@
 #include <map>
 
 namespace dravenil::core {
+
+using namespace transcript;
+using namespace transcript::alignment;
+using namespace transcript::deletion;
 namespace {
 
 using namespace dravenil::core::testing;
@@ -28,7 +32,7 @@ Frames Fs(double seconds) { return Frames{at(seconds)}; }
 AlignmentPass whole_pass(const std::vector<Token>& tokens, const TrackId& track,
                          const std::map<std::size_t, WordSpan>& moved = {}) {
   const auto basis = validity::basis(tokens);
-  AlignmentPass pass{std::string(alignment::profile::plain), {}, track, transcript(), 1, PassKind::whole};
+  AlignmentPass pass{std::string(alignment::profile::plain), {}, track, transcript_id(), 1, PassKind::whole};
   for (std::size_t p = 0; p < tokens.size(); ++p) {
     const TokenRef::Engine* w = engine_word(tokens[p]);
     if (!w || tokens[p].track != track) continue;

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-namespace dravenil::core::alignment {
+namespace dravenil::core::transcript::alignment {
 namespace {
 
 constexpr SampleRate rate{16000};
@@ -211,4 +211,4 @@ TEST(AlignmentConvert, KeptPlacementsMeetTheirNeighboursHalfway) {
 }
 
 }  // namespace
-}  // namespace dravenil::core::alignment
+}  // namespace dravenil::core::transcript::alignment

@@ -7,6 +7,8 @@
 #include <vector>
 
 namespace dravenil::core {
+
+using namespace transcript::alignment;
 namespace {
 
 using testing::engine_ref;
@@ -15,7 +17,7 @@ using testing::track_of;
 using testing::transcript_id;
 using testing::word;
 
-const std::string plain{alignment::profile::plain};
+const std::string plain{transcript::alignment::profile::plain};
 
 // A pass over the given tokens as they stand now, each placed at `shift`
 // frames after its own start and end unless listed as unplaced.
@@ -61,7 +63,8 @@ TEST(AlignmentIndex, AcceptsOnlyCurrentPassesOfKnownProfiles) {
   EXPECT_TRUE(none.whole_tracks().empty());
   EXPECT_FALSE(none.alignable(tokens[0]));
 
-  for (const auto profile : {alignment::profile::plain, alignment::profile::late_3s, alignment::profile::late_2s}) {
+  for (const auto profile : {transcript::alignment::profile::plain, transcript::alignment::profile::late_3s,
+                             transcript::alignment::profile::late_2s}) {
     AlignmentPass pass = pass_over(tokens, 1, 4, PassKind::whole);
     pass.profile = profile;
     const auto index = index_of(tokens, {pass});
@@ -205,16 +208,17 @@ TEST(AlignmentIndex, DerivedRunsAtTheEdgesAndAbsentNeighbours) {
 }
 
 TEST(AlignmentIndex, Proportional) {
-  using alignment::derived::proportional;
+  using transcript::alignment::derived::proportional;
   const std::vector<WordSpan> own{{Frames{10}, Frames{20}}, {Frames{20}, Frames{30}}};
-  EXPECT_EQ(proportional(own, Frames{100}, Frames{140}),
+  EXPECT_EQ(transcript::alignment::derived::proportional(own, Frames{100}, Frames{140}),
             (std::vector<WordSpan>{{Frames{100}, Frames{120}}, {Frames{120}, Frames{140}}}));
   // Halves round away from zero.
-  EXPECT_EQ(proportional(own, Frames{0}, Frames{5}),
+  EXPECT_EQ(transcript::alignment::derived::proportional(own, Frames{0}, Frames{5}),
             (std::vector<WordSpan>{{Frames{0}, Frames{3}}, {Frames{3}, Frames{5}}}));
   // A run of no length takes the whole gap.
   const std::vector<WordSpan> instant{{Frames{10}, Frames{10}}, {Frames{10}, Frames{10}}};
-  EXPECT_EQ(proportional(instant, Frames{100}, Frames{140}), (std::vector<WordSpan>(2, {Frames{100}, Frames{140}})));
+  EXPECT_EQ(transcript::alignment::derived::proportional(instant, Frames{100}, Frames{140}),
+            (std::vector<WordSpan>(2, {Frames{100}, Frames{140}})));
 }
 
 }  // namespace

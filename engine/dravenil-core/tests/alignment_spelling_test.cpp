@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-namespace dravenil::core::alignment {
+namespace dravenil::core::transcript::alignment {
 namespace {
 
 TEST(Vocabulary, HasTheShapeTheAlignerExpects) {
@@ -104,4 +104,4 @@ TEST(Spelling, TextsSplitAtWhiteSpace) {
 }
 
 }  // namespace
-}  // namespace dravenil::core::alignment
+}  // namespace dravenil::core::transcript::alignment

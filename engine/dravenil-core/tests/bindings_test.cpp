@@ -9,6 +9,9 @@
 #include "dravenil-testing/ids.h"
 
 namespace dravenil::core {
+
+using namespace transcript::speakers;
+using namespace transcript::view;
 namespace {
 
 using test::id_ending;

@@ -10,6 +10,8 @@
 #include <vector>
 
 namespace dravenil::core {
+
+using namespace edl;
 namespace {
 
 const TrackId kTrack = *TrackId::parse("00112233-4455-6677-8899-aabbccddeeff");

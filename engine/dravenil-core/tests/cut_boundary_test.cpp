@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace dravenil::core {
+
 namespace {
 
 using boundary::is_silent_at;

@@ -13,6 +13,8 @@
 #include <string>
 
 namespace dravenil::core {
+
+using namespace transcript::deletion;
 namespace {
 
 using namespace dravenil::core::testing;

@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 namespace dravenil::core {
+
+using namespace transcript::alignment;
+using namespace transcript::deletion;
 namespace {
 
 using namespace dravenil::core::testing;

@@ -37,17 +37,20 @@ inline TrackId track_id(std::size_t i) {
 
 using dravenil::test::cut_id;
 
-inline TranscriptId transcript() {
+inline TranscriptId transcript_id() {
   Uuid::Bytes bytes{};
   bytes[0] = 0x7A;
   return TranscriptId(Uuid(bytes));
 }
 
 // The view reference the fixture gives the token at `position`.
-inline ViewRef ref_at(const PlanInput& input, std::size_t position) { return input.tokens[position].ref; }
+inline ViewRef ref_at(const transcript::deletion::PlanInput& input, std::size_t position) {
+  return input.tokens[position].ref;
+}
 
-inline PlanInput make_input(const std::vector<Row>& rows, std::uint64_t length = 100000, std::size_t track_count = 2) {
-  PlanInput input;
+inline transcript::deletion::PlanInput make_input(const std::vector<Row>& rows, std::uint64_t length = 100000,
+                                                  std::size_t track_count = 2) {
+  transcript::deletion::PlanInput input;
   for (std::size_t i = 0; i < track_count; ++i) input.tracks.push_back(track_id(i));
   std::uint32_t index = 0;
   for (const Row& row : rows) {
@@ -56,7 +59,7 @@ inline PlanInput make_input(const std::vector<Row>& rows, std::uint64_t length =
     token.start = Frames{row.start};
     token.end = Frames{row.end};
     if (row.kind == W || row.kind == F) {
-      token.ref = TokenRef::engine(transcript(), index);
+      token.ref = TokenRef::engine(transcript_id(), index);
       if (row.track) token.track = track_id(*row.track);
     } else if (row.kind == P) {
       token.ref = PauseRef{token.start, token.end};
@@ -72,13 +75,13 @@ inline PlanInput make_input(const std::vector<Row>& rows, std::uint64_t length =
   return input;
 }
 
-inline PlanInput make_input(std::initializer_list<Row> rows, std::uint64_t length = 100000,
-                            std::size_t track_count = 2) {
+inline transcript::deletion::PlanInput make_input(std::initializer_list<Row> rows, std::uint64_t length = 100000,
+                                                  std::size_t track_count = 2) {
   return make_input(std::vector<Row>(rows), length, track_count);
 }
 
 // Marks the token at `position` as held by the active cut `id`.
-inline void hold(PlanInput& input, std::size_t position, CutId id) {
+inline void hold(transcript::deletion::PlanInput& input, std::size_t position, CutId id) {
   input.cut_of_ref.emplace(input.tokens[position].ref, id);
 }
 
@@ -86,8 +89,8 @@ inline Cut cut(std::uint64_t start, std::uint64_t end, std::uint64_t fade = 0) {
   return Cut{Frames{start}, Frames{end}, Frames{fade}};
 }
 
-inline Piece piece(std::size_t position, std::uint64_t from, std::uint64_t to) {
-  return Piece{position, Frames{from}, Frames{to}};
+inline transcript::deletion::Piece piece(std::size_t position, std::uint64_t from, std::uint64_t to) {
+  return transcript::deletion::Piece{position, Frames{from}, Frames{to}};
 }
 
 }  // namespace dravenil::core::testing

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace dravenil::core::group {
+namespace dravenil::core::transcript::deletion::group {
 namespace {
 
 using namespace dravenil::core::testing;
@@ -93,4 +93,4 @@ TEST(DeletionGroup, TokenHeldByACutIsSkippedWithThatCut) {
 }
 
 }  // namespace
-}  // namespace dravenil::core::group
+}  // namespace dravenil::core::transcript::deletion::group

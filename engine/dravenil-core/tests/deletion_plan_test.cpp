@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace dravenil::core::plan {
+namespace dravenil::core::transcript::deletion::plan {
 namespace {
 
 using namespace dravenil::core::testing;
@@ -259,11 +259,11 @@ TEST(AlignedPosition, OnlyTokensOnAnAlignedTrackPass) {
   const PlanInput input = make_input({{W, 0, 10, 0}, {W, 10, 20, 1}, {P, 20, 30}});
   const Table table = Table::make(input);
   const std::unordered_set<TrackId> aligned{track_id(1)};
-  EXPECT_FALSE(aligned::on_aligned_track(table, 0, aligned));
-  EXPECT_TRUE(aligned::on_aligned_track(table, 1, aligned));
-  EXPECT_FALSE(aligned::on_aligned_track(table, 2, aligned));
-  EXPECT_FALSE(aligned::on_aligned_track(table, 1, {}));
+  EXPECT_FALSE(alignment::aligned::on_aligned_track(table, 0, aligned));
+  EXPECT_TRUE(alignment::aligned::on_aligned_track(table, 1, aligned));
+  EXPECT_FALSE(alignment::aligned::on_aligned_track(table, 2, aligned));
+  EXPECT_FALSE(alignment::aligned::on_aligned_track(table, 1, {}));
 }
 
 }  // namespace
-}  // namespace dravenil::core::plan
+}  // namespace dravenil::core::transcript::deletion::plan

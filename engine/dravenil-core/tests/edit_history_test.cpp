@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace dravenil::core {
+
 namespace {
 
 Frames f(std::uint64_t n) { return Frames{n}; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace dravenil::core {
+
 namespace {
 
 const std::string T = "00112233-4455-6677-8899-aabbccddeeff";

@@ -3,6 +3,8 @@
 #include "dravenil-core/edl/edl.h"
 
 namespace dravenil::core {
+
+using namespace edl;
 namespace {
 
 constexpr Frames F(std::uint64_t v) { return Frames{v}; }

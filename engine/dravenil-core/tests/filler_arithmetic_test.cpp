@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-namespace dravenil::core::arithmetic {
+namespace dravenil::core::transcript::deletion::arithmetic {
 namespace {
 
 struct Case {
@@ -157,4 +157,4 @@ TEST(FillerArithmetic, EdgesSaturateAtTheEndsOfTheTimeline) {
 }
 
 }  // namespace
-}  // namespace dravenil::core::arithmetic
+}  // namespace dravenil::core::transcript::deletion::arithmetic

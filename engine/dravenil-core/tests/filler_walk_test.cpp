@@ -11,6 +11,8 @@
 #include <string_view>
 
 namespace dravenil::core {
+
+using namespace transcript::deletion;
 namespace {
 
 using namespace dravenil::core::testing;

@@ -11,6 +11,8 @@
 #include <vector>
 
 namespace dravenil::core {
+
+using namespace transcript::deletion;
 namespace {
 
 // Four samples per frame, so a frame of constant samples has exactly that

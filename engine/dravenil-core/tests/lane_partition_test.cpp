@@ -10,6 +10,8 @@
 #include "dravenil-testing/ids.h"
 
 namespace dravenil::core {
+
+using namespace transcript::lanes;
 namespace {
 
 using test::id_ending;
@@ -55,7 +57,7 @@ Token inserted(Token t) {
 
 std::vector<std::optional<ParticipantId>> owner_list(const std::vector<Token>& tokens) {
   std::vector<std::optional<ParticipantId>> out;
-  for (const lanes::OwnedToken& o : lanes::owners(tokens)) out.push_back(o.owner.participant);
+  for (const transcript::lanes::OwnedToken& o : transcript::lanes::owners(tokens)) out.push_back(o.owner.participant);
   return out;
 }
 
@@ -91,12 +93,12 @@ TEST(LaneOwners, OpenRunsTakeTheirNeighbours) {
 }
 
 TEST(LaneSpans, CutsBetweenOwnersAndMergesShortSpans) {
-  const lanes::Owner a{ann};
-  const lanes::Owner b{bob};
+  const transcript::lanes::Owner a{ann};
+  const transcript::lanes::Owner b{bob};
   struct Case {
     const char* name;
     std::vector<Token> tokens;
-    std::vector<lanes::OwnedSpan> spans;
+    std::vector<transcript::lanes::OwnedSpan> spans;
   };
   const Frames fade{10};
   const std::vector<Case> cases{
@@ -113,10 +115,10 @@ TEST(LaneSpans, CutsBetweenOwnersAndMergesShortSpans) {
        {{a, {Frames{0}, Frames{250}, Frames{0}, fade}}, {b, {Frames{250}, Frames{1000}, fade, Frames{0}}}}},
   };
   for (const Case& c : cases) {
-    const auto owned = lanes::owners(c.tokens);
-    EXPECT_EQ(lanes::spans(owned, Frames{1000}, fade), c.spans) << c.name;
+    const auto owned = transcript::lanes::owners(c.tokens);
+    EXPECT_EQ(transcript::lanes::spans(owned, Frames{1000}, fade), c.spans) << c.name;
   }
-  EXPECT_TRUE(lanes::spans({}, Frames{1000}, fade).empty());
+  EXPECT_TRUE(transcript::lanes::spans({}, Frames{1000}, fade).empty());
 }
 
 TEST(LaneSpans, WhichTokenChangesMoveLanes) {
@@ -155,7 +157,8 @@ TEST(LaneSpans, WhichTokenChangesMoveLanes) {
       {"other track", base, with([](Token& t) { t.track = track_b; }), true},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(lanes::moves_lanes(c.before ? &*c.before : nullptr, c.after ? &*c.after : nullptr), c.moves) << c.name;
+    EXPECT_EQ(transcript::lanes::moves_lanes(c.before ? &*c.before : nullptr, c.after ? &*c.after : nullptr), c.moves)
+        << c.name;
 }
 
 LaneInputs inputs_of(std::vector<LaneInput> tracks, std::uint64_t length = 48000) {

@@ -40,21 +40,23 @@ inline std::vector<std::vector<float>> same_length(std::vector<SyntheticAudio> t
 }
 
 // A cache over the tracks holding the levels of every frame.
-inline FrameCache full_cache(const std::vector<std::vector<float>>& tracks) {
+inline transcript::deletion::FrameCache full_cache(const std::vector<std::vector<float>>& tracks) {
   const std::uint64_t total = tracks.empty() ? 0 : tracks.front().size();
-  FrameCache cache(FrameGrid::make(SampleRate{level_rate}, total), std::vector<std::optional<float>>(tracks.size()));
+  transcript::deletion::FrameCache cache(FrameGrid::make(SampleRate{level_rate}, total),
+                                         std::vector<std::optional<float>>(tracks.size()));
   cache.insert(0, total, tracks);
   return cache;
 }
 
 // The same cache with nothing read yet.
-inline FrameCache empty_cache(const std::vector<std::vector<float>>& tracks) {
+inline transcript::deletion::FrameCache empty_cache(const std::vector<std::vector<float>>& tracks) {
   const std::uint64_t total = tracks.empty() ? 0 : tracks.front().size();
-  return FrameCache(FrameGrid::make(SampleRate{level_rate}, total), std::vector<std::optional<float>>(tracks.size()));
+  return transcript::deletion::FrameCache(FrameGrid::make(SampleRate{level_rate}, total),
+                                          std::vector<std::optional<float>>(tracks.size()));
 }
 
 // Reads the tracks as the session reads its track caches, counting reads.
-struct TrackReader final : SampleReader {
+struct TrackReader final : transcript::deletion::SampleReader {
   const std::vector<std::vector<float>>& tracks;
   std::size_t reads = 0;
 

@@ -7,6 +7,8 @@
 #include "dravenil-core/transcript/lexicon/lexicon.h"
 
 namespace dravenil::core {
+
+using namespace transcript::lexicon;
 namespace {
 
 TEST(Lexicon, ForLocalePicksTheLanguageSet) {

@@ -9,6 +9,8 @@
 #include "dravenil-testing/ids.h"
 
 namespace dravenil::core {
+
+using namespace edl;
 namespace {
 
 using test::id_ending;

@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
-namespace dravenil::core::membership {
+namespace dravenil::core::transcript::membership {
+
+using namespace transcript::deletion;
 namespace {
 
 using test::id_ending;
@@ -286,4 +288,4 @@ TEST(CarryRange, MovesARecordToTheSameWordInItsPlace) {
 }
 
 }  // namespace
-}  // namespace dravenil::core::membership
+}  // namespace dravenil::core::transcript::membership

@@ -7,6 +7,8 @@
 #include <vector>
 
 namespace dravenil::core {
+
+using namespace edl;
 namespace {
 
 TEST(MixWindow, ShorterTrackAddsZerosAndTheMeanIsPerTrack) {

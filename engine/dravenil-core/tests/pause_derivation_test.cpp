@@ -8,6 +8,9 @@
 #include "level_fixture.h"
 
 namespace dravenil::core {
+
+using namespace transcript::deletion;
+using namespace transcript::pauses;
 namespace {
 
 using test::id_ending;

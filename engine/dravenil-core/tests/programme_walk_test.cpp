@@ -7,6 +7,8 @@
 #include <vector>
 
 namespace dravenil::core {
+
+using namespace edl;
 namespace {
 
 // Kept [0, 100), a cut [100, 200) with a 20-frame crossfade, kept [200, 400):

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 namespace dravenil::core {
+
+using namespace transcript::view;
 namespace {
 
 Token pause_token(std::uint64_t start, std::uint64_t end) {

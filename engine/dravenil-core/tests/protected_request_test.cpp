@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace dravenil::core::protected_request {
+namespace dravenil::core::transcript::deletion::protected_request {
 namespace {
 
 using namespace dravenil::core::testing;
@@ -220,4 +220,4 @@ TEST(ProtectedBoundSelected, SpansAreTakenBeforeAnyCutIsNarrowed) {
 }
 
 }  // namespace
-}  // namespace dravenil::core::protected_request
+}  // namespace dravenil::core::transcript::deletion::protected_request

@@ -15,6 +15,9 @@
 #include <string>
 
 namespace dravenil::core {
+
+using namespace transcript;
+using namespace transcript::deletion;
 namespace {
 
 using namespace dravenil::core::testing;

@@ -7,6 +7,8 @@
 #include "edl/seam_flux_lists.h"
 
 namespace dravenil::core {
+
+using namespace edl;
 namespace {
 
 constexpr float nan_value = std::numeric_limits<float>::quiet_NaN();

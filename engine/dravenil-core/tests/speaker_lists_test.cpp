@@ -7,6 +7,8 @@
 #include "dravenil-testing/ids.h"
 
 namespace dravenil::core {
+
+using namespace transcript::speakers;
 namespace {
 
 using test::id_ending;

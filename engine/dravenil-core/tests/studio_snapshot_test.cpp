@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace dravenil::core {
+
 namespace {
 
 using test::uuid_ending;

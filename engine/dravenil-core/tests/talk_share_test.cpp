@@ -7,6 +7,9 @@
 #include <vector>
 
 namespace dravenil::core {
+
+using namespace edl;
+using namespace transcript::speakers;
 namespace {
 
 const ParticipantId kAnn = *ParticipantId::parse("0d000000-0000-4000-8000-000000000001");

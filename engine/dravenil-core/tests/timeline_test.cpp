@@ -6,6 +6,8 @@
 #include <vector>
 
 namespace dravenil::core {
+
+using namespace edl;
 namespace {
 
 Frames F(std::uint64_t n) { return Frames{n}; }

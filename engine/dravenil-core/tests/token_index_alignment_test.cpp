@@ -8,6 +8,9 @@
 #include <memory>
 
 namespace dravenil::core {
+
+using namespace transcript::alignment;
+using namespace transcript::view;
 namespace {
 
 TEST(TokenIndexAlignment, CarriesTheRevisionsAlignment) {

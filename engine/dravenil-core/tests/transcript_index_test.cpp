@@ -5,6 +5,8 @@
 #include "dravenil-core/transcript/view/transcript_index.h"
 
 namespace dravenil::core {
+
+using namespace transcript::view;
 namespace {
 
 constexpr Frames F(std::uint64_t v) { return Frames{v}; }

@@ -11,6 +11,9 @@
 #include "range_tests.h"
 
 namespace dravenil::core {
+
+using namespace transcript::speakers;
+using namespace transcript::view;
 namespace {
 
 using test::id_ending;

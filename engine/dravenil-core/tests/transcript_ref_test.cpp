@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace dravenil::core {
+
 namespace {
 
 const std::string t_text = "00000000-0000-0000-0000-000000000075";

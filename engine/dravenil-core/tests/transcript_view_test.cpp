@@ -7,6 +7,8 @@
 #include "transcript/view/view_order.h"
 
 namespace dravenil::core {
+
+using namespace transcript::view;
 namespace {
 
 constexpr Frames F(std::uint64_t v) { return Frames{v}; }

@@ -7,6 +7,8 @@
 #include <vector>
 
 namespace dravenil::core {
+
+using namespace transcript::alignment;
 namespace {
 
 using testing::engine_ref;

@@ -33,13 +33,13 @@ const AlignmentOutcome kStored{AlignmentOutcome::Stored{}};
 const AlignmentOutcome kCancelled{AlignmentOutcome::Cancelled{}};
 
 core::WordBasis word(std::uint32_t index, std::string text) {
-  const core::BasisWord own{core::TokenRef::engine(core::TranscriptId{}, index), 1};
+  const core::transcript::alignment::BasisWord own{core::TokenRef::engine(core::TranscriptId{}, index), 1};
   return core::WordBasis{index,
                          std::move(text),
                          index * 0.5,
                          index * 0.5 + 0.4,
-                         {core::Spelling{7, 8}},
-                         core::ValidityBasis{own, std::nullopt, std::nullopt}};
+                         {core::transcript::alignment::Spelling{7, 8}},
+                         core::transcript::alignment::ValidityBasis{own, std::nullopt, std::nullopt}};
 }
 
 class AlignmentJobsTest : public ::testing::Test {
@@ -140,8 +140,8 @@ TEST_F(AlignmentJobsTest, AnchorsComeFromTheWordsInOrder) {
   job.words = std::vector<core::WordBasis>{word(0, "well"), word(1, "then")};
   auto anchors = job.anchors();
   ASSERT_TRUE(anchors.has_value());
-  const std::vector<core::Anchor> expected = {{0, "well", 0.0, 0.4, {core::Spelling{7, 8}}},
-                                              {1, "then", 0.5, 0.9, {core::Spelling{7, 8}}}};
+  const std::vector<core::Anchor> expected = {{0, "well", 0.0, 0.4, {core::transcript::alignment::Spelling{7, 8}}},
+                                              {1, "then", 0.5, 0.9, {core::transcript::alignment::Spelling{7, 8}}}};
   EXPECT_EQ(*anchors, expected);
 }
 

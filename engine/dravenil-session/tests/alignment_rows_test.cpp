@@ -20,13 +20,13 @@ namespace dravenil::session::testing {
 namespace {
 
 using core::AlignmentFailure;
-using core::AlignmentRow;
-using core::BasisWord;
 using core::Frames;
-using core::PassKind;
 using core::StoredPass;
 using core::TokenRef;
 using core::WordSpan;
+using core::transcript::alignment::AlignmentRow;
+using core::transcript::alignment::BasisWord;
+using core::transcript::alignment::PassKind;
 namespace alignment = db::alignment;
 
 core::TranscriptId transcript_id(int n) {

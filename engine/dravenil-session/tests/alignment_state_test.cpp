@@ -70,7 +70,7 @@ TEST_F(AlignmentOfOpenTracks, OnlyAReadyTrackWithATranscriptHasAnAlignmentState)
   EXPECT_EQ(transcript_alignment(*open, store, ids[2]), none);
 
   core::StoredPass whole;
-  whole.profile = std::string(core::alignment::profile::plain);
+  whole.profile = std::string(core::transcript::alignment::profile::plain);
   whole.content_hash = source(*open, ids[0])->content_hash;
   whole.track_id = ids[0];
   whole.transcript_id = kTranscript;

@@ -30,10 +30,10 @@ const Source kOtherMedia{hash_of(2), kHost, kFirst};
 
 struct PassSpec {
   std::uint64_t seq;
-  core::PassKind kind = core::PassKind::whole;
+  core::transcript::alignment::PassKind kind = core::transcript::alignment::PassKind::whole;
   std::optional<AlignmentFailure> outcome = std::nullopt;
   bool retried = false;
-  std::string_view profile = core::alignment::profile::plain;
+  std::string_view profile = core::transcript::alignment::profile::plain;
   Source source = kSource;
 };
 
@@ -66,12 +66,12 @@ TEST(TranscriptAlignmentState, FromTheStoredPasses) {
       {"no pass yet", {}, false, kSource, due},
       {"a stored whole pass", {{.seq = 1}}, false, kSource, ready},
       {"a stored whole pass under the late profile",
-       {{.seq = 1, .profile = core::alignment::profile::late_2s}},
+       {{.seq = 1, .profile = core::transcript::alignment::profile::late_2s}},
        false,
        kSource,
        ready},
       {"a whole pass of an unknown profile", {{.seq = 1, .profile = "someone-else/ctc"}}, false, kSource, due},
-      {"only a window pass", {{.seq = 1, .kind = core::PassKind::window}}, false, kSource, due},
+      {"only a window pass", {{.seq = 1, .kind = core::transcript::alignment::PassKind::window}}, false, kSource, due},
       {"a whole pass of other media", {{.seq = 1, .source = kOtherMedia}}, false, kSource, due},
       {"a stored whole pass beats a later failure",
        {{.seq = 1}, {.seq = 2, .outcome = AlignmentFailure::model_output_invalid}},
@@ -128,7 +128,7 @@ TEST(TranscriptAlignmentState, FromTheStoredPasses) {
 
 TEST(AlignmentStorePrune, AWholePassReplacesEveryEarlierPassOfItsTranscript) {
   AlignmentStore store;
-  store.passes = {pass({.seq = 3}), pass({.seq = 4, .kind = core::PassKind::window}),
+  store.passes = {pass({.seq = 3}), pass({.seq = 4, .kind = core::transcript::alignment::PassKind::window}),
                   pass({.seq = 5, .outcome = AlignmentFailure::engine_error}),
                   pass({.seq = 6, .source = Source{hash_of(1), kHost, kSecond}}), pass({.seq = 7})};
   store.failed_here = {kSource, Source{hash_of(1), kHost, kSecond}};

@@ -17,7 +17,7 @@ namespace {
 
 using core::CutSourceKind;
 using core::Frames;
-using core::membership::CutSource;
+using core::transcript::membership::CutSource;
 namespace cut_sources = db::cut_sources;
 
 const core::TranscriptId kTranscript = *core::TranscriptId::parse("71000000-0000-4000-8000-000000000000");

@@ -42,7 +42,8 @@ class DetectionJobsTest : public ::testing::Test {
   DetectionJob job_of(const core::TrackId& track, std::uint64_t cells,
                       std::optional<core::SpeakerRunId> reuse = std::nullopt) {
     DetectionJob job;
-    job.key = core::SpeakerRunKey::current(core::ContentHash{}, 1, kRate, cells * kRate / 100, false, false);
+    job.key = core::transcript::speakers::SpeakerRunKey::current(core::ContentHash{}, 1, kRate, cells * kRate / 100,
+                                                                 false, false);
     job.cache = testing::silent_cache(dir, track);
     job.track = track;
     job.reuse = reuse;

@@ -16,9 +16,9 @@ namespace dravenil::session::testing {
 namespace {
 
 using core::Frames;
-using core::RecordedToken;
-using core::membership::CutSource;
-using core::membership::KeptSource;
+using core::transcript::RecordedToken;
+using core::transcript::membership::CutSource;
+using core::transcript::membership::KeptSource;
 
 const core::TranscriptId kTranscript = *core::TranscriptId::parse("71000000-0000-4000-8000-000000000000");
 

@@ -22,8 +22,8 @@ namespace {
 
 using core::EngineError;
 using core::ParticipantId;
-using core::ParticipantRow;
 using core::SpeakerStateChange;
+using core::transcript::speakers::ParticipantRow;
 using speakers::state::StateWrites;
 
 const ParticipantId kNobody = *ParticipantId::parse("10000000-0000-4000-8000-0000000000ff");
@@ -129,10 +129,10 @@ TEST_F(SpeakerStateWrites, AdoptDropsRowsOfUnknownParticipants) {
 
 TEST(MergeRows, RebindEveryBoundSlotThenRetireThenReassignTheTracks) {
   const auto run = *core::SpeakerRunId::parse("60000000-0000-4000-8000-000000000001");
-  const std::vector<core::BindingRow> stored{{run, *core::SpeakerSlot::make(2), kA},
-                                             {run, *core::SpeakerSlot::make(0), kA},
-                                             {run, *core::SpeakerSlot::make(1), kB}};
-  const auto bindings = core::Bindings::effective(stored, core::History{});
+  const std::vector<core::transcript::speakers::BindingRow> stored{{run, *core::SpeakerSlot::make(2), kA},
+                                                                   {run, *core::SpeakerSlot::make(0), kA},
+                                                                   {run, *core::SpeakerSlot::make(1), kB}};
+  const auto bindings = core::transcript::speakers::Bindings::effective(stored, core::History{});
   const std::vector<core::TrackId> tracks{imported_row("one", 1).id};
   std::vector<core::EditPayload> payloads;
   for (const auto& edit : speakers::state::merge_rows(bindings, kA, kC, tracks)) {
@@ -185,7 +185,7 @@ TEST(ChapterTitle, IsTrimmedAndHoldsNoBreaks) {
 TEST(ChapterTimeline, SpansTheLongestTrack) {
   EXPECT_TRUE(chapters::timeline(core::History{}, Tracks{}).segments().empty());
   const Tracks tracks({track_of(recorded_row(0, 480000)), track_of(imported_row("long", 500000))});
-  const core::Timeline timeline = chapters::timeline(core::History{}, tracks);
+  const core::edl::Timeline timeline = chapters::timeline(core::History{}, tracks);
   ASSERT_EQ(timeline.segments().size(), 1U);
   EXPECT_EQ(timeline.segments()[0].source_end, core::Frames{500000});
 }

@@ -79,7 +79,7 @@ TEST_F(SessionReopen, TheStoredTranscriptIsShownAndItsRebuildEndsTheBusyState) {
 
 TEST_F(SessionReopen, AReopenedProjectShowsTheSamePauses) {
   (void)reopen();
-  core::PauseSet derived = with_open([](Open& open) { return open.transcripts.pauses.set; });
+  core::transcript::pauses::PauseSet derived = with_open([](Open& open) { return open.transcripts.pauses.set; });
   ASSERT_TRUE(session->close().has_value());
   session.reset();
 

@@ -74,7 +74,7 @@ TEST_F(Projection, WarningsComeInTheirOrder) {
   ASSERT_TRUE(transport.has_value());
   open->transport.emplace(std::move(*transport));
   open->transport->engine_started();
-  const core::Playlist playlist{{core::KeptRange{f(0), f(96000)}}, {}, f(96000)};
+  const core::edl::Playlist playlist{{core::edl::KeptRange{f(0), f(96000)}}, {}, f(96000)};
   for (int i = 0; i < 1026; ++i) open->transport->load(playlist, 48000, {}, false);
 
   const auto snap = shown(true);
@@ -154,7 +154,7 @@ TEST_F(Projection, TracksShowTheirSpeakerRunAndSourcesFollowRunsAndNames) {
   open->tracks.push_back(ready(testing::imported_row("Bob", 96000)));
   const core::TrackId ann = open->tracks[0].id();
   const core::ParticipantId host = core::ParticipantId::make();
-  open->participants = {core::ParticipantRow{"Host", "#ff0000", host, false}};
+  open->participants = {core::transcript::speakers::ParticipantRow{"Host", "#ff0000", host, false}};
   const std::uint64_t before = companions::sources(*open);
 
   const core::SpeakerRunId run = core::SpeakerRunId::make();

@@ -19,12 +19,12 @@
 namespace dravenil::session::testing {
 namespace {
 
-using core::ActivityRun;
 using core::EngineError;
-using core::SlotSet;
-using core::SpeakerActivity;
 using core::SpeakerRunId;
 using core::SpeakerSlot;
+using core::transcript::speakers::ActivityRun;
+using core::transcript::speakers::SlotSet;
+using core::transcript::speakers::SpeakerActivity;
 using db::speakers::BindingRow;
 using db::speakers::StoredRun;
 namespace writes = db::speaker_writes;
@@ -46,7 +46,8 @@ StoredRun run_of(const SpeakerRunId& id, std::uint64_t frames = 48000, std::int6
 }
 
 SpeakerActivity activity_of(std::vector<ActivityRun> runs, std::uint64_t frames = 48000) {
-  auto made = SpeakerActivity::make(48000, static_cast<core::Hundredths>(frames) * 100, std::move(runs));
+  auto made =
+      SpeakerActivity::make(48000, static_cast<core::transcript::speakers::Hundredths>(frames) * 100, std::move(runs));
   EXPECT_TRUE(made.has_value());
   return made.value_or(SpeakerActivity{});
 }
@@ -127,11 +128,11 @@ TEST_F(SpeakerRows, EmptyListsWriteNothingAndAbsentRowsAreNoFailure) {
   const std::string before = dump(conn(), "speaker_bindings", {"run_id", "slot", "participant_id"});
   EXPECT_TRUE(writes::insert_bindings(conn(), kRun, {}).has_value());
   EXPECT_TRUE(writes::delete_bindings(conn(), {}).has_value());
-  const std::vector<core::RunSlot> absent{{kRun, slot(7)}, {kOlder, slot(0)}};
+  const std::vector<core::transcript::speakers::RunSlot> absent{{kRun, slot(7)}, {kOlder, slot(0)}};
   EXPECT_TRUE(writes::delete_bindings(conn(), absent).has_value());
   EXPECT_EQ(dump(conn(), "speaker_bindings", {"run_id", "slot", "participant_id"}), before);
 
-  const std::vector<core::RunSlot> first{{kRun, slot(0)}};
+  const std::vector<core::transcript::speakers::RunSlot> first{{kRun, slot(0)}};
   ASSERT_TRUE(writes::delete_bindings(conn(), first).has_value());
   EXPECT_EQ(load().bindings, (std::vector<BindingRow>{{kRun, slot(1), std::nullopt}}));
 }

@@ -21,7 +21,7 @@ namespace dravenil::session::testing {
 namespace {
 
 using core::SpeakerRunId;
-using core::SpeakerRunKey;
+using core::transcript::speakers::SpeakerRunKey;
 using speakers::store::SpeakerStore;
 
 const db::TrackRow kVoiceTrack = imported_row("voice", 48000);
@@ -42,8 +42,8 @@ class SpeakerStoreRows : public ProjectDatabase {
   }
 
   void add_run(std::uint8_t n, const db::TrackRow& track, const SpeakerRunKey& key, std::int64_t created_at) {
-    const auto run = core::StoredRun::of_key(run_id(n), track.id, key, created_at);
-    ASSERT_TRUE(db::speaker_writes::insert_run(conn(), run, core::SpeakerActivity{}).has_value());
+    const auto run = core::transcript::speakers::StoredRun::of_key(run_id(n), track.id, key, created_at);
+    ASSERT_TRUE(db::speaker_writes::insert_run(conn(), run, core::transcript::speakers::SpeakerActivity{}).has_value());
   }
   void make_current(const db::TrackRow& track, std::uint8_t n) {
     ASSERT_TRUE(db::speaker_writes::set_current_run(conn(), track.id, run_id(n)).has_value());
@@ -68,7 +68,9 @@ TEST_F(SpeakerStoreRows, LoadsEveryRunByIdWithBindingsAndCurrentRuns) {
   ASSERT_EQ(store.runs.size(), 2U);
   EXPECT_EQ(store.runs.at(run_id(1)).run.track_id, kVoiceTrack.id);
   EXPECT_EQ(store.runs.at(run_id(2)).run.created_at, 20);
-  EXPECT_EQ(store.bindings, (std::vector<core::BindingRow>{{run_id(2), *core::SpeakerSlot::make(2), std::nullopt}}));
+  EXPECT_EQ(
+      store.bindings,
+      (std::vector<core::transcript::speakers::BindingRow>{{run_id(2), *core::SpeakerSlot::make(2), std::nullopt}}));
   EXPECT_EQ(store.current.size(), 1U);
   ASSERT_NE(store.current_run(kOther.id), nullptr);
   EXPECT_EQ(store.current_run(kOther.id)->run.id, run_id(2));
@@ -123,14 +125,14 @@ TEST_F(SpeakerStoreRows, ATracksRunIsReadWithTheGivenBindings) {
   make_current(kVoiceTrack, 1);
   const SpeakerStore store = load();
   const auto ann = *core::ParticipantId::parse("10000000-0000-4000-8000-000000000001");
-  const std::vector<core::BindingRow> rows{{run_id(1), *core::SpeakerSlot::make(4), ann}};
-  const auto bindings = core::Bindings::effective(rows, core::History{});
+  const std::vector<core::transcript::speakers::BindingRow> rows{{run_id(1), *core::SpeakerSlot::make(4), ann}};
+  const auto bindings = core::transcript::speakers::Bindings::effective(rows, core::History{});
 
   const auto detection = store.track_run(kVoiceTrack.id, bindings);
   ASSERT_TRUE(detection.has_value());
   EXPECT_EQ(detection->run_id, run_id(1));
   EXPECT_EQ(detection->bindings, bindings.of_run(run_id(1)));
-  EXPECT_EQ(detection->bindings[4], (core::SlotBinding{true, ann}));
+  EXPECT_EQ(detection->bindings[4], (core::transcript::view::SlotBinding{true, ann}));
   EXPECT_EQ(detection->activity, store.runs.at(run_id(1)).activity);
   EXPECT_EQ(store.track_run(kOther.id, bindings), std::nullopt);
 }

@@ -72,7 +72,7 @@ TEST_F(TranscriptFieldsTest, RowsCountWordsFillersAndUntrimmedWords) {
   store.transcripts.emplace(host, stored(host, 1, core::Engine::apple, 4, 3, 1));
   store.transcripts.emplace(guest, stored(guest, 2, core::Engine::whisper, 2, 2, 0));
   const core::CutId cut = *core::CutId::parse("c0000000-0000-4000-8000-000000000001");
-  store.published = std::make_shared<const core::TokenIndex>(core::TokenIndex::make(
+  store.published = std::make_shared<const core::transcript::view::TokenIndex>(core::transcript::view::TokenIndex::make(
       core::Revision{5},
       {token(host, 1, 0, core::TokenKind::word), token(guest, 2, 0, core::TokenKind::filler),
        token(host, 1, 1, core::TokenKind::filler, cut), token(host, 1, 2, core::TokenKind::filler)}));
@@ -107,7 +107,8 @@ TEST_F(TranscriptFieldsTest, RowsCountWordsFillersAndUntrimmedWords) {
 
 TEST_F(TranscriptFieldsTest, DismissedOrphansDoNotCount) {
   auto& store = open->transcripts;
-  for (std::uint64_t edit : {3, 5, 8}) store.orphans.push_back(core::Orphan{core::EditId{edit}, {}, host, {}, {}, {}});
+  for (std::uint64_t edit : {3, 5, 8})
+    store.orphans.push_back(core::transcript::view::Orphan{core::EditId{edit}, {}, host, {}, {}, {}});
   store.dismissed.insert(core::EditId{5});
   const auto snap = shown();
   EXPECT_EQ(snap.orphaned_count, 2u);
@@ -118,14 +119,14 @@ TEST_F(TranscriptFieldsTest, DismissedOrphansDoNotCount) {
 
 TEST_F(TranscriptFieldsTest, CutsShowTheirSourceWhenOneIsStored) {
   auto& store = open->transcripts;
-  store.published = std::make_shared<const core::TokenIndex>(
-      core::TokenIndex::make(core::Revision{1}, {token(host, 1, 0, core::TokenKind::word)}));
+  store.published = std::make_shared<const core::transcript::view::TokenIndex>(
+      core::transcript::view::TokenIndex::make(core::Revision{1}, {token(host, 1, 0, core::TokenKind::word)}));
   ASSERT_TRUE(
       open->history.record_batch(request(1), {core::NewEdit{core::NewEdit::CutEdit{core::Cut{f(0), f(5), f(0)}}},
                                               core::NewEdit{core::NewEdit::CutEdit{core::Cut{f(100), f(200), f(0)}}}}));
   const auto cuts = open->history.cut_snapshots();
   ASSERT_EQ(cuts.size(), 2u);
-  core::membership::CutSource source;
+  core::transcript::membership::CutSource source;
   source.cut_id = cuts[0].cut_id;
   source.run_id = cuts[0].cut_id;
   source.kind = core::CutSourceKind::filler;
@@ -141,12 +142,13 @@ TEST_F(TranscriptFieldsTest, CutsShowTheirSourceWhenOneIsStored) {
 
 TEST_F(TranscriptFieldsTest, ParticipantsKeepRowOrderWithSharesAndKeptWords) {
   const core::ParticipantId bob = *core::ParticipantId::parse("0d000000-0000-4000-8000-000000000002");
-  open->participants = {core::ParticipantRow{"Bob", "#00ff00", bob, true},
-                        core::ParticipantRow{"Ann", "#ff0000", kAnn, false}};
+  open->participants = {core::transcript::speakers::ParticipantRow{"Bob", "#00ff00", bob, true},
+                        core::transcript::speakers::ParticipantRow{"Ann", "#ff0000", kAnn, false}};
   const core::CutId cut = *core::CutId::parse("c0000000-0000-4000-8000-000000000001");
-  open->transcripts.published = std::make_shared<const core::TokenIndex>(core::TokenIndex::make(
-      core::Revision{1}, {token(host, 1, 0, core::TokenKind::word), token(host, 1, 1, core::TokenKind::word, cut),
-                          token(host, 1, 2, core::TokenKind::filler)}));
+  open->transcripts.published =
+      std::make_shared<const core::transcript::view::TokenIndex>(core::transcript::view::TokenIndex::make(
+          core::Revision{1}, {token(host, 1, 0, core::TokenKind::word), token(host, 1, 1, core::TokenKind::word, cut),
+                              token(host, 1, 2, core::TokenKind::filler)}));
 
   const auto snap = shown();
   ASSERT_EQ(snap.participants.size(), 2u);

@@ -58,7 +58,7 @@ class PauseSetTest : public testing::EpochFixture {
 
 TEST_F(PauseSetTest, DerivesStoresAndKeepsTheSetUntilItsKeyMoves) {
   ASSERT_EQ(refresh_pauses(), refresh::RefreshOutcome{refresh::Refreshed{}});
-  EXPECT_EQ(open->transcripts.pauses.set, (core::PauseSet{{fs(200, 300)}, {fs(50, 150)}, {}}));
+  EXPECT_EQ(open->transcripts.pauses.set, (core::transcript::pauses::PauseSet{{fs(200, 300)}, {fs(50, 150)}, {}}));
   const auto row = stored_row();
   ASSERT_TRUE(row.has_value());
   EXPECT_EQ(row->first, "{\"rule\":1,\"transcripts\":[\"" + words.to_string() +
@@ -73,7 +73,7 @@ TEST_F(PauseSetTest, DerivesStoresAndKeepsTheSetUntilItsKeyMoves) {
   // A longer threshold derives again and rewrites the row.
   open->settings.long_pause = Frames{101};
   ASSERT_EQ(refresh_pauses(), refresh::RefreshOutcome{refresh::Refreshed{}});
-  EXPECT_EQ(open->transcripts.pauses.set, (core::PauseSet{{}, {}, {}}));
+  EXPECT_EQ(open->transcripts.pauses.set, (core::transcript::pauses::PauseSet{{}, {}, {}}));
   EXPECT_EQ(stored_row()->second, "[]");
 }
 
@@ -84,7 +84,7 @@ TEST_F(PauseSetTest, WhileTheRebuildOwnsPausesNoneAreShown) {
   ASSERT_EQ(refresh_pauses(), refresh::RefreshOutcome{refresh::Refreshed{}});
   // The transcribed track and the one without audio are pending; b has audio
   // and no words.
-  EXPECT_EQ(open->transcripts.pauses.set, (core::PauseSet{{}, {}, {a, open->tracks[2].id()}}));
+  EXPECT_EQ(open->transcripts.pauses.set, (core::transcript::pauses::PauseSet{{}, {}, {a, open->tracks[2].id()}}));
   EXPECT_FALSE(open->transcripts.pauses.key.has_value());
   EXPECT_FALSE(stored_row().has_value());
 }
@@ -105,7 +105,7 @@ TEST_F(PauseSetTest, AnUnreadableCacheNamesItsTrack) {
 
 TEST_F(PauseSetTest, AnUnchangedProjectOpensWithItsStoredPauses) {
   ASSERT_EQ(refresh_pauses(), refresh::RefreshOutcome{refresh::Refreshed{}});
-  const core::PauseSet derived = open->transcripts.pauses.set;
+  const core::transcript::pauses::PauseSet derived = open->transcripts.pauses.set;
   const auto row = *stored_row();
 
   struct Case {
@@ -140,7 +140,7 @@ TEST_F(PauseSetTest, AnUnchangedProjectOpensWithItsStoredPauses) {
 }
 
 TEST(WordlessIntervals, PausesComeFirstAtAnEqualStart) {
-  const core::PauseSet set{{fs(10, 20), fs(0, 5)}, {fs(10, 30), fs(2, 4)}, {}};
+  const core::transcript::pauses::PauseSet set{{fs(10, 20), fs(0, 5)}, {fs(10, 30), fs(2, 4)}, {}};
   EXPECT_EQ(wordless::intervals_text(set), "[[0,5,\"pause\"],[2,4,\"sound\"],[10,20,\"pause\"],[10,30,\"sound\"]]");
   const auto back = wordless::parse_intervals(wordless::intervals_text(set));
   ASSERT_TRUE(back.has_value());

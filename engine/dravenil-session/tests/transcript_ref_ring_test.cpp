@@ -15,8 +15,8 @@ using core::EngineError;
 using core::Frames;
 using core::Revision;
 using core::Token;
-using core::TokenIndex;
 using core::ViewRef;
+using core::transcript::view::TokenIndex;
 
 const core::TranscriptId kTranscript = *core::TranscriptId::parse("30000000-0000-4000-8000-000000000001");
 
@@ -44,7 +44,7 @@ TokenIndex index_at(std::uint64_t revision, std::vector<Token> tokens) {
 TokenIndex publish(RefRing& ring, const TokenIndex& previous, std::vector<Token> tokens, std::vector<Token> changed,
                    std::vector<ViewRef> removed = {}) {
   const Revision next{previous.revision().value + 1};
-  ring.record(previous, core::Changes{std::move(changed), std::move(removed), next, false});
+  ring.record(previous, core::transcript::view::Changes{std::move(changed), std::move(removed), next, false});
   return index_at(next.value, std::move(tokens));
 }
 

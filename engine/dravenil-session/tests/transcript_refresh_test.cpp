@@ -135,15 +135,15 @@ TEST_F(TranscriptRefresh, WhileTheRebuildOwnsMembershipACutIsShownFromItsSource)
   const core::ViewRef first(core::TokenRef::engine(transcript, 0));
   const auto cut_id = open->history.cut_snapshots().front().cut_id;
   open->transcripts.cut_sources.push_back(
-      core::membership::CutSource{{first, second},
-                                  {{Frames{0}, Frames{50}}, {Frames{150}, Frames{200}}},
-                                  {"word0", "word1"},
-                                  cut_id,
-                                  cut_id,
-                                  core::CutSourceKind::words});
+      core::transcript::membership::CutSource{{first, second},
+                                              {{Frames{0}, Frames{50}}, {Frames{150}, Frames{200}}},
+                                              {"word0", "word1"},
+                                              cut_id,
+                                              cut_id,
+                                              core::CutSourceKind::words});
   // A source whose cut is not active claims nothing.
   const core::CutId gone = core::CutId::make();
-  open->transcripts.cut_sources.push_back(core::membership::CutSource{
+  open->transcripts.cut_sources.push_back(core::transcript::membership::CutSource{
       {first}, {{Frames{0}, Frames{50}}}, {"word0"}, gone, gone, core::CutSourceKind::words});
   open->transcripts.rebuild_state = RebuildState::membership_pending;
   open->transcripts.pauses.key = pause_set::PauseKey::of(open->transcripts, *refresh::Inputs::of(*open));

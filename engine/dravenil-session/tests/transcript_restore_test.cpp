@@ -30,8 +30,8 @@ constexpr std::uint32_t kRate = 16000;
 
 using dravenil::test::request;
 
-core::membership::CutSource source(const core::CutId& cut, const core::CutId& run, std::string text) {
-  core::membership::CutSource made;
+core::transcript::membership::CutSource source(const core::CutId& cut, const core::CutId& run, std::string text) {
+  core::transcript::membership::CutSource made;
   made.cut_id = cut;
   made.run_id = run;
   made.refs = {core::PauseRef{Frames{1}, Frames{2}}};
@@ -59,8 +59,8 @@ TEST(RunRemoves, RemovesEveryActiveCutOfTheRun) {
   core::History history;
   const auto run = record_cuts(history, request(1), 1, 3);
   const auto alone = record_cuts(history, request(2), 10, 1);
-  const std::vector<core::membership::CutSource> sources{source(run[0], run[0], "a"), source(run[1], run[0], "b"),
-                                                         source(run[2], run[0], "c")};
+  const std::vector<core::transcript::membership::CutSource> sources{
+      source(run[0], run[0], "a"), source(run[1], run[0], "b"), source(run[2], run[0], "c")};
   const auto removed = [](const std::vector<core::NewEdit>& edits) {
     std::vector<core::CutId> ids;
     for (const auto& edit : edits) ids.push_back(std::get<core::NewEdit::RemoveEdit>(edit.value).cut_id);

@@ -116,14 +116,14 @@ core::EditRow cut_row(std::uint64_t seq, const core::CutId& cut, std::uint64_t s
 TEST(BatchResultServing, RunsAreDescribedFromTheStateAtServing) {
   std::vector<RunOutcome> runs{RunOutcome{kCut, {{core::EditId{7}, kCut}, {core::EditId{8}, kCut2}}, {}, {}, {}},
                                RunOutcome{kCut2, {{core::EditId{9}, kCut2}}, {}, {"stale"}, Frames{5}}};
-  core::membership::CutSource first;
+  core::transcript::membership::CutSource first;
   first.cut_id = kCut;
   first.run_id = kCut;
   first.texts = {"um", "you", "know"};
-  core::membership::CutSource second = first;
+  core::transcript::membership::CutSource second = first;
   second.cut_id = kCut2;
   second.texts = {"other"};
-  const std::vector<core::membership::CutSource> sources{second, first};
+  const std::vector<core::transcript::membership::CutSource> sources{second, first};
   const std::vector<core::EditRow> rows{cut_row(7, kCut, 100, 150), cut_row(8, kCut2, 300, 420)};
 
   batch_result::describe_runs(runs, sources, rows);

@@ -67,21 +67,22 @@ TEST_F(StoreLoad, NewProjectLoadsEmptyAndCurrent) {
 
 TEST_F(StoreLoad, EveryStoredPartIsRead) {
   const core::StoredTranscript stored = transcript();
-  core::membership::CutSource source;
+  core::transcript::membership::CutSource source;
   source.cut_id = kLoadedCut;
   source.run_id = kLoadedCut;
   source.refs = {core::TokenRef::engine(stored.id, 0)};
   source.ranges = {core::FrameSpan{Frames{0}, Frames{4800}}};
   source.texts = {"hello"};
-  const core::membership::KeptSource kept{
-      {core::RecordedToken{core::PauseRef{Frames{4800}, Frames{9000}}, Frames{4800}, Frames{9000}}}, kLoadedCut};
+  const core::transcript::membership::KeptSource kept{
+      {core::transcript::RecordedToken{core::PauseRef{Frames{4800}, Frames{9000}}, Frames{4800}, Frames{9000}}},
+      kLoadedCut};
   core::StoredPass pass;
   pass.profile = "ctc-1";
   pass.content_hash = track.content_hash;
   pass.track_id = track.id;
   pass.transcript_id = stored.id;
   pass.created_seq = 4;
-  pass.kind = core::PassKind::whole;
+  pass.kind = core::transcript::alignment::PassKind::whole;
   write([&](db::Connection& c) -> std::expected<void, db::SqlError> {
     auto rowid = db::transcripts::replace_transcript(c, stored, 1);
     if (!rowid) return std::unexpected(rowid.error());
@@ -99,8 +100,8 @@ TEST_F(StoreLoad, EveryStoredPartIsRead) {
   EXPECT_EQ(loaded.words, stored.words);
   EXPECT_EQ(loaded.speech_level, stored.speech_level);
   EXPECT_EQ(store->stored_jobs, (std::unordered_set<core::JobId>{kJob}));
-  EXPECT_EQ(store->cut_sources, (std::vector<core::membership::CutSource>{source}));
-  EXPECT_EQ(store->kept_sources, (std::vector<core::membership::KeptSource>{kept}));
+  EXPECT_EQ(store->cut_sources, (std::vector<core::transcript::membership::CutSource>{source}));
+  EXPECT_EQ(store->kept_sources, (std::vector<core::transcript::membership::KeptSource>{kept}));
   EXPECT_EQ(store->alignment.passes, (std::vector<core::StoredPass>{pass}));
   // A stored transcript leaves the derived state to the background rebuild.
   EXPECT_EQ(store->rebuild_state, RebuildState::all_pending);

@@ -13,7 +13,7 @@ using core::sat_sub;
 
 std::uint64_t Stretch::length() const { return sat_sub(played, before_played); }
 
-std::optional<RangeRest> Stretch::at(std::uint64_t a, const core::Playlist& now, std::uint64_t edge_fade) const {
+std::optional<RangeRest> Stretch::at(std::uint64_t a, const core::edl::Playlist& now, std::uint64_t edge_fade) const {
   if (table.entries.empty()) return std::nullopt;
   CyclePass r = pass_held(table.entries, a);
   std::uint64_t frame = r.start + r.offset;
@@ -38,7 +38,7 @@ std::optional<RangeRest> Stretch::at(std::uint64_t a, const core::Playlist& now,
   return RangeRest{start, end, r.gap, mapped};
 }
 
-Before Before::after(const core::Playlist& old_playlist, ScheduleTable old_table, std::uint64_t old_played,
+Before Before::after(const core::edl::Playlist& old_playlist, ScheduleTable old_table, std::uint64_t old_played,
                      const Before* old_before, std::uint64_t new_played, std::uint64_t second) {
   Before b;
   b.played = new_played;
@@ -58,7 +58,7 @@ Before Before::after(const core::Playlist& old_playlist, ScheduleTable old_table
   return b;
 }
 
-std::optional<RangeRest> Before::before_landing(std::uint64_t f, const core::Playlist& now,
+std::optional<RangeRest> Before::before_landing(std::uint64_t f, const core::edl::Playlist& now,
                                                 std::uint64_t edge_fade) const {
   for (const Stretch& s : stretches) {
     if (f <= s.length()) return s.at(s.played - f, now, edge_fade);

@@ -17,7 +17,7 @@ namespace dravenil::audio {
 
 // The loop of one replaced state.
 struct Stretch {
-  core::Playlist playlist;
+  core::edl::Playlist playlist;
   ScheduleTable table;
   // The old state's played count when it was replaced.
   std::uint64_t played = 0;
@@ -31,7 +31,7 @@ struct Stretch {
   // The range at the stretch's played count `a`, mapped into `now`: none
   // when it no longer has two edge fades of frames there. In the gap it is
   // the range of the next cycle, heard from its start.
-  std::optional<RangeRest> at(std::uint64_t a, const core::Playlist& now, std::uint64_t edge_fade) const;
+  std::optional<RangeRest> at(std::uint64_t a, const core::edl::Playlist& now, std::uint64_t edge_fade) const;
 
   friend bool operator==(const Stretch&, const Stretch&) = default;
 };
@@ -50,11 +50,12 @@ struct Before {
   // looping `old_table` of `old_playlist`, replaced at `old_played`, with
   // its own `old_before`: the new stretch, then the old ones while the span
   // kept is below `second` frames, at most eight in all.
-  static Before after(const core::Playlist& old_playlist, ScheduleTable old_table, std::uint64_t old_played,
+  static Before after(const core::edl::Playlist& old_playlist, ScheduleTable old_table, std::uint64_t old_played,
                       const Before* old_before, std::uint64_t new_played, std::uint64_t second);
 
   // The range heard `f` frames (f > 0) before the landing, mapped into `now`.
-  std::optional<RangeRest> before_landing(std::uint64_t f, const core::Playlist& now, std::uint64_t edge_fade) const;
+  std::optional<RangeRest> before_landing(std::uint64_t f, const core::edl::Playlist& now,
+                                          std::uint64_t edge_fade) const;
 
   friend bool operator==(const Before&, const Before&) = default;
 };

@@ -51,7 +51,7 @@ std::vector<float> lane_levels(const TransportTrack& t, std::size_t lanes, bool 
 
 }  // namespace
 
-std::shared_ptr<const Plan> Plan::make(const core::Playlist& playlist, std::uint32_t rate,
+std::shared_ptr<const Plan> Plan::make(const core::edl::Playlist& playlist, std::uint32_t rate,
                                        std::vector<TransportTrack> tracks, bool monitor_original,
                                        std::optional<PreviewSettings> preview) {
   std::shared_ptr<Plan> plan(new Plan());

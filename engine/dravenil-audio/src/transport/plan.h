@@ -63,11 +63,11 @@ class Plan {
   // Builds the runs of the playlist, one plan track per transport track
   // (in order) and the constants. The preview is kept only when the
   // original is not monitored.
-  static std::shared_ptr<const Plan> make(const core::Playlist& playlist, std::uint32_t rate,
+  static std::shared_ptr<const Plan> make(const core::edl::Playlist& playlist, std::uint32_t rate,
                                           std::vector<TransportTrack> tracks, bool monitor_original,
                                           std::optional<PreviewSettings> preview = std::nullopt);
 
-  core::Playlist kept;
+  core::edl::Playlist kept;
   core::Runs runs;
   std::vector<PlanTrack> tracks;
   std::optional<PreviewSettings> preview;

@@ -6,13 +6,13 @@ namespace dravenil::audio {
 
 namespace {
 
-std::uint64_t length_of(const core::KeptRange& r) {
+std::uint64_t length_of(const core::edl::KeptRange& r) {
   return r.end.value > r.start.value ? r.end.value - r.start.value : 0;
 }
 
 }  // namespace
 
-Traced trace(const core::Playlist& old, const core::Playlist& now, std::uint64_t p, std::uint64_t limit) {
+Traced trace(const core::edl::Playlist& old, const core::edl::Playlist& now, std::uint64_t p, std::uint64_t limit) {
   const auto& o = old.ranges;
   const auto& n = now.ranges;
 

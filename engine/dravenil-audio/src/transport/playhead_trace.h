@@ -28,6 +28,6 @@ struct Traced {
 // over the following ranges while they are identical in both and it is below
 // `limit`, stopping after the first pair that starts alike but differs in
 // length.
-Traced trace(const core::Playlist& old, const core::Playlist& now, std::uint64_t p, std::uint64_t limit);
+Traced trace(const core::edl::Playlist& old, const core::edl::Playlist& now, std::uint64_t p, std::uint64_t limit);
 
 }  // namespace dravenil::audio

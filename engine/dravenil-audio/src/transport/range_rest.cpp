@@ -41,7 +41,7 @@ std::optional<RangeRest> rest(const PlaybackState& state, std::uint64_t behind) 
 std::optional<PlayRange> carried(const PlaybackState* current, const Plan& plan) {
   if (!current || !current->schedule) return std::nullopt;
   const CyclePass r = current->schedule->observe(current->played.load(std::memory_order_acquire));
-  const core::Playlist& old = current->plan->kept;
+  const core::edl::Playlist& old = current->plan->kept;
   const std::uint64_t start = trace(old, plan.kept, r.start, 0).position;
   const std::uint64_t end = std::min(trace(old, plan.kept, r.end, 0).position, plan.length());
   if (start >= end || end - start < 2 * plan.constants.edge_fade) return std::nullopt;

@@ -55,12 +55,12 @@ Transport::~Transport() { end(); }
 
 const std::shared_ptr<RenderHandle>& Transport::handle() const { return control_->handle; }
 
-void Transport::load(const core::Playlist& playlist, std::uint32_t rate, std::vector<TransportTrack> tracks,
+void Transport::load(const core::edl::Playlist& playlist, std::uint32_t rate, std::vector<TransportTrack> tracks,
                      bool monitor_original) {
   (void)load_with_preview(playlist, rate, std::move(tracks), monitor_original, std::nullopt);
 }
 
-core::Result<void> Transport::load_with_preview(const core::Playlist& playlist, std::uint32_t rate,
+core::Result<void> Transport::load_with_preview(const core::edl::Playlist& playlist, std::uint32_t rate,
                                                 std::vector<TransportTrack> tracks, bool monitor_original,
                                                 std::optional<PreviewSettings> preview) {
   if (preview && preview->rate != rate) return std::unexpected(invalid_range());

@@ -29,15 +29,15 @@ struct Anchor {
   double end_s = 0.0;
   // One entry per white-space separated piece of the text; empty where the
   // piece cannot be spelled.
-  std::vector<std::optional<Spelling>> spellings;
+  std::vector<std::optional<transcript::alignment::Spelling>> spellings;
 
   friend bool operator==(const Anchor&, const Anchor&) = default;
 };
 
 // The aligner's input for one job.
 struct AlignmentWords {
-  std::uint16_t blank = alignment::vocabulary::blank;
-  std::uint16_t separator = alignment::vocabulary::separator;
+  std::uint16_t blank = transcript::alignment::vocabulary::blank;
+  std::uint16_t separator = transcript::alignment::vocabulary::separator;
   std::vector<Anchor> anchors;
 
   friend bool operator==(const AlignmentWords&, const AlignmentWords&) = default;

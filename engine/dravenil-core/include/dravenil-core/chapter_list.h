@@ -19,7 +19,9 @@
 
 namespace dravenil::core {
 
+namespace edl {
 class Timeline;
+}  // namespace edl
 
 // A chapter in force. Its id is that of the chapter_add row that made it.
 struct ChapterRecord {
@@ -51,12 +53,12 @@ struct ChapterPlace {
 // end when the programme is empty); a word is at the kept frames before it,
 // moved to the join of the cut that holds it when it lies in cut audio, and
 // after the end when that is not before the programme's end.
-ChapterPlace place(const ChapterAnchor& anchor, const Timeline& timeline);
+ChapterPlace place(const ChapterAnchor& anchor, const edl::Timeline& timeline);
 
 // The snapshots of `records` (given in id order) on `timeline`: chapters
 // that are not after the end and round to the same millisecond at `rate`
 // are in conflict; the list is sorted by output time, then id.
-std::vector<ChapterSnapshot> chapter_list(std::span<const ChapterRecord> records, const Timeline& timeline,
+std::vector<ChapterSnapshot> chapter_list(std::span<const ChapterRecord> records, const edl::Timeline& timeline,
                                           SampleRate rate);
 
 // The title to store: the text trimmed of white space at both ends; none for
@@ -66,6 +68,6 @@ std::optional<std::string> checked_title(std::string_view text);
 // "Chapter n" for a chapter added at `anchor`: n is one more than the
 // current chapters whose output time is not after the new one's.
 std::string default_title(std::span<const ChapterSnapshot> current, const ChapterAnchor& anchor,
-                          const Timeline& timeline);
+                          const edl::Timeline& timeline);
 
 }  // namespace dravenil::core

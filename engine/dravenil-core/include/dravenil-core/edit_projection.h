@@ -15,7 +15,7 @@ struct SessionSnapshot;
 
 struct EditProjection {
   std::vector<CutSnapshot> cuts;
-  Playlist playlist;
+  edl::Playlist playlist;
   Cursor cursor;
 
   // Writes the snapshot's cuts, cursor and output length.

@@ -61,7 +61,7 @@ struct Runs {
   // At most 2 × joins + 1 runs: a plain run before each crossfade that does
   // not begin where the previous run ended, a crossfade per join with a
   // length, and a final plain run up to the output length.
-  static Runs make(const Playlist& playlist);
+  static Runs make(const edl::Playlist& playlist);
 
   // Walks the programme from output frame `from` through `out`: finds the
   // run holding `from` (binary search over the starts), calls `read` with a

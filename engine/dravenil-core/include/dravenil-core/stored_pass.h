@@ -19,13 +19,13 @@ namespace dravenil::core {
 
 struct StoredPass {
   std::string profile;
-  std::vector<AlignmentRow> words;  // in insertion order
+  std::vector<transcript::alignment::AlignmentRow> words;  // in insertion order
   ContentHash content_hash;
   TrackId track_id;
   TranscriptId transcript_id;
   // The pass's number; also its row id.
   std::uint64_t created_seq = 0;
-  PassKind kind = PassKind::whole;
+  transcript::alignment::PassKind kind = transcript::alignment::PassKind::whole;
   // Absent when the pass stored its words.
   std::optional<AlignmentFailure> outcome;
   std::optional<ComputeUnits> compute_units;

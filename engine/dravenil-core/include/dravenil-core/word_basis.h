@@ -20,8 +20,8 @@ struct WordBasis {
   std::string text;
   double start_s = 0.0;
   double end_s = 0.0;
-  std::vector<std::optional<Spelling>> spellings;
-  ValidityBasis basis;
+  std::vector<std::optional<transcript::alignment::Spelling>> spellings;
+  transcript::alignment::ValidityBasis basis;
 
   // What the aligner is sent for this word.
   Anchor anchor() const { return Anchor{index, text, start_s, end_s, spellings}; }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace dravenil::core {
+namespace dravenil::core::edl {
 
 std::vector<float> block_rms(std::span<const float> samples, std::uint64_t block) {
   const std::size_t size = static_cast<std::size_t>(std::max<std::uint64_t>(block, 1));
@@ -21,4 +21,4 @@ std::vector<float> block_rms(std::span<const float> samples, std::uint64_t block
   return levels;
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::edl

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-namespace dravenil::core {
+namespace dravenil::core::edl {
 
 // One RMS level per consecutive block of `block` samples; the last block
 // holds the remainder and is divided by its own length. A slice of length L
@@ -14,4 +14,4 @@ namespace dravenil::core {
 // taken as 1.
 std::vector<float> block_rms(std::span<const float> samples, std::uint64_t block);
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::edl

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace dravenil::core {
+namespace dravenil::core::edl {
 
 Edl Edl::make(std::vector<Cut> cuts, Frames length) {
   std::vector<Cut> kept;
@@ -60,4 +60,4 @@ Playlist Edl::compile() const {
   return playlist;
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::edl

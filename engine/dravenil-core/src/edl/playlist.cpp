@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace dravenil::core {
+namespace dravenil::core::edl {
 
 std::span<const Join> truncated_joins(std::span<const Join> joins, Frames limit) {
   const auto first_past = std::ranges::find_if(joins, [limit](const Join& join) { return !(join.at < limit); });
@@ -27,4 +27,4 @@ Playlist Playlist::truncated(Frames limit) const {
   return cut_down;
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::edl

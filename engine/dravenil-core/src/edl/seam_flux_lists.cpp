@@ -4,7 +4,7 @@
 #include <bit>
 #include <cmath>
 
-namespace dravenil::core {
+namespace dravenil::core::edl {
 
 std::vector<float> spectrum_magnitudes(std::span<const std::complex<float>> spectrum, std::size_t fft_length) {
   const std::size_t bins = std::min(fft_length / 2, spectrum.size());
@@ -32,4 +32,4 @@ std::vector<float> flux_baseline(std::span<const float> flux, std::size_t seam_i
   return baseline;
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::edl

@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-namespace dravenil::core {
+namespace dravenil::core::edl {
 
 // The magnitudes of bins 0 .. fft_length/2 − 1 of a spectrum (fewer when the
 // spectrum holds fewer bins), in bin order. Each is the hypotenuse of the
@@ -42,4 +42,4 @@ std::vector<float> flux_baseline(std::span<const float> flux, std::size_t seam_i
 // positive NaNs.
 std::uint32_t float_total_order_key(float value);
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::edl

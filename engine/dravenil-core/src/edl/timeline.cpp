@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace dravenil::core {
+namespace dravenil::core::edl {
 
 Timeline Timeline::make(std::span<const KeptRange> kept) {
   Timeline timeline;
@@ -42,4 +42,4 @@ std::vector<std::optional<Frames>> Timeline::to_output_many(std::span<const Fram
   return out;
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::edl

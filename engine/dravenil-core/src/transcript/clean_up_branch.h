@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript {
 
 enum class CleanUpBranch : std::uint8_t {
   filler = 0,
@@ -19,9 +19,13 @@ enum class CleanUpBranch : std::uint8_t {
   none = 4,
 };
 
+}  // namespace dravenil::core::transcript
+
+namespace dravenil::core {
 template <>
-struct EnumNames<CleanUpBranch> {
+struct EnumNames<transcript::CleanUpBranch> {
   static constexpr std::array<std::string_view, 5> names{"filler", "word", "pause", "sound", "none"};
 };
-
 }  // namespace dravenil::core
+
+namespace dravenil::core::transcript {}  // namespace dravenil::core::transcript

@@ -12,14 +12,14 @@
 #include <utility>
 #include <vector>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript {
 
 struct PlacementFacts {
   // The run's first and last word and the kept words before and after it,
   // each once, in that order.
   std::vector<ViewRef> refs;
   // The pass chosen for each track the edges looked at, in track order.
-  std::vector<std::pair<TrackId, std::optional<PassChoice>>> choices;
+  std::vector<std::pair<TrackId, std::optional<alignment::PassChoice>>> choices;
   // The aligned range of each context reference at placement time.
   std::vector<RecordedToken> recorded;
   // The aligned ranges of the neighbouring kept words, once a cut fits.
@@ -32,4 +32,4 @@ struct PlacementFacts {
   friend bool operator==(const PlacementFacts&, const PlacementFacts&) = default;
 };
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript

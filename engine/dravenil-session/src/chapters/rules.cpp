@@ -25,8 +25,8 @@ core::Result<std::string> checked(std::string_view title) {
   return std::move(*accepted);
 }
 
-core::Timeline timeline(const core::History& history, const Tracks& tracks) {
-  return core::Timeline::make(history.project(tracks.session_len()).playlist.ranges);
+core::edl::Timeline timeline(const core::History& history, const Tracks& tracks) {
+  return core::edl::Timeline::make(history.project(tracks.session_len()).playlist.ranges);
 }
 
 }  // namespace dravenil::session::chapters

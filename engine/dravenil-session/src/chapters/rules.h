@@ -30,6 +30,6 @@ core::Result<std::string> checked(std::string_view title);
 
 // The session's output timeline: the history projected over the longest
 // track (usable frames of a recorded track, decoded frames of an imported one).
-core::Timeline timeline(const core::History& history, const Tracks& tracks);
+core::edl::Timeline timeline(const core::History& history, const Tracks& tracks);
 
 }  // namespace dravenil::session::chapters

@@ -19,8 +19,8 @@ namespace dravenil::session::db::alignment {
 
 namespace {
 
-using core::AlignmentRow;
 using core::StoredPass;
+using core::transcript::alignment::AlignmentRow;
 
 // The schema version that added the kept columns of aligned words.
 constexpr std::uint32_t kept_columns_version = 12;
@@ -107,13 +107,13 @@ core::WordSpan span_of(std::int64_t start, std::int64_t end) {
   return core::WordSpan{core::Frames{static_cast<std::uint64_t>(start)}, core::Frames{static_cast<std::uint64_t>(end)}};
 }
 
-core::Result<std::optional<core::BasisWord>> neighbour(const std::optional<std::string>& key,
-                                                       std::optional<std::uint32_t> count) {
-  if (!key && !count) return std::optional<core::BasisWord>();
+core::Result<std::optional<core::transcript::alignment::BasisWord>> neighbour(const std::optional<std::string>& key,
+                                                                              std::optional<std::uint32_t> count) {
+  if (!key && !count) return std::optional<core::transcript::alignment::BasisWord>();
   if (!key || !count) return std::unexpected(corrupt("aligned_words neighbour is incomplete"));
   auto token = core::json::from_text<core::TokenRef>(*key);
   if (!token) return std::unexpected(invalid_value());
-  return std::optional<core::BasisWord>(core::BasisWord{*token, *count});
+  return std::optional<core::transcript::alignment::BasisWord>(core::transcript::alignment::BasisWord{*token, *count});
 }
 
 core::Result<AlignmentRow> read_word(const Statement& row) {
@@ -181,7 +181,7 @@ core::Result<StoredPass> read_pass(Connection& conn, const Statement& row, bool 
     if (!units) return std::unexpected(invalid_value());
     pass.compute_units = *units;
   }
-  auto kind = core::from_name<core::PassKind>(kind_text);
+  auto kind = core::from_name<core::transcript::alignment::PassKind>(kind_text);
   if (!kind) return std::unexpected(corrupt("alignment_passes.kind is invalid"));
   pass.kind = *kind;
   if (outcome != stored_outcome) {
@@ -296,7 +296,8 @@ std::expected<void, SqlError> insert_alignment(Connection& conn, const StoredPas
   for (const AlignmentRow& word : pass.words) {
     word_insert->reset();
     word_insert->bind(1, *seq).bind(2, core::json::to_text(word.token_key)).bind(3, word.word_count);
-    const std::pair<int, const std::optional<core::BasisWord>*> neighbours[] = {{4, &word.prev}, {6, &word.next}};
+    const std::pair<int, const std::optional<core::transcript::alignment::BasisWord>*> neighbours[] = {{4, &word.prev},
+                                                                                                       {6, &word.next}};
     for (const auto& [index, basis] : neighbours) {
       if (*basis) {
         word_insert->bind(index, core::json::to_text((*basis)->key)).bind(index + 1, (*basis)->count);

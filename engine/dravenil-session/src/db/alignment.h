@@ -32,7 +32,8 @@ core::Result<std::vector<core::StoredPass>> load_alignment(Connection& conn);
 
 // The words of one pass in row order; `kept_columns` says whether the table has
 // `kept_start` and `kept_end`.
-core::Result<std::vector<core::AlignmentRow>> load_words(Connection& conn, std::int64_t pass_id, bool kept_columns);
+core::Result<std::vector<core::transcript::alignment::AlignmentRow>> load_words(Connection& conn, std::int64_t pass_id,
+                                                                                bool kept_columns);
 
 // The number of the next pass: one above the largest ever used, so numbers are
 // never reused, also after pruning; 1 when no pass was ever stored.

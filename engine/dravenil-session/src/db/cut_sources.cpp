@@ -18,7 +18,7 @@ namespace dravenil::session::db::cut_sources {
 
 namespace {
 
-using core::membership::CutSource;
+using core::transcript::membership::CutSource;
 using Range = std::pair<core::Frames, core::Frames>;
 
 std::vector<Range> pairs_of(const std::vector<core::FrameSpan>& spans) {

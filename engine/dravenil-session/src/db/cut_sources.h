@@ -28,19 +28,21 @@ struct EncodedCutSource {
   friend bool operator==(const EncodedCutSource&, const EncodedCutSource&) = default;
 };
 
-EncodedCutSource encode(const core::membership::CutSource& source);
+EncodedCutSource encode(const core::transcript::membership::CutSource& source);
 
 // Inside the caller's write transaction; a database failure (the cut id already
 // stored, for one) is returned unchanged.
-std::expected<void, SqlError> insert_cut_source(Connection& conn, const core::membership::CutSource& source);
+std::expected<void, SqlError> insert_cut_source(Connection& conn,
+                                                const core::transcript::membership::CutSource& source);
 
 // Rewrites the references, ranges and texts of the cut's row. A cut with no row
 // changes nothing and is no error.
-std::expected<void, SqlError> update_cut_source(Connection& conn, const core::membership::CutSource& source);
+std::expected<void, SqlError> update_cut_source(Connection& conn,
+                                                const core::transcript::membership::CutSource& source);
 
 // Every cut source in insertion (rowid) order, each value checked; the first fault
 // ends the load with SessionCorrupt and no partial list.
-core::Result<std::vector<core::membership::CutSource>> load_cut_sources(Connection& conn);
+core::Result<std::vector<core::transcript::membership::CutSource>> load_cut_sources(Connection& conn);
 
 }  // namespace cut_sources
 }  // namespace dravenil::session::db

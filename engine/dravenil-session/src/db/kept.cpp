@@ -13,7 +13,7 @@ namespace dravenil::session::db::kept {
 
 namespace {
 
-using core::membership::KeptSource;
+using core::transcript::membership::KeptSource;
 // [reference, start, end], as stored.
 using Triple = std::tuple<core::ViewRef, core::Frames, core::Frames>;
 
@@ -32,7 +32,7 @@ core::Result<KeptSource> read_row(const Statement& row) {
   source.tokens.reserve(triples->size());
   for (auto& [ref, start, end] : *triples) {
     if (!(start < end)) return std::unexpected(corrupt("cut_sources.kept range is invalid"));
-    source.tokens.push_back(core::RecordedToken{std::move(ref), start, end});
+    source.tokens.push_back(core::transcript::RecordedToken{std::move(ref), start, end});
   }
   auto run = columns::uuid(*run_text, "cut_sources.run_id");
   if (!run) return std::unexpected(std::move(run.error()));

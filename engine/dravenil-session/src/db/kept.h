@@ -20,11 +20,11 @@ namespace kept {
 // Sets the run's text on all its rows, earlier batches' included. Written after
 // the batch's cut sources, inside the caller's transaction; a run with no rows
 // changes nothing.
-std::expected<void, SqlError> write_kept(Connection& conn, const core::membership::KeptSource& source);
+std::expected<void, SqlError> write_kept(Connection& conn, const core::transcript::membership::KeptSource& source);
 
 // One kept source per run that has a stored text; every range must be non-empty.
 // The first fault ends the load with SessionCorrupt and no partial list.
-core::Result<std::vector<core::membership::KeptSource>> load_kept(Connection& conn);
+core::Result<std::vector<core::transcript::membership::KeptSource>> load_kept(Connection& conn);
 
 }  // namespace kept
 }  // namespace dravenil::session::db

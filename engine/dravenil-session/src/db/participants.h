@@ -18,7 +18,7 @@ class Connection;
 
 namespace participants {
 
-using ParticipantRow = core::ParticipantRow;
+using ParticipantRow = core::transcript::speakers::ParticipantRow;
 
 // Every participant in insertion order, or the first fault.
 core::Result<std::vector<ParticipantRow>> load_participants(Connection& conn);

@@ -7,8 +7,8 @@
 
 namespace dravenil::session::db::speaker_writes {
 
-std::expected<void, SqlError> insert_run(Connection& conn, const core::StoredRun& run,
-                                         const core::SpeakerActivity& activity) {
+std::expected<void, SqlError> insert_run(Connection& conn, const core::transcript::speakers::StoredRun& run,
+                                         const core::transcript::speakers::SpeakerActivity& activity) {
   auto insert = Statement::prepare(
       conn,
       "INSERT INTO speaker_runs (id, track_id, content_hash, cache_format_version, session_rate, frames, "
@@ -74,7 +74,8 @@ std::expected<void, SqlError> set_current_run(Connection& conn, const core::Trac
   return update->run();
 }
 
-std::expected<void, SqlError> delete_bindings(Connection& conn, std::span<const core::RunSlot> pairs) {
+std::expected<void, SqlError> delete_bindings(Connection& conn,
+                                              std::span<const core::transcript::speakers::RunSlot> pairs) {
   if (pairs.empty()) return {};
   auto remove = Statement::prepare(conn, "DELETE FROM speaker_bindings WHERE run_id = ?1 AND slot = ?2");
   if (!remove) return std::unexpected(remove.error());

@@ -22,8 +22,8 @@ class Connection;
 namespace speaker_writes {
 
 // The run's row, then one activity row per activity run, numbered from 0.
-std::expected<void, SqlError> insert_run(Connection& conn, const core::StoredRun& run,
-                                         const core::SpeakerActivity& activity);
+std::expected<void, SqlError> insert_run(Connection& conn, const core::transcript::speakers::StoredRun& run,
+                                         const core::transcript::speakers::SpeakerActivity& activity);
 
 // One binding row per entry, in order; no participant is stored as NULL.
 std::expected<void, SqlError> insert_bindings(
@@ -35,7 +35,8 @@ std::expected<void, SqlError> set_current_run(Connection& conn, const core::Trac
                                               const core::SpeakerRunId& run);
 
 // Deletes the binding rows of the pairs; a pair without a row is no failure.
-std::expected<void, SqlError> delete_bindings(Connection& conn, std::span<const core::RunSlot> pairs);
+std::expected<void, SqlError> delete_bindings(Connection& conn,
+                                              std::span<const core::transcript::speakers::RunSlot> pairs);
 
 }  // namespace speaker_writes
 }  // namespace dravenil::session::db

@@ -33,7 +33,7 @@ bool take(std::expected<T, SqlError>&& read, T& into, std::optional<SqlError>& f
   return true;
 }
 
-using ActivityByRun = std::unordered_map<core::SpeakerRunId, std::vector<core::ActivityRun>>;
+using ActivityByRun = std::unordered_map<core::SpeakerRunId, std::vector<core::transcript::speakers::ActivityRun>>;
 
 core::Result<ActivityByRun> load_activity(Connection& conn) {
   constexpr std::string_view table = "speaker_activity";
@@ -62,8 +62,9 @@ core::Result<ActivityByRun> load_activity(Connection& conn) {
     auto& runs = activity[core::SpeakerRunId(*run)];
     if (first < 0) return std::unexpected(corrupt("speaker_activity.first_cell is negative"));
     if (count < 0) return std::unexpected(corrupt("speaker_activity.cell_count is negative"));
-    runs.push_back(core::ActivityRun{static_cast<std::uint64_t>(first), static_cast<std::uint64_t>(count),
-                                     core::SlotSet{static_cast<std::uint8_t>(mask)}});
+    runs.push_back(
+        core::transcript::speakers::ActivityRun{static_cast<std::uint64_t>(first), static_cast<std::uint64_t>(count),
+                                                core::transcript::speakers::SlotSet{static_cast<std::uint8_t>(mask)}});
   }
   return activity;
 }
@@ -135,15 +136,15 @@ core::Result<LoadedSpeakers> load_speakers(Connection& conn) {
   for (auto& run : *runs) {
     // The rate codec already refused a rate of 0; a run of no frames covers no cell.
     if (run.frames.value == 0) return std::unexpected(corrupt("speaker_runs.frames is empty"));
-    std::vector<core::ActivityRun> cells;
+    std::vector<core::transcript::speakers::ActivityRun> cells;
     if (auto found = activity->find(run.id); found != activity->end()) {
       cells = std::move(found->second);
       activity->erase(found);
     }
-    const auto length = static_cast<core::Hundredths>(run.frames.value) * 100;
-    auto made = core::SpeakerActivity::make(run.session_rate.value, length, std::move(cells));
+    const auto length = static_cast<core::transcript::speakers::Hundredths>(run.frames.value) * 100;
+    auto made = core::transcript::speakers::SpeakerActivity::make(run.session_rate.value, length, std::move(cells));
     if (!made) return std::unexpected(corrupt("speaker_activity: " + made.error().message()));
-    loaded.runs.push_back(core::RunRecord{std::move(run), std::move(*made)});
+    loaded.runs.push_back(core::transcript::speakers::RunRecord{std::move(run), std::move(*made)});
   }
   if (!activity->empty()) return std::unexpected(corrupt("speaker_activity names a run that is not stored"));
 

@@ -19,13 +19,13 @@ class Connection;
 
 namespace speakers {
 
-using StoredRun = core::StoredRun;
-using BindingRow = core::BindingRow;
+using StoredRun = core::transcript::speakers::StoredRun;
+using BindingRow = core::transcript::speakers::BindingRow;
 using CurrentRuns = std::unordered_map<core::TrackId, core::SpeakerRunId>;
 
 struct LoadedSpeakers {
   // One per stored run, in insertion order, each with its activity.
-  std::vector<core::RunRecord> runs;
+  std::vector<core::transcript::speakers::RunRecord> runs;
   // In insertion order; not matched against the runs.
   std::vector<BindingRow> bindings;
   // Only the tracks that have a current run.

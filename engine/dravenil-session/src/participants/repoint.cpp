@@ -24,16 +24,16 @@ bool mostly_inside_any(core::FrameSpan span, std::span<const core::FrameSpan> sp
 std::vector<core::NewEdit> repointed(std::span<const core::ViewOverlay> overlays, std::span<const core::Token> tokens,
                                      const core::ParticipantId& participant,
                                      const std::optional<core::ParticipantId>& target) {
-  const std::vector<core::Speaker> speakers = core::Speaker::of(overlays);
+  const std::vector<core::transcript::speakers::Speaker> speakers = core::transcript::speakers::Speaker::of(overlays);
   std::vector<core::NewEdit> edits;
   for (std::size_t i = 0; i < speakers.size(); ++i) {
-    const core::Speaker& assigned = speakers[i];
+    const core::transcript::speakers::Speaker& assigned = speakers[i];
     if (assigned.participant != participant) continue;
     const core::FrameSpan range{assigned.start, assigned.end};
-    const std::vector<core::FrameSpan> overrides = core::later_spans(speakers, i);
+    const std::vector<core::FrameSpan> overrides = core::transcript::speakers::later_spans(speakers, i);
 
     std::vector<core::FrameSpan> pieces{range};
-    for (const auto& later : overrides) pieces = core::subtract(pieces, later);
+    for (const auto& later : overrides) pieces = core::transcript::speakers::subtract(pieces, later);
     if (range.to < range.from) pieces.clear();
 
     // Words split by a later assignment stay whole with whoever holds most of them.

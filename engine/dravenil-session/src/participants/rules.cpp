@@ -12,16 +12,16 @@ core::Result<std::string> checked_name(std::string_view text) {
   return std::string(trimmed);
 }
 
-core::Result<core::ParticipantRow> live(std::span<const core::ParticipantRow> participants,
-                                        const core::ParticipantId& id) {
+core::Result<core::transcript::speakers::ParticipantRow> live(
+    std::span<const core::transcript::speakers::ParticipantRow> participants, const core::ParticipantId& id) {
   const auto found = std::find_if(participants.begin(), participants.end(),
-                                  [&](const core::ParticipantRow& row) { return row.id == id; });
+                                  [&](const core::transcript::speakers::ParticipantRow& row) { return row.id == id; });
   if (found == participants.end()) return std::unexpected(core::EngineError::UnknownParticipant{});
   if (found->retired) return std::unexpected(core::EngineError::ParticipantRetired{});
   return *found;
 }
 
-speakers::state::StateWrites only(core::ParticipantRow row) {
+speakers::state::StateWrites only(core::transcript::speakers::ParticipantRow row) {
   speakers::state::StateWrites writes;
   writes.rows.push_back(std::move(row));
   return writes;

@@ -24,11 +24,11 @@ core::Result<std::string> checked_name(std::string_view text);
 
 // The participant's row, when it exists (else UnknownParticipant) and is not
 // retired (else ParticipantRetired).
-core::Result<core::ParticipantRow> live(std::span<const core::ParticipantRow> participants,
-                                        const core::ParticipantId& id);
+core::Result<core::transcript::speakers::ParticipantRow> live(
+    std::span<const core::transcript::speakers::ParticipantRow> participants, const core::ParticipantId& id);
 
 // The writes of a rename or recolour: that one row, no track changes.
-speakers::state::StateWrites only(core::ParticipantRow row);
+speakers::state::StateWrites only(core::transcript::speakers::ParticipantRow row);
 
 using Op = core::Op;
 

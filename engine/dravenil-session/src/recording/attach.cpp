@@ -109,7 +109,8 @@ core::Result<void> store_attached(db::Database& db, const core::RecordingId& id,
   const auto failed = [&](const db::SqlError& error) { return std::unexpected(db::failure(db.path(), error)); };
   if (auto set = db::session_row::set_rate_if_unset(tx.conn(), take.rate); !set) return failed(set.error());
   for (std::size_t i = 0; i < inputs.size(); ++i) {
-    const core::ParticipantRow speaker{inputs[i].name, kSpeakerColour, core::ParticipantId::make(), false};
+    const core::transcript::speakers::ParticipantRow speaker{inputs[i].name, kSpeakerColour,
+                                                             core::ParticipantId::make(), false};
     if (auto put = db::participants::upsert_participant(tx.conn(), speaker); !put) return failed(put.error());
     const db::TrackRow track{tracks[i],
                              inputs[i].hash,

@@ -61,7 +61,7 @@ struct RowAndTracks {
 // read once more after those steps.
 struct Recovered {
   RowAndTracks project;
-  std::vector<core::ParticipantRow> participants;
+  std::vector<core::transcript::speakers::ParticipantRow> participants;
   db::StoredSettings settings;
   std::optional<core::WorkspaceToken> workspace;
   std::vector<core::RecordingSummary> recordings;

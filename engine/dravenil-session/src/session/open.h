@@ -55,7 +55,7 @@ struct Open {
   // The workspace the project belongs to.
   std::optional<core::WorkspaceToken> workspace{};
   // The speakers, retired ones included: participants are never deleted.
-  std::vector<core::ParticipantRow> participants{};
+  std::vector<core::transcript::speakers::ParticipantRow> participants{};
   // Stored speaker runs, their bindings and each track's current run.
   speakers::store::SpeakerStore speakers{};
   // How exports are made and which companion files they write.

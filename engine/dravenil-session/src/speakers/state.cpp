@@ -24,20 +24,21 @@ std::optional<core::ParticipantId> present_participant(const StateWrites& writes
 
 }  // namespace
 
-core::Result<StateWrites> StateWrites::of(std::span<const core::ParticipantRow> participants, const Tracks& tracks,
-                                          std::span<const core::SpeakerStateChange> changes) {
+core::Result<StateWrites> StateWrites::of(std::span<const core::transcript::speakers::ParticipantRow> participants,
+                                          const Tracks& tracks, std::span<const core::SpeakerStateChange> changes) {
   StateWrites writes;
-  const auto row_id = [](const core::ParticipantRow& row) { return row.id; };
+  const auto row_id = [](const core::transcript::speakers::ParticipantRow& row) { return row.id; };
   for (const auto& change : changes) {
     if (const auto* retire = std::get_if<core::SpeakerStateChange::RetiredFlag>(&change.value)) {
-      std::optional<core::ParticipantRow> row;
+      std::optional<core::transcript::speakers::ParticipantRow> row;
       if (auto collected = find_by(writes.rows, retire->participant, row_id); collected != writes.rows.end()) {
         row = *collected;
       } else if (auto stored = find_by(participants, retire->participant, row_id); stored != participants.end()) {
         row = *stored;
       }
       if (!row || row->retired == retire->retired) continue;
-      std::erase_if(writes.rows, [&](const core::ParticipantRow& r) { return r.id == retire->participant; });
+      std::erase_if(writes.rows,
+                    [&](const core::transcript::speakers::ParticipantRow& r) { return r.id == retire->participant; });
       row->retired = retire->retired;
       writes.rows.push_back(std::move(*row));
     } else {
@@ -60,10 +61,11 @@ core::Result<StateWrites> StateWrites::of(std::span<const core::ParticipantRow> 
   return writes;
 }
 
-void StateWrites::adopt(std::vector<core::ParticipantRow>& participants, Tracks& session_tracks) const {
+void StateWrites::adopt(std::vector<core::transcript::speakers::ParticipantRow>& participants,
+                        Tracks& session_tracks) const {
   for (const auto& row : rows) {
     if (auto stored = std::find_if(participants.begin(), participants.end(),
-                                   [&](const core::ParticipantRow& p) { return p.id == row.id; });
+                                   [&](const core::transcript::speakers::ParticipantRow& p) { return p.id == row.id; });
         stored != participants.end()) {
       *stored = row;
     }
@@ -73,7 +75,8 @@ void StateWrites::adopt(std::vector<core::ParticipantRow>& participants, Tracks&
   }
 }
 
-std::vector<core::NewEdit> merge_rows(const core::Bindings& effective, const core::ParticipantId& participant,
+std::vector<core::NewEdit> merge_rows(const core::transcript::speakers::Bindings& effective,
+                                      const core::ParticipantId& participant,
                                       const std::optional<core::ParticipantId>& target,
                                       std::span<const core::TrackId> tracks) {
   std::vector<core::NewEdit> edits;

@@ -23,7 +23,7 @@ namespace dravenil::session::speakers::state {
 
 struct StateWrites {
   // Rows to write in full; at most one per participant.
-  std::vector<core::ParticipantRow> rows;
+  std::vector<core::transcript::speakers::ParticipantRow> rows;
   // Track participants to set; the last entry for a track wins.
   std::vector<std::pair<core::TrackId, std::optional<core::ParticipantId>>> tracks;
 
@@ -32,13 +32,13 @@ struct StateWrites {
   // whose track no longer has the expected participant, is skipped; unknown
   // participants and tracks are skipped. ParticipantInUse when a participant
   // would end retired while a track still has it.
-  static core::Result<StateWrites> of(std::span<const core::ParticipantRow> participants, const Tracks& tracks,
-                                      std::span<const core::SpeakerStateChange> changes);
+  static core::Result<StateWrites> of(std::span<const core::transcript::speakers::ParticipantRow> participants,
+                                      const Tracks& tracks, std::span<const core::SpeakerStateChange> changes);
 
   // Applies committed writes to memory: rows replace the participant with
   // their id (a row without one is dropped), track entries set the track's
   // participant.
-  void adopt(std::vector<core::ParticipantRow>& participants, Tracks& session_tracks) const;
+  void adopt(std::vector<core::transcript::speakers::ParticipantRow>& participants, Tracks& session_tracks) const;
 
   friend bool operator==(const StateWrites&, const StateWrites&) = default;
 };
@@ -46,7 +46,8 @@ struct StateWrites {
 // The edits of merging `participant` into `target` (or deleting it, without a
 // target): one rebind per slot the effective bindings bind to it, by run and
 // slot; its retire edit; then one reassign per track given, in order.
-std::vector<core::NewEdit> merge_rows(const core::Bindings& effective, const core::ParticipantId& participant,
+std::vector<core::NewEdit> merge_rows(const core::transcript::speakers::Bindings& effective,
+                                      const core::ParticipantId& participant,
                                       const std::optional<core::ParticipantId>& target,
                                       std::span<const core::TrackId> tracks);
 

@@ -20,25 +20,25 @@ core::Result<SpeakerStore> SpeakerStore::load(db::Connection& conn) {
 }
 
 std::optional<core::SpeakerRunId> SpeakerStore::reusable(const core::TrackId& track,
-                                                         const core::SpeakerRunKey& key) const {
+                                                         const core::transcript::speakers::SpeakerRunKey& key) const {
   if (const auto* record = current_run(track); record != nullptr && record->run.answers(track, key)) {
     return record->run.id;
   }
-  return core::newest_matching_run(runs, track, key);
+  return core::transcript::speakers::newest_matching_run(runs, track, key);
 }
 
-const core::RunRecord* SpeakerStore::current_run(const core::TrackId& track) const {
+const core::transcript::speakers::RunRecord* SpeakerStore::current_run(const core::TrackId& track) const {
   const auto named = current.find(track);
   if (named == current.end()) return nullptr;
   const auto found = runs.find(named->second);
   return found == runs.end() ? nullptr : &found->second;
 }
 
-std::optional<core::SpeakerDetection> SpeakerStore::track_run(const core::TrackId& track,
-                                                              const core::Bindings& bindings) const {
-  const core::RunRecord* record = current_run(track);
+std::optional<core::transcript::view::SpeakerDetection> SpeakerStore::track_run(
+    const core::TrackId& track, const core::transcript::speakers::Bindings& bindings) const {
+  const core::transcript::speakers::RunRecord* record = current_run(track);
   if (record == nullptr) return std::nullopt;
-  return core::SpeakerDetection{bindings.of_run(record->run.id), record->activity, record->run.id};
+  return core::transcript::view::SpeakerDetection{bindings.of_run(record->run.id), record->activity, record->run.id};
 }
 
 }  // namespace dravenil::session::speakers::store

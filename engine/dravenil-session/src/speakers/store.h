@@ -26,9 +26,9 @@ namespace dravenil::session::speakers::store {
 
 struct SpeakerStore {
   // Every row of `speaker_bindings`, in table order.
-  std::vector<core::BindingRow> bindings;
+  std::vector<core::transcript::speakers::BindingRow> bindings;
   // Every stored run with its activity.
-  core::StoredRuns runs;
+  core::transcript::speakers::StoredRuns runs;
   // Each track's current run; tracks without one are absent.
   std::unordered_map<core::TrackId, core::SpeakerRunId> current;
 
@@ -38,14 +38,16 @@ struct SpeakerStore {
   // A stored run that can answer a detection of `track` with `key` again: the
   // track's current run when its facts still match, else the newest matching
   // run of the track.
-  std::optional<core::SpeakerRunId> reusable(const core::TrackId& track, const core::SpeakerRunKey& key) const;
+  std::optional<core::SpeakerRunId> reusable(const core::TrackId& track,
+                                             const core::transcript::speakers::SpeakerRunKey& key) const;
 
   // The track's current run with its activity, when it is stored.
-  const core::RunRecord* current_run(const core::TrackId& track) const;
+  const core::transcript::speakers::RunRecord* current_run(const core::TrackId& track) const;
 
   // The track's current run as word attribution reads it: its activity and
   // the eight slots as `bindings` bind them. None without a stored current run.
-  std::optional<core::SpeakerDetection> track_run(const core::TrackId& track, const core::Bindings& bindings) const;
+  std::optional<core::transcript::view::SpeakerDetection> track_run(
+      const core::TrackId& track, const core::transcript::speakers::Bindings& bindings) const;
 };
 
 }  // namespace dravenil::session::speakers::store

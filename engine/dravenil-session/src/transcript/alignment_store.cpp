@@ -46,9 +46,9 @@ core::TranscriptAlignment transcript_alignment(const AlignmentStore& store, cons
   const core::StoredPass* latest_failure = nullptr;
   for (const core::StoredPass& pass : store.passes) {
     // A pass made with a profile this engine does not trust says nothing.
-    if (!of_source(pass, *current) || !core::alignment::profile::is_trusted(pass.profile)) continue;
+    if (!of_source(pass, *current) || !core::transcript::alignment::profile::is_trusted(pass.profile)) continue;
     if (!pass.outcome) {
-      if (pass.kind == core::PassKind::whole) return {Alignment::Ready{}};
+      if (pass.kind == core::transcript::alignment::PassKind::whole) return {Alignment::Ready{}};
       continue;
     }
     if (!latest_failure || pass.created_seq > latest_failure->created_seq) latest_failure = &pass;

@@ -9,7 +9,7 @@ namespace dravenil::session::transcript::batch_result {
 
 namespace json = core::json;
 
-void describe_runs(std::span<RunOutcome> runs, std::span<const core::membership::CutSource> sources,
+void describe_runs(std::span<RunOutcome> runs, std::span<const core::transcript::membership::CutSource> sources,
                    std::span<const core::EditRow> rows) {
   std::unordered_map<core::EditId, const core::EditRow*> by_seq;
   for (const auto& row : rows) by_seq.emplace(row.seq, &row);

@@ -54,7 +54,7 @@ struct SkippedRefs {
   std::vector<core::ViewRef> refs;
   core::SkipCode reason;
 
-  static SkippedRefs of(const core::Skip& skip) { return {skip.refs, skip.reason}; }
+  static SkippedRefs of(const core::transcript::deletion::Skip& skip) { return {skip.refs, skip.reason}; }
   friend bool operator==(const SkippedRefs&, const SkippedRefs&) = default;
 };
 
@@ -72,7 +72,7 @@ struct BatchResult {
 // Fills each run's texts (those of the cut source whose cut id is the run id;
 // none without one) and saved length (the summed lengths of the run's cut
 // edits, found by edit id among `rows`), from the state at serving time.
-void describe_runs(std::span<RunOutcome> runs, std::span<const core::membership::CutSource> sources,
+void describe_runs(std::span<RunOutcome> runs, std::span<const core::transcript::membership::CutSource> sources,
                    std::span<const core::EditRow> rows);
 
 void to_json(core::json::Value& out, const PlacedCutOutcome& value);

@@ -62,8 +62,8 @@ core::Result<void> restore(Open& open, core::History next, const core::Append& a
 // `kind` ("cut_tokens" or "clean_up") holding `result`.
 core::Result<void> batch(Open& open, core::History next, const core::Append& append, RequestKind kind,
                          const core::RequestId& request, const batch_result::BatchResult& result,
-                         std::span<const core::membership::CutSource> sources,
-                         std::span<const core::membership::KeptSource> kept);
+                         std::span<const core::transcript::membership::CutSource> sources,
+                         std::span<const core::transcript::membership::KeptSource> kept);
 
 // Overlay edits, replace-all and chapters: the edit rows alone (the batch id is
 // the request id).

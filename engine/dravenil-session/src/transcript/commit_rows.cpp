@@ -23,8 +23,8 @@ using Written = std::expected<void, db::SqlError>;
 
 core::Result<void> batch(Open& open, core::History next, const core::Append& append, RequestKind kind,
                          const core::RequestId& request, const batch_result::BatchResult& result,
-                         std::span<const core::membership::CutSource> sources,
-                         std::span<const core::membership::KeptSource> kept) {
+                         std::span<const core::transcript::membership::CutSource> sources,
+                         std::span<const core::transcript::membership::KeptSource> kept) {
   return commit(open, std::move(next), append, [&](db::Transaction& tx) -> Written {
     for (const auto& source : sources) {
       DRAVENIL_TRY(db::cut_sources::insert_cut_source(tx.conn(), source));

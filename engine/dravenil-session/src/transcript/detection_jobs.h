@@ -31,7 +31,7 @@ namespace dravenil::session::transcript::speakers {
 
 struct DetectionJob {
   // What the job analyses; its covered cells bound the activity.
-  core::SpeakerRunKey key;
+  core::transcript::speakers::SpeakerRunKey key;
   // The activity appended so far, from cell 0 in cell order; emptied when the
   // job ends.
   std::vector<std::uint8_t> masks;

@@ -36,10 +36,10 @@ namespace dravenil::session::transcript::epoch {
 // The stored alignment passes that apply to the current transcripts, and what
 // building their index needs.
 struct AlignmentInputs {
-  std::vector<core::AlignmentPass> passes;  // in stored order
-  std::uint64_t generation = 0;             // the alignment store's
-  core::ProfileRows profiles;
-  core::TrackEngines engines;
+  std::vector<core::transcript::alignment::AlignmentPass> passes;  // in stored order
+  std::uint64_t generation = 0;                                    // the alignment store's
+  core::transcript::alignment::ProfileRows profiles;
+  core::transcript::alignment::TrackEngines engines;
 };
 
 // The alignment inputs of a publication from the stored passes (in stored
@@ -56,7 +56,7 @@ struct Publication {
   std::span<const std::optional<float>> levels;
   const core::EditProjection& edits;
   // The new view, its tokens already marked with their cuts.
-  core::Projection projection;
+  core::transcript::view::Projection projection;
   std::map<core::ViewRef, core::CutId> membership;
   // The refresh follows a published transcript: the view was replaced whole.
   bool replaced = false;

@@ -19,8 +19,10 @@ namespace dravenil::audio {
 class TrackCache;
 }
 namespace dravenil::core {
+namespace transcript::alignment {
 class AlignmentIndex;
 }
+}  // namespace dravenil::core
 
 namespace dravenil::session::transcript::epoch {
 
@@ -55,7 +57,7 @@ struct EpochKey {
 // What the cached alignment index was built from.
 struct AlignmentKey {
   std::vector<std::uint64_t> passes;  // creation numbers, in stored order
-  std::vector<core::BasisSignatureRow> basis;
+  std::vector<core::transcript::alignment::BasisSignatureRow> basis;
   std::uint64_t generation = 0;
   friend bool operator==(const AlignmentKey&, const AlignmentKey&) = default;
 };
@@ -73,7 +75,7 @@ struct FramesKey {
 struct Caches {
   std::optional<EpochKey> epoch_key;
   std::optional<AlignmentKey> alignment_key;
-  std::shared_ptr<const core::AlignmentIndex> alignment;
+  std::shared_ptr<const core::transcript::alignment::AlignmentIndex> alignment;
   std::optional<FramesKey> frames_key;
   std::shared_ptr<EpochFrames> frames;
   std::uint64_t epoch = 0;

@@ -14,7 +14,7 @@ namespace dravenil::session::transcript {
 
 struct MembershipFrames {
   std::optional<project::AudioKey> key;
-  std::shared_ptr<core::FrameCache> cache;
+  std::shared_ptr<core::transcript::deletion::FrameCache> cache;
 };
 
 }  // namespace dravenil::session::transcript

@@ -36,7 +36,7 @@ struct PauseKey {
 
 struct PauseState {
   // `unready` names the tracks still pending: their regions are not derived.
-  core::PauseSet set;
+  core::transcript::pauses::PauseSet set;
   std::optional<PauseKey> key;
 };
 

@@ -17,7 +17,8 @@ bool same_token(const core::Token& a, const core::Token& b) {
 
 }  // namespace
 
-void RefRing::record(const core::TokenIndex& previous, const core::Changes& changes) {
+void RefRing::record(const core::transcript::view::TokenIndex& previous,
+                     const core::transcript::view::Changes& changes) {
   std::unordered_set<core::ViewRef> changed;
   for (const auto& token : changes.changed) {
     const core::Token* before = previous.get(token.ref);
@@ -35,7 +36,7 @@ void RefRing::push(Step step) {
   while (steps_.size() > capacity) steps_.pop_front();
 }
 
-core::Result<bool> RefRing::resolve(const core::TokenIndex& current, core::Revision read,
+core::Result<bool> RefRing::resolve(const core::transcript::view::TokenIndex& current, core::Revision read,
                                     const core::ViewRef& ref) const {
   const core::Revision now = current.revision();
   if (read > now) return std::unexpected(core::EngineError::InvalidRange{});

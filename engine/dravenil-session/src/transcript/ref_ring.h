@@ -20,8 +20,10 @@
 #include "dravenil-core/transcript_ref.h"
 
 namespace dravenil::core {
+namespace transcript::view {
 class TokenIndex;
 }
+}  // namespace dravenil::core
 
 namespace dravenil::session::transcript::refs {
 
@@ -42,7 +44,7 @@ class RefRing {
   // Records a revision derived from `previous`: a token of `changes` counts as
   // changed unless `previous` holds an identical token (kind, frames, cut,
   // texts) under its reference; every removed reference counts as changed.
-  void record(const core::TokenIndex& previous, const core::Changes& changes);
+  void record(const core::transcript::view::TokenIndex& previous, const core::transcript::view::Changes& changes);
 
   // Records a revision that replaced the view wholesale.
   void record_replacement(core::Revision revision);
@@ -51,7 +53,8 @@ class RefRing {
   // after `read` touched it, replaced the view, or the ring no longer reaches
   // back to `read`. InvalidRange when `read` is above the current revision;
   // UnknownToken when the reference is untouched but not in the current view.
-  core::Result<bool> resolve(const core::TokenIndex& current, core::Revision read, const core::ViewRef& ref) const;
+  core::Result<bool> resolve(const core::transcript::view::TokenIndex& current, core::Revision read,
+                             const core::ViewRef& ref) const;
 
   const std::deque<Step>& steps() const { return steps_; }
 

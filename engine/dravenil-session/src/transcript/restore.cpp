@@ -20,7 +20,7 @@ json::Result<Restored> from_json(const json::Node& node, std::type_identity<Rest
   return Restored{*batch_id, std::move(*edit_ids)};
 }
 
-core::CutId run_of(std::span<const core::membership::CutSource> sources, const core::CutId& cut) {
+core::CutId run_of(std::span<const core::transcript::membership::CutSource> sources, const core::CutId& cut) {
   for (const auto& source : sources) {
     if (source.cut_id == cut) return source.run_id;
   }
@@ -28,7 +28,7 @@ core::CutId run_of(std::span<const core::membership::CutSource> sources, const c
 }
 
 core::Result<std::vector<core::NewEdit>> run_removes(const core::History& history,
-                                                     std::span<const core::membership::CutSource> sources,
+                                                     std::span<const core::transcript::membership::CutSource> sources,
                                                      const core::CutId& cut) {
   const std::vector<core::CutSnapshot> active = history.cut_snapshots();
   const bool is_active =

@@ -32,13 +32,13 @@ core::json::Result<Restored> from_json(const core::json::Node& node, std::type_i
 
 // The run a cut belongs to: its cut source's run id, or the cut itself when it
 // has no cut source.
-core::CutId run_of(std::span<const core::membership::CutSource> sources, const core::CutId& cut);
+core::CutId run_of(std::span<const core::transcript::membership::CutSource> sources, const core::CutId& cut);
 
 // One remove edit for every active cut of `cut`'s run, in the history's
 // active-cut order (the cut itself among them). CutNotActive when the history
 // has rows naming the cut but it is not active; UnknownCut for a cut it never saw.
 core::Result<std::vector<core::NewEdit>> run_removes(const core::History& history,
-                                                     std::span<const core::membership::CutSource> sources,
+                                                     std::span<const core::transcript::membership::CutSource> sources,
                                                      const core::CutId& cut);
 
 }  // namespace dravenil::session::transcript::restore

@@ -18,12 +18,12 @@ std::uint32_t saturated(std::size_t n) {
 }
 
 std::vector<core::ParticipantSnapshot> participants(const Open& open, std::span<const core::Token> tokens,
-                                                    const core::Timeline& timeline, float& unclear) {
-  const std::span<const core::ParticipantRow> rows = open.participants;
-  std::vector<core::ShareParticipant> sharing;
+                                                    const core::edl::Timeline& timeline, float& unclear) {
+  const std::span<const core::transcript::speakers::ParticipantRow> rows = open.participants;
+  std::vector<core::transcript::speakers::ShareParticipant> sharing;
   sharing.reserve(rows.size());
-  for (const auto& row : rows) sharing.push_back(core::ShareParticipant{row.id, row.retired});
-  const core::TalkShare share = core::talk_share(tokens, timeline, sharing);
+  for (const auto& row : rows) sharing.push_back(core::transcript::speakers::ShareParticipant{row.id, row.retired});
+  const core::transcript::speakers::TalkShare share = core::transcript::speakers::talk_share(tokens, timeline, sharing);
   unclear = share.unclear;
 
   // Words a participant still speaks in the edited programme.
@@ -86,7 +86,7 @@ std::vector<core::Warning> warnings(const Tracks& tracks, const TranscriptStore&
 
 std::unordered_map<core::CutId, core::CutSourceSummary> cut_sources(const TranscriptStore& store) {
   std::unordered_map<core::CutId, core::CutSourceSummary> summaries;
-  const core::TokenIndex& index = *store.published;
+  const core::transcript::view::TokenIndex& index = *store.published;
   for (const auto& source : store.cut_sources) {
     const auto known =
         std::ranges::count_if(source.refs, [&](const core::ViewRef& ref) { return index.position(ref).has_value(); });
@@ -136,7 +136,7 @@ TranscriptFields transcript_fields(const Open& open, const core::EditProjection&
   const std::span<const core::Token> tokens = store.published->tokens();
   TranscriptFields fields;
   fields.orphaned_count = saturated(store.undismissed().size());
-  const core::Timeline timeline = core::Timeline::make(projection.playlist.ranges);
+  const core::edl::Timeline timeline = core::edl::Timeline::make(projection.playlist.ranges);
   fields.participants = participants(open, tokens, timeline, fields.unclear_share);
   fields.transcripts = transcript_rows(open.tracks, store, filler_counts(tokens));
   fields.last_transcript_engine = last_engine(open.tracks, store);

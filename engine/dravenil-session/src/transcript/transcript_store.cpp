@@ -2,8 +2,8 @@
 
 namespace dravenil::session::transcript {
 
-std::vector<core::Orphan> TranscriptStore::undismissed() const {
-  std::vector<core::Orphan> kept;
+std::vector<core::transcript::view::Orphan> TranscriptStore::undismissed() const {
+  std::vector<core::transcript::view::Orphan> kept;
   for (const auto& orphan : orphans) {
     if (!dismissed.contains(orphan.edit_id)) kept.push_back(orphan);
   }

@@ -52,9 +52,9 @@ struct TranscriptStore {
   // The current transcript of each track that has one.
   std::unordered_map<core::TrackId, core::StoredTranscript> transcripts;
   // What each committed cut was made from, in commit order.
-  std::vector<core::membership::CutSource> cut_sources;
+  std::vector<core::transcript::membership::CutSource> cut_sources;
   // The words each run kept beside its cuts, in commit order.
-  std::vector<core::membership::KeptSource> kept_sources;
+  std::vector<core::transcript::membership::KeptSource> kept_sources;
   // The transcription jobs whose results were stored (the committed-job set):
   // a track's overlays made before its job's transcript was stored are cleared
   // by it, and a repeated begin answers from it.
@@ -68,15 +68,17 @@ struct TranscriptStore {
 
   // Derived, rebuilt after every change (never stored).
   // The revisioned transcript view.
-  core::TranscriptIndex index;
+  core::transcript::view::TranscriptIndex index;
   // The token index of the last publication.
-  std::shared_ptr<const core::TokenIndex> published = std::make_shared<const core::TokenIndex>();
+  std::shared_ptr<const core::transcript::view::TokenIndex> published =
+      std::make_shared<const core::transcript::view::TokenIndex>();
   // What the last revisions changed, to judge references read at them.
   refs::RefRing refs;
   // Overlay edits the view could not place, in edit order.
-  std::vector<core::Orphan> orphans;
+  std::vector<core::transcript::view::Orphan> orphans;
   // The speaker lanes of every track, as last published.
-  std::shared_ptr<const core::Partition> lanes = std::make_shared<const core::Partition>();
+  std::shared_ptr<const core::transcript::lanes::Partition> lanes =
+      std::make_shared<const core::transcript::lanes::Partition>();
   RebuildState rebuild_state = RebuildState::current;
   // The pauses and sounds between words, with the key they were derived under.
   pause_set::PauseState pauses;
@@ -95,7 +97,7 @@ struct TranscriptStore {
   bool busy() const { return rebuild_state != RebuildState::current; }
 
   // The orphans whose edit is not dismissed, in their order.
-  std::vector<core::Orphan> undismissed() const;
+  std::vector<core::transcript::view::Orphan> undismissed() const;
 };
 
 }  // namespace dravenil::session::transcript

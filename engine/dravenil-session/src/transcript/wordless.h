@@ -31,14 +31,15 @@ std::string persisted_key(const TranscriptStore& store, const refresh::Inputs& i
 
 // The intervals text: [start, end, "pause"|"sound"] by start, pauses before
 // sounds at an equal start.
-std::string intervals_text(const core::PauseSet& set);
+std::string intervals_text(const core::transcript::pauses::PauseSet& set);
 // Reads an intervals text back; nothing when it does not parse or an
 // interval is empty or reversed.
-std::optional<core::PauseSet> parse_intervals(std::string_view text);
+std::optional<core::transcript::pauses::PauseSet> parse_intervals(std::string_view text);
 
 // Whether the set's pauses and sounds are exactly the extents of the current
 // words' pause candidates.
-bool extents_match(const TranscriptStore& store, const refresh::Inputs& inputs, const core::PauseSet& set);
+bool extents_match(const TranscriptStore& store, const refresh::Inputs& inputs,
+                   const core::transcript::pauses::PauseSet& set);
 
 // Writes the store's pause set when it is complete (no pending track). A
 // failed write is ignored: the set in memory stays as it is.

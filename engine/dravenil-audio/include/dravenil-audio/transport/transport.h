@@ -51,11 +51,11 @@ class Transport {
 
   // A new programme after an edit: lands where the playing one is, through
   // the source frame it plays; a playing range is carried into it.
-  void load(const core::Playlist& playlist, std::uint32_t rate, std::vector<TransportTrack> tracks,
+  void load(const core::edl::Playlist& playlist, std::uint32_t rate, std::vector<TransportTrack> tracks,
             bool monitor_original);
   // As load, with the studio preview: InvalidRange (nothing changes) when
   // the preview's rate is not the session's.
-  core::Result<void> load_with_preview(const core::Playlist& playlist, std::uint32_t rate,
+  core::Result<void> load_with_preview(const core::edl::Playlist& playlist, std::uint32_t rate,
                                        std::vector<TransportTrack> tracks, bool monitor_original,
                                        std::optional<PreviewSettings> preview);
 

@@ -10,7 +10,7 @@
 #include "dravenil-core/cut.h"
 #include "dravenil-core/units.h"
 
-namespace dravenil::core {
+namespace dravenil::core::edl {
 
 // A half-open range [start, end) of source frames that the output keeps.
 struct KeptRange {
@@ -77,4 +77,4 @@ class Edl {
   Frames length_;
 };
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::edl

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-namespace dravenil::core {
+namespace dravenil::core::edl {
 
 class Timeline {
  public:
@@ -45,4 +45,4 @@ class Timeline {
   Frames output_length_;
 };
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::edl

@@ -7,7 +7,7 @@
 #include "dravenil-core/transcript_ref.h"
 #include "dravenil-core/units.h"
 
-namespace dravenil::core {
+namespace dravenil::core::transcript {
 
 struct RecordedToken {
   ViewRef ref{PauseRef{}};
@@ -17,4 +17,4 @@ struct RecordedToken {
   friend bool operator==(const RecordedToken&, const RecordedToken&) = default;
 };
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::alignment {
 namespace {
 
 // Hangover kept clear of a neighbour on a track without a timing row.
@@ -16,16 +16,16 @@ struct LexicalSpan {
   Frames to;
 };
 
-LexicalSpan lexical_span(const Shape& shape) {
+LexicalSpan lexical_span(const deletion::Shape& shape) {
   LexicalSpan span{shape.lexical.front().from, shape.lexical.front().to};
-  for (const Piece& piece : shape.lexical) {
+  for (const deletion::Piece& piece : shape.lexical) {
     span.from = std::min(span.from, piece.from);
     span.to = std::max(span.to, piece.to);
   }
   return span;
 }
 
-const Token* token_at(const Table& table, std::optional<std::size_t> position) {
+const Token* token_at(const deletion::Table& table, std::optional<std::size_t> position) {
   return position ? &table.token(*position) : nullptr;
 }
 
@@ -33,14 +33,15 @@ const Token* token_at(const Table& table, std::optional<std::size_t> position) {
 
 namespace aligned {
 
-bool on_aligned_track(const Table& table, std::size_t position, const std::unordered_set<TrackId>& aligned_tracks) {
+bool on_aligned_track(const deletion::Table& table, std::size_t position,
+                      const std::unordered_set<TrackId>& aligned_tracks) {
   const auto& track = table.token(position).track;
   return track && !aligned_tracks.empty() && aligned_tracks.contains(*track);
 }
 
 }  // namespace aligned
 
-bool uses_alignment(const Table& table, const Shape& shape, const PositionSet& excluded) {
+bool uses_alignment(const deletion::Table& table, const deletion::Shape& shape, const deletion::PositionSet& excluded) {
   if (!table.alignment || shape.lexical.empty()) return false;
   const std::unordered_set<TrackId>& whole = table.alignment->whole_tracks();
   const auto on_whole_track = [&](std::optional<std::size_t> position) {
@@ -50,17 +51,18 @@ bool uses_alignment(const Table& table, const Shape& shape, const PositionSet& e
   if (on_whole_track(table.previous_word(span.from, excluded)) || on_whole_track(table.next_word(span.to, excluded)))
     return true;
   return std::any_of(shape.lexical.begin(), shape.lexical.end(),
-                     [&](const Piece& piece) { return on_whole_track(piece.position); });
+                     [&](const deletion::Piece& piece) { return on_whole_track(piece.position); });
 }
 
-std::optional<Edges> Edges::make(const Table& table, const Shape& shape, const PositionSet& excluded) {
+std::optional<Edges> Edges::make(const deletion::Table& table, const deletion::Shape& shape,
+                                 const deletion::PositionSet& excluded) {
   if (!uses_alignment(table, shape, excluded)) return std::nullopt;
   Edges edges;
   edges.index_ = table.alignment;
   const AlignmentIndex& index = *edges.index_;
 
-  const Piece* last_piece = &shape.lexical.front();
-  for (const Piece& piece : shape.lexical) {
+  const deletion::Piece* last_piece = &shape.lexical.front();
+  for (const deletion::Piece& piece : shape.lexical) {
     edges.tokens_.push_back(&table.token(piece.position));
     if (piece.to >= last_piece->to) last_piece = &piece;  // the later on equal ends
   }
@@ -149,7 +151,7 @@ Edges::Hangovers Edges::hangovers() const {
   return {before ? before->hangover_before : default_hangover, after ? after->hangover_after : default_hangover};
 }
 
-PlacementFacts Edges::facts(const Table& table, std::span<const ViewRef> context) const {
+PlacementFacts Edges::facts(const deletion::Table& table, std::span<const ViewRef> context) const {
   PlacementFacts out;
   for (const Token* token : {first_, last_, previous_, next_}) {
     if (token && std::find(out.refs.begin(), out.refs.end(), token->ref) == out.refs.end())
@@ -204,7 +206,7 @@ RecordedToken Edges::record_bystander(const Token& token) const {
 
 namespace aligned_edges {
 
-std::optional<PassChoice> needed_choice(const Table& table, const AlignmentIndex& index, const TrackId& track,
+std::optional<PassChoice> needed_choice(const deletion::Table& table, const AlignmentIndex& index, const TrackId& track,
                                         std::span<const Token* const> tokens) {
   std::vector<std::size_t> positions;
   for (const Token* token : tokens) {
@@ -218,4 +220,4 @@ std::optional<PassChoice> needed_choice(const Table& table, const AlignmentIndex
 }
 
 }  // namespace aligned_edges
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::alignment

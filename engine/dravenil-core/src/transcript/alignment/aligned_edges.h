@@ -23,17 +23,18 @@
 #include <unordered_set>
 #include <vector>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::alignment {
 
 // Whether the part is placed by alignment: the table holds an alignment
 // index and a spoken token of the part, or a kept word either side of it,
 // lies on a track aligned as a whole.
-bool uses_alignment(const Table& table, const Shape& shape, const PositionSet& excluded);
+bool uses_alignment(const deletion::Table& table, const deletion::Shape& shape, const deletion::PositionSet& excluded);
 
 namespace aligned {
 
 // The token at `position` lies on one of the aligned tracks.
-bool on_aligned_track(const Table& table, std::size_t position, const std::unordered_set<TrackId>& aligned_tracks);
+bool on_aligned_track(const deletion::Table& table, std::size_t position,
+                      const std::unordered_set<TrackId>& aligned_tracks);
 
 }  // namespace aligned
 
@@ -53,7 +54,8 @@ class Edges {
   };
 
   // Nothing when the part is not placed by alignment.
-  static std::optional<Edges> make(const Table& table, const Shape& shape, const PositionSet& excluded);
+  static std::optional<Edges> make(const deletion::Table& table, const deletion::Shape& shape,
+                                   const deletion::PositionSet& excluded);
 
   // The token under its track's chosen pass; a derived position only
   // where it came from a kept placement or the token cannot be spelled.
@@ -65,7 +67,7 @@ class Edges {
   Hangovers hangovers() const;
   // The facts of a placement, with the aligned range of each of the
   // `context` references the table knows; neighbours and flags unset.
-  PlacementFacts facts(const Table& table, std::span<const ViewRef> context) const;
+  PlacementFacts facts(const deletion::Table& table, std::span<const ViewRef> context) const;
   // Some derived position moves a token from where its pass alone puts it.
   bool departs() const;
   // A copy that ignores derived positions.
@@ -104,8 +106,8 @@ namespace aligned_edges {
 // The pass to trust on `track` for a part's tokens: the one that covers the
 // part's alignable words there with their context, else the best holding
 // them. Nothing when the part has no alignable word on the track.
-std::optional<PassChoice> needed_choice(const Table& table, const AlignmentIndex& index, const TrackId& track,
+std::optional<PassChoice> needed_choice(const deletion::Table& table, const AlignmentIndex& index, const TrackId& track,
                                         std::span<const Token* const> tokens);
 
 }  // namespace aligned_edges
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::alignment

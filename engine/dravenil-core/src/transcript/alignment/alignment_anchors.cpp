@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::alignment {
 namespace {
 
 bool engine_word_on(const Token& token, const TrackId& track) {
@@ -45,4 +45,4 @@ std::optional<Anchors> anchors(std::span<const Token> tokens, const TrackId& tra
   return out;
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::alignment

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace dravenil::core::alignment {
+namespace dravenil::core::transcript::alignment {
 namespace {
 
 using Seconds = std::pair<double, double>;
@@ -155,4 +155,4 @@ std::optional<WordSpan> kept(const ScreenLimits& limits, const profile::Row& row
 }
 
 }  // namespace kept
-}  // namespace dravenil::core::alignment
+}  // namespace dravenil::core::transcript::alignment

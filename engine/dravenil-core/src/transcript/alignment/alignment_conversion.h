@@ -16,7 +16,7 @@
 #include <span>
 #include <vector>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::alignment {
 
 // Why an answer was refused, and the index of the word it names. For a
 // count mismatch the index is the number of raw words received (capped at
@@ -34,9 +34,9 @@ struct WordListError {
 template <class T>
 using WordListResult = std::expected<T, WordListError>;
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::alignment
 
-namespace dravenil::core::alignment::conversion {
+namespace dravenil::core::transcript::alignment::conversion {
 
 // One flag per raw word: whether the strict screen accepts it.
 WordListResult<std::vector<bool>> screen(const ScreenLimits& limits, std::span<const Anchor> anchors,
@@ -51,12 +51,12 @@ WordListResult<std::vector<ConvertedWord>> convert(const ScreenLimits& limits, c
                                                    std::span<const Anchor> anchors, std::span<const RawWord> raw,
                                                    SampleRate rate, Frames track_length, bool with_kept);
 
-}  // namespace dravenil::core::alignment::conversion
+}  // namespace dravenil::core::transcript::alignment::conversion
 
-namespace dravenil::core::alignment::kept {
+namespace dravenil::core::transcript::alignment::kept {
 
 // The fallback placement of the refused word at `at` of `raw`, or nothing.
 std::optional<WordSpan> kept(const ScreenLimits& limits, const profile::Row& row, const Anchor& anchor,
                              std::span<const RawWord> raw, std::size_t at, SampleRate rate, Frames track_length);
 
-}  // namespace dravenil::core::alignment::kept
+}  // namespace dravenil::core::transcript::alignment::kept

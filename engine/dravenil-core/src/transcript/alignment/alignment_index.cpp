@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::alignment {
 namespace {
 
 std::optional<TokenRef> engine_key(const Token& token) {
@@ -143,7 +143,7 @@ std::optional<PassChoice> AlignmentIndex::covering(const TrackId& track, const A
   return best(track, keys(track, anchors.group), &anchors);
 }
 
-namespace alignment::derived {
+namespace derived {
 namespace {
 
 Frames rounded(double frames) {
@@ -226,5 +226,5 @@ std::unordered_map<TokenRef, Derived> derive(std::span<const Token> tokens, cons
   return out;
 }
 
-}  // namespace alignment::derived
-}  // namespace dravenil::core
+}  // namespace derived
+}  // namespace dravenil::core::transcript::alignment

@@ -1,6 +1,6 @@
 #include "dravenil-core/transcript/alignment/alignment_profile.h"
 
-namespace dravenil::core::alignment::profile {
+namespace dravenil::core::transcript::alignment::profile {
 
 Result<void> require_profile(std::string_view text) {
   if (text == aligner) return {};
@@ -25,13 +25,13 @@ Row row(std::string_view subtag) {
   return {-0.055, 0.025, 0.01, 0.01};
 }
 
-}  // namespace dravenil::core::alignment::profile
+}  // namespace dravenil::core::transcript::alignment::profile
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::alignment {
 
 ScreenLimits ScreenLimits::of(Engine engine) {
   if (engine == Engine::whisper) return {alignment::profile::late_3s, 1.0, 3.0, 2.0, 0.005};
   return {alignment::profile::plain, 1.0, 1.0, 2.0, 0.005};
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::alignment

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <string>
 
-namespace dravenil::core::alignment::vocabulary {
+namespace dravenil::core::transcript::alignment::vocabulary {
 
 std::span<const Row> rows() { return table; }
 
@@ -23,9 +23,9 @@ std::optional<std::uint16_t> id(char32_t c) {
   return it->id;
 }
 
-}  // namespace dravenil::core::alignment::vocabulary
+}  // namespace dravenil::core::transcript::alignment::vocabulary
 
-namespace dravenil::core::alignment::spelling {
+namespace dravenil::core::transcript::alignment::spelling {
 namespace {
 
 constexpr char32_t apostrophe = U'\'';
@@ -152,4 +152,4 @@ bool spellable(std::string_view text) {
   return any && all;
 }
 
-}  // namespace dravenil::core::alignment::spelling
+}  // namespace dravenil::core::transcript::alignment::spelling

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::alignment {
 
 const TokenRef::Engine* engine_word(const Token& token) {
   const TokenRef* ref = token.ref.as_token();
@@ -45,4 +45,4 @@ std::vector<BasisSignatureRow> basis_signature(std::span<const Token> tokens) {
 }
 
 }  // namespace validity
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::alignment

@@ -3,7 +3,7 @@
 
 #include "vocabulary_table.h"
 
-namespace dravenil::core::alignment::vocabulary {
+namespace dravenil::core::transcript::alignment::vocabulary {
 
 const std::array<Row, 9807> table{{
     Row{0x00027, 8098}, Row{0x0002D, 7379}, Row{0x00030, 33},   Row{0x00031, 5},    Row{0x00032, 6},
@@ -1970,4 +1970,4 @@ const std::array<Row, 9807> table{{
     Row{0x1FBF9, 9810}, Row{0x22CC2, 9811},
 }};
 
-}  // namespace dravenil::core::alignment::vocabulary
+}  // namespace dravenil::core::transcript::alignment::vocabulary

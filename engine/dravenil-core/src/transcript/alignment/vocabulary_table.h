@@ -6,8 +6,8 @@
 
 #include <array>
 
-namespace dravenil::core::alignment::vocabulary {
+namespace dravenil::core::transcript::alignment::vocabulary {
 
 extern const std::array<Row, 9807> table;
 
-}  // namespace dravenil::core::alignment::vocabulary
+}  // namespace dravenil::core::transcript::alignment::vocabulary

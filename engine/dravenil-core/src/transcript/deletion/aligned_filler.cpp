@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace dravenil::core::aligned_filler {
+namespace dravenil::core::transcript::deletion::aligned_filler {
 namespace {
 
 // The level of column `column` of a grid frame; a frame without a row is 0.
@@ -97,4 +97,4 @@ FrameLevels<Grown> grow(const Table& table, const FrameCache& cache, const Shape
                std::min(upper, std::max(end, after.bound))};
 }
 
-}  // namespace dravenil::core::aligned_filler
+}  // namespace dravenil::core::transcript::deletion::aligned_filler

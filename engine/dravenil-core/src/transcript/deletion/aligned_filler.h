@@ -14,7 +14,7 @@
 
 #include <optional>
 
-namespace dravenil::core::aligned_filler {
+namespace dravenil::core::transcript::deletion::aligned_filler {
 
 // A grown side: where the cut edge goes and how far the room reaches.
 struct Side {
@@ -46,4 +46,4 @@ FrameLevels<Grown> grow(const Table& table, const FrameCache& cache, const Shape
                         const Token& last, FrameSpan cover, std::optional<FrameSpan> previous,
                         std::optional<FrameSpan> next, Frames lo, Frames hi);
 
-}  // namespace dravenil::core::aligned_filler
+}  // namespace dravenil::core::transcript::deletion::aligned_filler

@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <utility>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 namespace {
 
-std::optional<FrameSpan> neighbour_range(const Edges& edges, const Token* token) {
+std::optional<FrameSpan> neighbour_range(const alignment::Edges& edges, const Token* token) {
   if (!token) return std::nullopt;
   const WordSpan span = edges.neighbour(*token);
   return FrameSpan{span.start, span.end};
@@ -23,10 +23,11 @@ RecordedToken recorded(const Token& token, FrameSpan range) { return RecordedTok
 
 }  // namespace
 
-FrameLevels<Placed> place(const Table& table, const FrameCache& cache, const Shape& shape, const Edges& edges,
-                          bool fillers, Frames lo, Frames hi, std::span<const ViewRef> context) {
+FrameLevels<Placed> place(const Table& table, const FrameCache& cache, const Shape& shape,
+                          const alignment::Edges& edges, bool fillers, Frames lo, Frames hi,
+                          std::span<const ViewRef> context) {
   const PlanInput& input = *table.input;
-  const Edges::Cover cover = edges.cover();
+  const alignment::Edges::Cover cover = edges.cover();
   FrameSpan covered{cover.start, cover.end};
   const auto previous = neighbour_range(edges, edges.previous());
   const auto next = neighbour_range(edges, edges.next());
@@ -42,7 +43,7 @@ FrameLevels<Placed> place(const Table& table, const FrameCache& cache, const Sha
   Placed out;
   out.facts = edges.facts(table, context);
   const FrameSpan words = lexical_extent(shape);
-  const Edges::Hangovers hangovers = edges.hangovers();
+  const alignment::Edges::Hangovers hangovers = edges.hangovers();
   out.request = protected_request::request(
       input, words.from, words.to, covered.from, covered.to, previous ? std::optional(previous->to) : std::nullopt,
       next ? std::optional(next->from) : std::nullopt, lo, hangovers.before, hangovers.after, hi);
@@ -59,7 +60,7 @@ FrameLevels<Placed> place(const Table& table, const FrameCache& cache, const Sha
   return out;
 }
 
-Placed Placed::with_kept_words(const Table& table, const Edges& edges, const PositionSet& excluded) && {
+Placed Placed::with_kept_words(const Table& table, const alignment::Edges& edges, const PositionSet& excluded) && {
   if (!request) return std::move(*this);
   const PlannedCut& cut = request->cut;
   const PlannedCut::Limits room = cut.limits.value_or(PlannedCut::Limits{cut.start, cut.end});
@@ -92,4 +93,4 @@ void Placed::apply(RunPlan& plan) const {
   plan.facts = facts;
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

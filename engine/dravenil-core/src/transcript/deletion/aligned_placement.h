@@ -15,7 +15,7 @@
 #include <optional>
 #include <span>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 
 struct RunPlan;
 
@@ -27,7 +27,7 @@ struct Placed {
   // Records, in the facts, the aligned range of every kept word (not
   // `excluded`, nor the edges' own neighbours) whose audio the cut's room
   // overlaps and whose alignment moved it from its own times.
-  Placed with_kept_words(const Table& table, const Edges& edges, const PositionSet& excluded) &&;
+  Placed with_kept_words(const Table& table, const alignment::Edges& edges, const PositionSet& excluded) &&;
   // The request becomes the plan's only cut; the facts become its facts.
   void apply(RunPlan& plan) const;
 
@@ -37,7 +37,8 @@ struct Placed {
 // Places the part of `shape` within [lo, hi) by `edges`; a filler run
 // (`fillers`, with the input's aligned fillers on) grows into its silence.
 // `context` lists the references whose aligned ranges the facts record.
-FrameLevels<Placed> place(const Table& table, const FrameCache& cache, const Shape& shape, const Edges& edges,
-                          bool fillers, Frames lo, Frames hi, std::span<const ViewRef> context);
+FrameLevels<Placed> place(const Table& table, const FrameCache& cache, const Shape& shape,
+                          const alignment::Edges& edges, bool fillers, Frames lo, Frames hi,
+                          std::span<const ViewRef> context);
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

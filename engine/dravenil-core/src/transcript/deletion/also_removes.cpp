@@ -1,6 +1,6 @@
 #include "transcript/deletion/also_removes.h"
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 
 std::vector<TokenRef> also_removes(const Table& table, Frames start, Frames end, const PositionSet& excluded) {
   const Table::Candidates range = table.candidates(start, end);
@@ -15,4 +15,4 @@ std::vector<TokenRef> also_removes(const Table& table, Frames start, Frames end,
   return out;
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

@@ -9,11 +9,11 @@
 
 #include <vector>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 
 // Words and fillers overlapping [start, end) strictly (touching is not
 // overlapping), in position order, leaving out the `excluded` positions (the
 // selection) and tokens an active cut holds. Pauses and sounds yield nothing.
 std::vector<TokenRef> also_removes(const Table& table, Frames start, Frames end, const PositionSet& excluded);
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

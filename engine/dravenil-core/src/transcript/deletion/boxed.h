@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 
 template <class T>
 class Boxed {
@@ -41,4 +41,4 @@ class Boxed {
   std::unique_ptr<T> ptr_;
 };
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace dravenil::core::group {
+namespace dravenil::core::transcript::deletion::group {
 
 std::vector<Sequence> sequences(const Table& table, const PositionSet& positions) {
   const std::size_t count = table.input->tokens.size();
@@ -71,4 +71,4 @@ Grouped group(const Table& table, const std::vector<Sequence>& sequences) {
   return out;
 }
 
-}  // namespace dravenil::core::group
+}  // namespace dravenil::core::transcript::deletion::group

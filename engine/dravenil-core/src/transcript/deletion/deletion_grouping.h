@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace dravenil::core::group {
+namespace dravenil::core::transcript::deletion::group {
 
 using Sequence = std::vector<std::size_t>;
 
@@ -31,4 +31,4 @@ struct Grouped {
 // different sequences never merge.
 Grouped group(const Table& table, const std::vector<Sequence>& sequences);
 
-}  // namespace dravenil::core::group
+}  // namespace dravenil::core::transcript::deletion::group

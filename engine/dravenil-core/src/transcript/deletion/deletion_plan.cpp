@@ -4,7 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
-namespace dravenil::core::plan {
+namespace dravenil::core::transcript::deletion::plan {
 
 std::vector<ViewRef> refs_of(const Table& table, std::span<const Piece> pieces) {
   std::vector<ViewRef> out;
@@ -67,4 +67,4 @@ void sort_by_first_cut(std::vector<RunPlan>& plans) {
   std::stable_sort(plans.begin(), plans.end(), [&](const RunPlan& a, const RunPlan& b) { return key(a) < key(b); });
 }
 
-}  // namespace dravenil::core::plan
+}  // namespace dravenil::core::transcript::deletion::plan

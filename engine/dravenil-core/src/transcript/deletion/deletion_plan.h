@@ -26,7 +26,7 @@
 #include <span>
 #include <vector>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 
 namespace plan::detail {
 template <class P>
@@ -151,4 +151,4 @@ Planned<Runs, P> runs_of(const Table& table, const std::vector<group::Sequence>&
 }
 
 }  // namespace plan
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 
 FrameSpan lexical_extent(const Shape& shape) {
   if (shape.lexical.empty()) return {};
@@ -85,4 +85,4 @@ FrameLevels<Window> Window::make(const Table& table, const FrameCache& cache, co
 }
 
 }  // namespace analysis
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

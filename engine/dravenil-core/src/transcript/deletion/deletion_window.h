@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 
 struct PlanInput;
 
@@ -57,4 +57,4 @@ struct Window {
 };
 
 }  // namespace analysis
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

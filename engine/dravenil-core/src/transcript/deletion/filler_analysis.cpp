@@ -11,7 +11,7 @@
 #include <optional>
 #include <utility>
 
-namespace dravenil::core::analysis {
+namespace dravenil::core::transcript::deletion::analysis {
 namespace {
 
 struct Split {
@@ -119,4 +119,4 @@ FrameLevels<std::vector<FillerRun>> analyse(const Table& table, const FrameCache
   return first;
 }
 
-}  // namespace dravenil::core::analysis
+}  // namespace dravenil::core::transcript::deletion::analysis

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace dravenil::core::arithmetic {
+namespace dravenil::core::transcript::deletion::arithmetic {
 namespace {
 
 // The shares of the gap kept before (left) and after (right) the filler.
@@ -81,4 +81,4 @@ std::vector<PlannedCut> planned_cuts(std::span<const Bounded> proposed, std::opt
   return out;
 }
 
-}  // namespace dravenil::core::arithmetic
+}  // namespace dravenil::core::transcript::deletion::arithmetic

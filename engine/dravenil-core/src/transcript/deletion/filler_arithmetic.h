@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-namespace dravenil::core::arithmetic {
+namespace dravenil::core::transcript::deletion::arithmetic {
 
 // One proposed cut: frames [start, end) are removed. An open edge means the
 // whole silence on that side was kept and the cut begins (ends) exactly at
@@ -50,4 +50,4 @@ std::vector<Bounded> cuts(Frames gap, Frames shortest_middle, const FillerGaps& 
 std::vector<PlannedCut> planned_cuts(std::span<const Bounded> proposed, std::optional<Frames> previous_word_end,
                                      std::optional<Frames> next_word_start, Frames length);
 
-}  // namespace dravenil::core::arithmetic
+}  // namespace dravenil::core::transcript::deletion::arithmetic

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 
 struct FillerGaps {
   struct Stretch {
@@ -32,4 +32,4 @@ struct FillerGaps {
   friend constexpr bool operator==(const FillerGaps&, const FillerGaps&) = default;
 };
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

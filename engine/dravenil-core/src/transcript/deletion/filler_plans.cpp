@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 namespace runs {
 
 FrameLevels<RunPlan> legacy_filler_plan(const Table& table, const FrameCache& cache, const FillerRun& run,
@@ -50,7 +50,7 @@ FrameLevels<RunPlan> no_room_fallback(const Table& table, const FrameCache& cach
 FrameLevels<RunPlan> filler_plan(const Table& table, const FrameCache& cache, const FillerRun& run,
                                  const SharedSpan& shared, const PositionSet& cut) {
   const Shape run_shape = shape(table, run.pieces);
-  if (!uses_alignment(table, run_shape, cut)) return legacy_filler_plan(table, cache, run, shared, cut);
+  if (!alignment::uses_alignment(table, run_shape, cut)) return legacy_filler_plan(table, cache, run, shared, cut);
 
   const Frames lower = std::max(run.lower, shared.lower.value_or(Frames{0}));
   const Frames upper = std::min(run.upper, shared.upper.value_or(table.input->length));
@@ -86,4 +86,4 @@ FrameLevels<RunPlan> CachePlanners::filler_plan(const Table& table, const Filler
   return runs::filler_plan(table, *cache_, run, shared, selected);
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

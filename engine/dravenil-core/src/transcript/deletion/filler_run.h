@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 
 struct FillerRun {
   Part pieces;
@@ -59,4 +59,4 @@ FrameLevels<std::vector<FillerRun>> analyse(const Table& table, const FrameCache
                                             const PositionSet& excluded);
 
 }  // namespace analysis
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

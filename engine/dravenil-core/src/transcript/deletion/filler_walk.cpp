@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace dravenil::core::walk {
+namespace dravenil::core::transcript::deletion::walk {
 namespace {
 
 // Grid frames as the walk steps over them, their edges clamped to the audio.
@@ -160,4 +160,4 @@ FrameLevels<FillerGaps> gaps(const FillerRun& run, const SharedSpan& shared, con
   return out;
 }
 
-}  // namespace dravenil::core::walk
+}  // namespace dravenil::core::transcript::deletion::walk

@@ -9,11 +9,11 @@
 #include "transcript/deletion/filler_run.h"
 #include "transcript/deletion/shared_span.h"
 
-namespace dravenil::core::walk {
+namespace dravenil::core::transcript::deletion::walk {
 
 // The walk stays within the run's gap limits and split limits and within
 // the shared span. A side whose sound reaches its window's edge keeps no
 // gap unless the run has a pause on that side.
 FrameLevels<FillerGaps> gaps(const FillerRun& run, const SharedSpan& shared, const FrameCache& cache);
 
-}  // namespace dravenil::core::walk
+}  // namespace dravenil::core::transcript::deletion::walk

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <random>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 namespace {
 
 std::uint64_t random_seed() {
@@ -170,4 +170,4 @@ Result<void> FrameCache::read_uncached(FrameRange frames, SampleReader& reader) 
   return {};
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

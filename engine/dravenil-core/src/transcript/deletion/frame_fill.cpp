@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 
 std::vector<FrameRange> block_pieces(FrameRange frames) {
   std::vector<FrameRange> pieces;
@@ -46,4 +46,4 @@ Result<void> read_missing(FrameCache& cache, const MissingFrames& missing, Sampl
 }
 
 }  // namespace detail
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

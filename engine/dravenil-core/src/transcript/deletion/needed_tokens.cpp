@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 namespace {
 
 // The edge words of one list of pieces; nothing without words.
@@ -57,4 +57,4 @@ FrameLevels<std::vector<std::vector<ViewRef>>> needed_tokens(const PlanInput& in
   return out;
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

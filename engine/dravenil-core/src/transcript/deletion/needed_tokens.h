@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 
 struct PlanInput;
 
@@ -19,4 +19,4 @@ struct PlanInput;
 FrameLevels<std::vector<std::vector<ViewRef>>> needed_tokens(const PlanInput& input, std::span<const ViewRef> selected,
                                                              const FrameCache& cache);
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

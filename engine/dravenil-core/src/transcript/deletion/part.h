@@ -7,8 +7,8 @@
 
 #include <vector>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 
 using Part = std::vector<Piece>;
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

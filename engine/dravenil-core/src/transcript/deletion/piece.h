@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 
 // A token crossed by an active cut yields several pieces.
 struct Piece {
@@ -17,4 +17,4 @@ struct Piece {
   friend constexpr bool operator==(const Piece&, const Piece&) = default;
 };
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

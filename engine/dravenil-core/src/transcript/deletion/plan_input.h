@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 
 struct PlanInput {
   // The view's tokens, in view order (ascending start): every binary search
@@ -35,4 +35,4 @@ struct PlanInput {
   SampleRate rate;
 };
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 
 struct PlannedCut {
   // The outermost frames the placed cut may reach.
@@ -28,4 +28,4 @@ struct PlannedCut {
   friend constexpr bool operator==(const PlannedCut&, const PlannedCut&) = default;
 };
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 
-namespace dravenil::core::protected_request {
+namespace dravenil::core::transcript::deletion::protected_request {
 
 Frames midpoint(Frames start, Frames end) {
   if (end < start) return start;
@@ -100,4 +100,4 @@ std::optional<PlannedCut> with_active(const PlannedCut& cut, std::span<const Cut
   return PlannedCut{PlannedCut::Limits{lo, hi}, start, end, CutHint::protect};
 }
 
-}  // namespace dravenil::core::protected_request
+}  // namespace dravenil::core::transcript::deletion::protected_request

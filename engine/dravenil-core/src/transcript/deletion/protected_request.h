@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 
 struct PlanInput;
 struct RunPlan;
@@ -57,4 +57,4 @@ void bound_selected(std::vector<RunPlan>& plans, Frames length);
 std::optional<PlannedCut> with_active(const PlannedCut& cut, std::span<const Cut> in_force, Frames length);
 
 }  // namespace protected_request
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

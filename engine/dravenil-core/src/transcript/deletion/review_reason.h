@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 
 enum class ReviewReason : std::uint8_t {
   // The removed span holds more than one voiced segment.
@@ -17,9 +17,13 @@ enum class ReviewReason : std::uint8_t {
   overlaps_other_track = 1,
 };
 
+}  // namespace dravenil::core::transcript::deletion
+
+namespace dravenil::core {
 template <>
-struct EnumNames<ReviewReason> {
+struct EnumNames<transcript::deletion::ReviewReason> {
   static constexpr std::array<std::string_view, 2> names{"multi_segment", "overlaps_other_track"};
 };
-
 }  // namespace dravenil::core
+
+namespace dravenil::core::transcript::deletion {}  // namespace dravenil::core::transcript::deletion

@@ -2,7 +2,7 @@
 
 #include "transcript/deletion/table.h"
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 
 std::vector<ViewRef> RunPlan::all_refs() const {
   std::vector<ViewRef> out = refs;
@@ -18,4 +18,4 @@ std::unordered_set<std::size_t> selected_positions(const Table& table, std::span
   return out;
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

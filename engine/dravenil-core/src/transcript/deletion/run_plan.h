@@ -16,7 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 
 struct Table;
 
@@ -46,4 +46,4 @@ struct RunPlan {
 // passed over.
 std::unordered_set<std::size_t> selected_positions(const Table& table, std::span<const RunPlan> plans);
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

@@ -18,7 +18,7 @@
 
 #include <vector>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 namespace runs {
 
 // The plans of a part with words or fillers: its edge pauses as wordless
@@ -60,8 +60,8 @@ FrameLevels<RunPlan> no_room_fallback(const Table& table, const FrameCache& cach
 // again.
 class CachePlanners {
  public:
-  using FillerRun = core::FillerRun;
-  using SharedSpan = core::SharedSpan;
+  using FillerRun = core::transcript::deletion::FillerRun;
+  using SharedSpan = core::transcript::deletion::SharedSpan;
   using Failure = MissingFrames;
 
   explicit CachePlanners(const FrameCache& cache) : cache_(&cache) {}
@@ -80,4 +80,4 @@ class CachePlanners {
 };
 static_assert(RunPlanners<CachePlanners>);
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

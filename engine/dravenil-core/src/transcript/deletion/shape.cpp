@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 Shape shape(const Table& table, std::span<const Piece> pieces) {
   Shape out;
   for (const Piece& piece : pieces)
@@ -36,4 +36,4 @@ EdgePauses split_edge_pauses(const Part& part, const Shape& shape, bool aligned)
   return out;
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

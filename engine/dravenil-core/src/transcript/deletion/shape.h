@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 
 struct Table;
 
@@ -44,4 +44,4 @@ struct EdgePauses {
 };
 EdgePauses split_edge_pauses(const Part& part, const Shape& shape, bool aligned);
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 
 struct SharedSpan {
   std::optional<Frames> lower;
@@ -16,4 +16,4 @@ struct SharedSpan {
   friend constexpr bool operator==(const SharedSpan&, const SharedSpan&) = default;
 };
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

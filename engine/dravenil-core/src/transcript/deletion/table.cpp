@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 
 bool is_kept_word(const PlanInput& input, const Token& token) {
   return is_spoken(token.kind) && !input.cut_of_ref.contains(token.ref);
@@ -99,4 +99,4 @@ std::vector<bool> Table::speaking(Frames start, Frames end) const {
   return out;
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

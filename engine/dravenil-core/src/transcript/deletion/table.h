@@ -13,9 +13,11 @@
 #include <unordered_set>
 #include <vector>
 
-namespace dravenil::core {
-
+namespace dravenil::core::transcript::alignment {
 class AlignmentIndex;
+}  // namespace dravenil::core::transcript::alignment
+
+namespace dravenil::core::transcript::deletion {
 
 // A set of token positions (a selection, or the positions it excludes).
 using PositionSet = std::unordered_set<std::size_t>;
@@ -40,7 +42,7 @@ struct Table {
   // overlapping a span must start.
   Frames longest;
   // The project's alignment index, set by the caller when it has one.
-  const AlignmentIndex* alignment = nullptr;
+  const alignment::AlignmentIndex* alignment = nullptr;
 
   static Table make(const PlanInput& input);
 
@@ -76,4 +78,4 @@ struct Table {
 // A word or a filler that no active cut holds.
 bool is_kept_word(const PlanInput& input, const Token& token);
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 
 FrameLevels<bool> Silence::silent(const FrameCache& cache, std::uint64_t frame) const {
   const SampleSpan span = cache.grid().span({frame, sat_add(frame, 1)});
@@ -75,4 +75,4 @@ FrameLevels<std::vector<Segment>> voiced_segments(const FrameCache& cache, const
   return segments;
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 
 struct Silence {
   References references;
@@ -42,4 +42,4 @@ inline constexpr std::uint64_t min_silent_frames = 6;
 FrameLevels<std::vector<Segment>> voiced_segments(const FrameCache& cache, const Silence& silence, std::uint64_t start,
                                                   std::uint64_t end, bool trim_start, bool trim_end);
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

@@ -12,7 +12,7 @@
 #include <utility>
 #include <variant>
 
-namespace dravenil::core::runs {
+namespace dravenil::core::transcript::deletion::runs {
 namespace {
 
 // Voiced segments of the window that overlap [from, to) strictly.
@@ -26,13 +26,13 @@ std::size_t segments_within(const std::vector<Segment>& segments, FrameSpan span
 // where its pass alone puts it, the part is placed again by the current
 // edges; a differing second placement becomes the plan's alternative.
 FrameLevels<std::monostate> place_aligned(RunPlan& plan, const Table& table, const FrameCache& cache,
-                                          const Shape& shape, const Edges& edges, bool all_fillers, Frames lower,
-                                          Frames upper) {
+                                          const Shape& shape, const alignment::Edges& edges, bool all_fillers,
+                                          Frames lower, Frames upper) {
   if (all_fillers && table.input->aligned_fillers) plan.branch = CleanUpBranch::filler;
   PositionSet lexical;
   for (const Piece& piece : shape.lexical) lexical.insert(piece.position);
   const std::vector<ViewRef> context = plan.refs;
-  const auto put = [&](Placed placed, const Edges& by, RunPlan& into) {
+  const auto put = [&](Placed placed, const alignment::Edges& by, RunPlan& into) {
     std::move(placed).with_kept_words(table, by, lexical).apply(into);
   };
 
@@ -41,7 +41,7 @@ FrameLevels<std::monostate> place_aligned(RunPlan& plan, const Table& table, con
     put(std::move(aligned), edges, plan);
     return std::monostate{};
   }
-  const Edges current = edges.today();
+  const alignment::Edges current = edges.today();
   Placed today = DRAVENIL_TRY(place(table, cache, shape, current, all_fillers, lower, upper, context));
   if (!aligned.request) {
     put(std::move(today), current, plan);
@@ -62,7 +62,7 @@ FrameLevels<std::vector<RunPlan>> word_runs(const Table& table, const FrameCache
                                             const Shape& shape, bool all_fillers, const PositionSet& cut, Frames lower,
                                             Frames upper) {
   const PlanInput& input = *table.input;
-  const bool aligned = all_fillers && input.aligned_fillers && uses_alignment(table, shape, cut);
+  const bool aligned = all_fillers && input.aligned_fillers && alignment::uses_alignment(table, shape, cut);
   const EdgePauses pieces = split_edge_pauses(part, shape, aligned);
   const FrameSpan span = lexical_extent(shape);
   const auto previous_end = table.previous_word_end(span.from, cut);
@@ -85,7 +85,7 @@ FrameLevels<std::vector<RunPlan>> word_runs(const Table& table, const FrameCache
     plan.review = ReviewReason::multi_segment;
   plan.branch = CleanUpBranch::word;
 
-  if (const auto edges = Edges::make(table, shape, cut)) {
+  if (const auto edges = alignment::Edges::make(table, shape, cut)) {
     DRAVENIL_TRY(place_aligned(plan, table, cache, shape, *edges, all_fillers, lower, upper));
   }
 
@@ -158,4 +158,4 @@ std::vector<SharedSpan> shared_spans(const Table& table, const std::vector<Fille
   return out;
 }
 
-}  // namespace dravenil::core::runs
+}  // namespace dravenil::core::transcript::deletion::runs

@@ -9,7 +9,7 @@
 #include "dravenil-core/token.h"
 #include "dravenil-core/transcript/lanes/lane_spans.h"
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::lanes {
 namespace {
 
 constexpr std::string_view partition_domain = "dravenil.lanes.partition.v1";
@@ -167,4 +167,4 @@ const TrackLanes* Partition::of_track(const TrackId& track) const {
   return nullptr;
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::lanes

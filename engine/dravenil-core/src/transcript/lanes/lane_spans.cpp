@@ -5,7 +5,7 @@
 
 #include "dravenil-core/token.h"
 
-namespace dravenil::core::lanes {
+namespace dravenil::core::transcript::lanes {
 namespace {
 
 enum class Class { known, open, unclear };
@@ -151,4 +151,4 @@ bool moves_lanes(const Token* before, const Token* after) {
   return is_sentence_end(*before) != is_sentence_end(*after);
 }
 
-}  // namespace dravenil::core::lanes
+}  // namespace dravenil::core::transcript::lanes

@@ -14,7 +14,7 @@
 #include "../../text/icu_utf8.h"
 #include "dravenil-core/text.h"
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::lexicon {
 namespace {
 
 using text::from_utf8;
@@ -181,4 +181,4 @@ bool is_punctuation_only(std::string_view text) {
   return has_content && lexical(text).empty();
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::lexicon

@@ -13,7 +13,7 @@
 #include <unordered_set>
 #include <utility>
 
-namespace dravenil::core::membership {
+namespace dravenil::core::transcript::membership {
 namespace {
 
 using RunCuts = std::unordered_map<CutId, std::vector<ActiveCut>>;
@@ -94,11 +94,9 @@ std::vector<FrameSpan> membership_reads_with_kept(std::span<const Token> tokens,
   return reads;
 }
 
-FrameLevels<std::map<ViewRef, CutId>> membership_with_kept(std::span<const Token> tokens,
-                                                           std::span<const TrackId> tracks,
-                                                           std::span<const ActiveCut> cuts,
-                                                           std::span<const CutSource> sources,
-                                                           std::span<const KeptSource> kept, const FrameCache& cache) {
+deletion::FrameLevels<std::map<ViewRef, CutId>> membership_with_kept(
+    std::span<const Token> tokens, std::span<const TrackId> tracks, std::span<const ActiveCut> cuts,
+    std::span<const CutSource> sources, std::span<const KeptSource> kept, const deletion::FrameCache& cache) {
   std::map<ViewRef, CutId> members;
   if (tokens.empty() || cuts.empty()) return members;
   const Runs runs = Runs::make(cuts, sources);
@@ -157,8 +155,8 @@ FrameLevels<std::map<ViewRef, CutId>> membership_with_kept(std::span<const Token
 std::optional<FrameSpan> carry_range(std::string_view old_text, Frames old_start, Frames old_end, Frames recorded_start,
                                      Frames recorded_end, std::string_view new_text, Frames new_start, Frames new_end) {
   if (!overlay::overlaps_most_of_shorter({old_start, old_end}, {new_start, new_end})) return std::nullopt;
-  if (lexical(old_text) != lexical(new_text)) return std::nullopt;
+  if (lexicon::lexical(old_text) != lexicon::lexical(new_text)) return std::nullopt;
   return FrameSpan{recorded_start, recorded_end};
 }
 
-}  // namespace dravenil::core::membership
+}  // namespace dravenil::core::transcript::membership

@@ -8,14 +8,14 @@
 #include <algorithm>
 #include <cmath>
 
-namespace dravenil::core::membership {
+namespace dravenil::core::transcript::membership {
 namespace {
 
 Frames length(const FrameSpan& span) { return span.to.saturating_sub(span.from); }
 
 // The level of `column` in row `frame`: a row past the audio, or a column
 // past the row, reads as 0.
-FrameLevels<float> level_at(const FrameCache& cache, std::uint64_t frame, std::size_t column) {
+deletion::FrameLevels<float> level_at(const deletion::FrameCache& cache, std::uint64_t frame, std::size_t column) {
   const auto row = DRAVENIL_TRY(cache.row(frame));
   if (!row || column >= row->size()) return 0.0F;
   return (*row)[column];
@@ -23,8 +23,8 @@ FrameLevels<float> level_at(const FrameCache& cache, std::uint64_t frame, std::s
 
 }  // namespace
 
-FrameLevels<std::vector<FrameSpan>> measured_parts(const Token& token, std::span<const TrackId> tracks,
-                                                   const FrameCache& cache) {
+deletion::FrameLevels<std::vector<FrameSpan>> measured_parts(const Token& token, std::span<const TrackId> tracks,
+                                                             const deletion::FrameCache& cache) {
   const std::vector<FrameSpan> whole{{token.start, token.end}};
   if (!token.track || token.kind == TokenKind::pause) return whole;
   const auto found = std::ranges::find(tracks, *token.track);
@@ -110,4 +110,4 @@ CutSourceKind source_kind(CleanUpBranch branch, std::span<const Token> tokens) {
   return CutSourceKind::mixed;
 }
 
-}  // namespace dravenil::core::membership
+}  // namespace dravenil::core::transcript::membership

@@ -18,10 +18,10 @@
 #include <vector>
 
 namespace dravenil::core {
-
 struct Token;
+}  // namespace dravenil::core
 
-namespace membership {
+namespace dravenil::core::transcript::membership {
 
 // The audible parts of `token` in time order: the 10 ms rows of its span
 // whose level in its track's column reaches max(0.05 × the loudest of them,
@@ -29,8 +29,8 @@ namespace membership {
 // one part of a pause, of a token without a track or whose track is not in
 // `tracks` (the cache's track order), and of a token with no loud row. The
 // token's rows must be cached, else the span to read first.
-FrameLevels<std::vector<FrameSpan>> measured_parts(const Token& token, std::span<const TrackId> tracks,
-                                                   const FrameCache& cache);
+deletion::FrameLevels<std::vector<FrameSpan>> measured_parts(const Token& token, std::span<const TrackId> tracks,
+                                                             const deletion::FrameCache& cache);
 
 // How a set of candidate cuts covers a set of parts.
 struct Coverage {
@@ -51,5 +51,4 @@ std::optional<ActiveCut> covering_most(std::span<const FrameSpan> parts, std::sp
 // over `tokens` (in view order).
 CutSourceKind source_kind(CleanUpBranch branch, std::span<const Token> tokens);
 
-}  // namespace membership
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::membership

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace dravenil::core::membership {
+namespace dravenil::core::transcript::membership {
 namespace {
 
 bool meets(Frames start, Frames end, const ActiveCut& cut) { return start < cut.end && cut.start < end; }
@@ -58,4 +58,4 @@ std::unordered_map<CutId, std::vector<ActiveCut>> run_cuts(const Runs& runs) {
   return out;
 }
 
-}  // namespace dravenil::core::membership
+}  // namespace dravenil::core::transcript::membership

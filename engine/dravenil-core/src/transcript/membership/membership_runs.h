@@ -14,10 +14,10 @@
 #include <vector>
 
 namespace dravenil::core {
-
 struct Token;
+}  // namespace dravenil::core
 
-namespace membership {
+namespace dravenil::core::transcript::membership {
 
 // One listing of a reference by a cut source: the cut and the range the
 // reference had when the cut was made.
@@ -59,5 +59,4 @@ struct Runs {
 // Every run's active cuts, in start order.
 std::unordered_map<CutId, std::vector<ActiveCut>> run_cuts(const Runs& runs);
 
-}  // namespace membership
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::membership

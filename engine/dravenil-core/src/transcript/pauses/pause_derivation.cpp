@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::pauses {
 namespace {
 
 // Grid frames read at once: 10 s.
@@ -23,7 +23,7 @@ struct Chunk {
 // Reads frames [range) chunk by chunk and hands each window to `visit`, which
 // answers whether to go on.
 template <class Visit>
-Result<void> for_each_chunk(const FrameGrid& grid, FrameRange range, SampleReader& reader, Visit&& visit) {
+Result<void> for_each_chunk(const FrameGrid& grid, FrameRange range, deletion::SampleReader& reader, Visit&& visit) {
   for (std::uint64_t first = range.start; first < range.end; first += chunk_frames) {
     const FrameRange frames{first, std::min(range.end, first + chunk_frames)};
     const SampleSpan samples = grid.span(frames);
@@ -83,7 +83,7 @@ std::vector<PauseCandidate> pause_candidates(std::span<const std::span<const Fra
 }
 
 Result<PauseSet> derive_pauses(std::span<const PauseTrack> tracks, Frames min_gap, const FrameGrid& grid,
-                               SampleReader& reader) {
+                               deletion::SampleReader& reader) {
   PauseSet set;
   for (const PauseTrack& track : tracks)
     if (!track.ready) set.unready.push_back(track.track);
@@ -144,4 +144,4 @@ Result<PauseSet> derive_pauses(std::span<const PauseTrack> tracks, Frames min_ga
   return set;
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::pauses

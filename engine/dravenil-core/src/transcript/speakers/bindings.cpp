@@ -5,19 +5,19 @@
 
 #include <algorithm>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::speakers {
 
 Bindings Bindings::effective(std::span<const BindingRow> stored, const History& history) {
   Bindings bindings;
   for (const auto& row : stored) {
-    bindings.runs_[row.run_id][row.slot.value()] = SlotBinding{true, row.participant_id};
+    bindings.runs_[row.run_id][row.slot.value()] = view::SlotBinding{true, row.participant_id};
   }
   for (const EditRow* row : surviving_overlays(history)) {
     const auto* rebind = row->payload.get_if<RebindPayload>();
     if (rebind == nullptr) continue;
     const auto run = bindings.runs_.find(rebind->run_id);
     if (run == bindings.runs_.end()) continue;
-    SlotBinding& slot = run->second[rebind->slot.value()];
+    view::SlotBinding& slot = run->second[rebind->slot.value()];
     // A rebind moves a detected voice; it never binds a slot detection left unbound.
     if (slot.bound) slot.participant = rebind->to;
   }
@@ -40,4 +40,4 @@ std::vector<RunSlot> Bindings::bound_to(const ParticipantId& participant) const 
   return pairs;
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::speakers

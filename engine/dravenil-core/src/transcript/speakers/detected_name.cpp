@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdint>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::speakers {
 
 bool is_detected_name(std::string_view name) {
   constexpr std::string_view prefix = "Speaker ";
@@ -18,4 +18,4 @@ bool is_detected_name(std::string_view name) {
   return error == std::errc{} && end == digits.data() + digits.size() && value > 0;
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::speakers

@@ -8,7 +8,7 @@
 
 #include <fmt/core.h>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::speakers {
 namespace {
 
 std::uint64_t run_end(const ActivityRun& run) { return sat_add(run.first_cell, run.cell_count); }
@@ -143,4 +143,4 @@ std::optional<Attachment> SpeakerActivity::attach(Hundredths start, Hundredths e
   return out;
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::speakers

@@ -4,7 +4,7 @@
 #include <unordered_set>
 #include <variant>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::speakers {
 
 Binder Binder::make(std::span<const ParticipantRow> rows, std::span<const ParticipantId> excluded) {
   Binder binder;
@@ -79,4 +79,4 @@ std::vector<std::pair<TrackId, std::optional<ParticipantId>>> track_reassignment
   return pairs;
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::speakers

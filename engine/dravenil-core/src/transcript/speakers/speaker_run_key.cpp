@@ -1,6 +1,6 @@
 #include "dravenil-core/transcript/speakers/speaker_run_key.h"
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::speakers {
 
 SpeakerRunKey SpeakerRunKey::current(const ContentHash& content_hash, std::uint32_t cache_format_version,
                                      std::uint32_t sample_rate, std::uint64_t frames, bool resampled, bool downmixed) {
@@ -18,4 +18,4 @@ std::uint64_t SpeakerRunKey::covered_cells() const {
   return static_cast<std::uint64_t>(cells < largest ? cells : largest);
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::speakers

@@ -1,6 +1,6 @@
 #include "dravenil-core/transcript/speakers/stored_run.h"
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::speakers {
 
 SpeakerRunKey StoredRun::key() const {
   return SpeakerRunKey{profile,   content_hash, frames.value, cache_format_version, session_rate.value,
@@ -25,4 +25,4 @@ StoredRun StoredRun::of_key(const SpeakerRunId& id, const TrackId& track_, const
                    created_at};
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::speakers

@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <unordered_map>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::speakers {
 
 namespace {
 
 // The frames of [start, end) that the programme keeps.
-std::uint64_t kept_time(const Timeline& timeline, Frames start, Frames end) {
+std::uint64_t kept_time(const edl::Timeline& timeline, Frames start, Frames end) {
   const auto segments = timeline.segments();
-  auto it = std::ranges::upper_bound(segments, start, {}, &Timeline::Segment::source_end);
+  auto it = std::ranges::upper_bound(segments, start, {}, &edl::Timeline::Segment::source_end);
   std::uint64_t kept = 0;
   for (; it != segments.end() && it->source_start < end; ++it) {
     const Frames from = std::max(start, it->source_start);
@@ -25,7 +25,7 @@ std::uint64_t kept_time(const Timeline& timeline, Frames start, Frames end) {
 
 }  // namespace
 
-TalkShare talk_share(std::span<const Token> tokens, const Timeline& timeline,
+TalkShare talk_share(std::span<const Token> tokens, const edl::Timeline& timeline,
                      std::span<const ShareParticipant> participants) {
   std::unordered_map<ParticipantId, std::size_t> position;
   for (std::size_t i = 0; i < participants.size(); ++i)
@@ -60,4 +60,4 @@ TalkShare talk_share(std::span<const Token> tokens, const Timeline& timeline,
   return result;
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::speakers

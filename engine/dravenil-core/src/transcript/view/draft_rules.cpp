@@ -2,7 +2,7 @@
 
 #include "dravenil-core/transcript/view/draft.h"
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::view {
 
 std::vector<std::string> classification_texts(std::span<const Draft> drafts, const LexicalForm& lexical) {
   std::vector<std::string> texts;
@@ -32,4 +32,4 @@ std::optional<std::size_t> correction_target(std::span<const Draft> drafts, cons
   return best;
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::view

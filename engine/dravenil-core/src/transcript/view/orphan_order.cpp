@@ -2,8 +2,8 @@
 
 #include "dravenil-core/transcript/view/orphan.h"
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::view {
 
 void sort_orphans(std::vector<Orphan>& orphans) { std::ranges::stable_sort(orphans, {}, &Orphan::edit_id); }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::view

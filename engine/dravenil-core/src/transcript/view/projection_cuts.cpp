@@ -1,6 +1,6 @@
 #include "dravenil-core/transcript/view/transcript_projection.h"
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::view {
 
 Projection Projection::with_cuts(const std::map<ViewRef, CutId>& cuts) && {
   for (Token& token : tokens) {
@@ -10,4 +10,4 @@ Projection Projection::with_cuts(const std::map<ViewRef, CutId>& cuts) && {
   return std::move(*this);
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::view

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::view {
 namespace {
 
 bool is_retired(const AttributionContext& context, const ParticipantId& participant) {
@@ -16,7 +16,7 @@ std::optional<ParticipantId> live_participant(const AttributionContext& context,
 }
 
 SpeakerAttribution detected(const AttributionContext& context, const SpeakerDetection& detection,
-                            const Attachment& attachment) {
+                            const speakers::Attachment& attachment) {
   SpeakerAttribution out;
   out.run_id = detection.run_id;
   out.reason = attachment.reason;
@@ -78,10 +78,10 @@ SpeakerAttribution attribute(const AttributionContext& context, const SpeakerDet
     return out;
   }
   if (!detection || context.excluded) return out;
-  const auto attachment = detection->activity.attach(static_cast<Hundredths>(context.start.value) * 100,
-                                                     static_cast<Hundredths>(context.end.value) * 100);
+  const auto attachment = detection->activity.attach(static_cast<speakers::Hundredths>(context.start.value) * 100,
+                                                     static_cast<speakers::Hundredths>(context.end.value) * 100);
   if (!attachment) return out;
   return detected(context, *detection, *attachment);
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::view

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::view {
 
 TokenIndex TokenIndex::make(Revision revision, std::vector<Token> tokens) {
   TokenIndex index;
@@ -16,12 +16,12 @@ TokenIndex TokenIndex::make(Revision revision, std::vector<Token> tokens) {
   return index;
 }
 
-TokenIndex TokenIndex::with_alignment_index(std::shared_ptr<const AlignmentIndex> alignment) && {
+TokenIndex TokenIndex::with_alignment_index(std::shared_ptr<const alignment::AlignmentIndex> alignment) && {
   alignment_ = std::move(alignment);
   return std::move(*this);
 }
 
-TokenIndex TokenIndex::with_alignment_index(std::shared_ptr<const AlignmentIndex> alignment) const& {
+TokenIndex TokenIndex::with_alignment_index(std::shared_ptr<const alignment::AlignmentIndex> alignment) const& {
   TokenIndex copy = *this;
   return std::move(copy).with_alignment_index(std::move(alignment));
 }
@@ -55,4 +55,4 @@ Result<TranscriptPage> TokenIndex::view(Frames from, Frames to, bool include_cut
   return page;
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::view

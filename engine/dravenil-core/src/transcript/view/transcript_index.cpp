@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::view {
 
 TranscriptIndex::TranscriptIndex() : current_(std::make_shared<const TokenIndex>()) {}
 
@@ -75,4 +75,4 @@ Changes TranscriptIndex::changes(Revision since) const {
   return answer;
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::view

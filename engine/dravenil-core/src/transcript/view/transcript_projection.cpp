@@ -10,14 +10,14 @@
 #include "range_tests.h"
 #include "transcript/view/view_order.h"
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::view {
 namespace {
 
 constexpr std::uint32_t max_u32 = std::numeric_limits<std::uint32_t>::max();
 
 std::uint32_t clamp_u32(std::uint64_t n) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(n, max_u32)); }
 
-const LexicalForm lexical_form = [](std::string_view text) { return lexical(text); };
+const LexicalForm lexical_form = [](std::string_view text) { return lexicon::lexical(text); };
 
 // The stored-word drafts whose range meets [start, end): the drafts stay in
 // time order, so both ends are found by binary search.
@@ -135,7 +135,7 @@ Draft* correction_draft(const CorrectPayload& correct, DraftsByTrack& tracks) {
   TrackDrafts* track = tracks.find(correct.track_id);
   if (track == nullptr) return nullptr;
   const auto [first, last] = meeting(track->engine, correct.start, correct.end);
-  const std::string original = lexical(correct.original);
+  const std::string original = lexicon::lexical(correct.original);
   const auto found = correction_target(std::span<const Draft>(track->engine).subspan(first, last - first),
                                        {correct.start, correct.end, original}, lexical_form);
   return found ? &track->engine[first + *found] : nullptr;
@@ -200,7 +200,7 @@ Token word_token(const Draft& draft, const TrackTranscript& track, TokenKind kin
   token.display_text = shown + draft.suffix;
   token.own_text_bytes = clamp_u32(shown.size());
   token.own_text_utf16 = clamp_u32(text::utf16_length(shown));
-  token.word_count = word_count(token.display_text);
+  token.word_count = lexicon::word_count(token.display_text);
   token.corrected = draft.correction.has_value();
   token.inserted = draft.token_ref.as_inserted() != nullptr;
   token.start = draft.start;
@@ -233,7 +233,7 @@ std::vector<Draft> engine_drafts(const TrackTranscript& track) {
   drafts.reserve(track.words.size());
   for (std::size_t i = 0; i < track.words.size(); ++i) {
     const StoredWord& word = track.words[i];
-    if (is_punctuation_only(word.text)) {
+    if (lexicon::is_punctuation_only(word.text)) {
       // Punctuation is glued to the word it follows; with none, dropped.
       if (!drafts.empty()) drafts.back().suffix += text::trim_white_space(word.text);
       continue;
@@ -251,7 +251,7 @@ std::vector<Draft> engine_drafts(const TrackTranscript& track) {
 }
 
 std::vector<bool> engine_kinds(std::span<const Draft> drafts, std::span<const Frames> boundaries,
-                               const Lexicon& lexicon) {
+                               const lexicon::Lexicon& lexicon) {
   const std::vector<std::string> lex = classification_texts(drafts, lexical_form);
   std::vector<bool> fillers(drafts.size(), false);
   for (std::size_t i = 0; i < drafts.size();) {
@@ -270,8 +270,8 @@ std::vector<bool> engine_kinds(std::span<const Draft> drafts, std::span<const Fr
   return fillers;
 }
 
-bool inserted_kind(const Draft& draft, const Lexicon& lexicon) {
-  return draft.source == InsertSource::sound && lexicon.contains(lexical(draft.current_text()) + draft.suffix);
+bool inserted_kind(const Draft& draft, const lexicon::Lexicon& lexicon) {
+  return draft.source == InsertSource::sound && lexicon.contains(lexicon::lexical(draft.current_text()) + draft.suffix);
 }
 
 Token wordless_token(const ViewRef& ref, const std::map<ViewRef, CutId>& cuts, TokenKind kind, Frames start,
@@ -341,7 +341,8 @@ Projection project(const ProjectionInput& input) {
   for (std::size_t t = 0; t < input.tracks.size(); ++t) {
     const TrackTranscript& track = input.tracks[t];
     const TrackDrafts& drafts = overlaid.drafts[t];
-    const Lexicon lexicon = track.locale ? Lexicon::for_locale(*track.locale, input.discourse_fillers) : Lexicon{};
+    const lexicon::Lexicon lexicon =
+        track.locale ? lexicon::Lexicon::for_locale(*track.locale, input.discourse_fillers) : lexicon::Lexicon{};
     const std::vector<bool> fillers = engine_kinds(drafts.engine, boundaries, lexicon);
     TrackTokens tokens;
     tokens.recognised.reserve(drafts.engine.size());
@@ -382,4 +383,4 @@ Projection project(const ProjectionInput& input) {
   return out;
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::view

@@ -4,7 +4,7 @@
 #include <compare>
 #include <cstdint>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::view {
 namespace {
 
 struct ViewOrderKey {
@@ -58,4 +58,4 @@ std::vector<Token> in_view_order(std::vector<TrackTokens> tracks, std::vector<To
   return ordered;
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::view

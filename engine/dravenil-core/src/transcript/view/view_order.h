@@ -6,7 +6,7 @@
 
 #include "dravenil-core/token.h"
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::view {
 
 // The tokens of one track as the projection makes them: its recognised words
 // in word order, then its inserted words in overlay order.
@@ -23,4 +23,4 @@ struct TrackTokens {
 // frame a pause precedes a sound.
 std::vector<Token> in_view_order(std::vector<TrackTokens> tracks, std::vector<Token> pauses, std::vector<Token> sounds);
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::view

@@ -23,20 +23,22 @@ void advance_index(TranscriptStore& store, std::vector<core::Token> tokens, bool
 }
 
 // Step 2: the view's tokens with the applicable passes' alignment.
-std::shared_ptr<const core::TokenIndex> aligned_tokens(const TranscriptStore& store, Caches& caches,
-                                                       AlignmentInputs alignment) {
-  const std::shared_ptr<const core::TokenIndex>& own = store.index.current();
+std::shared_ptr<const core::transcript::view::TokenIndex> aligned_tokens(const TranscriptStore& store, Caches& caches,
+                                                                         AlignmentInputs alignment) {
+  const std::shared_ptr<const core::transcript::view::TokenIndex>& own = store.index.current();
   if (alignment.passes.empty()) return own;
   AlignmentKey key;
-  for (const core::AlignmentPass& pass : alignment.passes) key.passes.push_back(pass.created_seq);
-  key.basis = core::validity::basis_signature(own->tokens());
+  for (const core::transcript::alignment::AlignmentPass& pass : alignment.passes)
+    key.passes.push_back(pass.created_seq);
+  key.basis = core::transcript::alignment::validity::basis_signature(own->tokens());
   key.generation = alignment.generation;
   if (!caches.alignment_key || *caches.alignment_key != key || !caches.alignment) {
-    caches.alignment = std::make_shared<const core::AlignmentIndex>(core::AlignmentIndex::make(
-        own->tokens(), std::move(alignment.passes), std::move(alignment.profiles), alignment.engines));
+    caches.alignment = std::make_shared<const core::transcript::alignment::AlignmentIndex>(
+        core::transcript::alignment::AlignmentIndex::make(own->tokens(), std::move(alignment.passes),
+                                                          std::move(alignment.profiles), alignment.engines));
     caches.alignment_key = std::move(key);
   }
-  return std::make_shared<const core::TokenIndex>(own->with_alignment_index(caches.alignment));
+  return std::make_shared<const core::transcript::view::TokenIndex>(own->with_alignment_index(caches.alignment));
 }
 
 EpochKey epoch_key(const TranscriptStore& store, const refresh::Inputs& inputs, const core::EditProjection& edits,
@@ -60,36 +62,38 @@ void refresh_frames(Caches& caches, const refresh::Inputs& inputs, std::span<con
   FramesKey key{project::AudioKey::of(inputs, levels), {}};
   for (const auto& cache : inputs.caches) key.readers.push_back(cache.get());
   if (caches.frames && caches.frames_key && *caches.frames_key == key) return;
-  caches.frames = std::make_shared<EpochFrames>(
-      core::FrameCache(inputs.grid, std::vector<std::optional<float>>(levels.begin(), levels.end())));
+  caches.frames = std::make_shared<EpochFrames>(core::transcript::deletion::FrameCache(
+      inputs.grid, std::vector<std::optional<float>>(levels.begin(), levels.end())));
   caches.frames_key = std::move(key);
 }
 
 // Step 6: the lanes, recomputed only for the tracks a changed token can move.
-void refresh_lanes(TranscriptStore& store, const core::TokenIndex& previous, const refresh::Inputs& inputs) {
-  const core::TranscriptIndex& index = store.index;
-  core::LaneInputs lane_inputs;
+void refresh_lanes(TranscriptStore& store, const core::transcript::view::TokenIndex& previous,
+                   const refresh::Inputs& inputs) {
+  const core::transcript::view::TranscriptIndex& index = store.index;
+  core::transcript::lanes::LaneInputs lane_inputs;
   lane_inputs.length = inputs.session_len;
   lane_inputs.rate = inputs.rate.value;
   for (const refresh::TrackInfo& track : inputs.tracks) lane_inputs.tracks.push_back({track.participant, track.id});
   const std::vector<core::Token>& tokens = index.current()->tokens();
 
-  const core::Changes changes = index.changes(previous.revision());
-  std::optional<core::Partition> next;
+  const core::transcript::view::Changes changes = index.changes(previous.revision());
+  std::optional<core::transcript::lanes::Partition> next;
   if (changes.full) {
-    next = core::Partition::of(tokens, lane_inputs);
+    next = core::transcript::lanes::Partition::of(tokens, lane_inputs);
   } else {
     std::unordered_set<core::TrackId> moved;
     auto note = [&](const core::Token* before, const core::Token* after) {
-      if (!core::lanes::moves_lanes(before, after)) return;
+      if (!core::transcript::lanes::moves_lanes(before, after)) return;
       if (before && before->track) moved.insert(*before->track);
       if (after && after->track) moved.insert(*after->track);
     };
     for (const core::Token& token : changes.changed) note(previous.get(token.ref), &token);
     for (const core::ViewRef& ref : changes.removed) note(previous.get(ref), nullptr);
-    next = core::Partition::refreshed(*store.lanes, tokens, lane_inputs, moved);
+    next = core::transcript::lanes::Partition::refreshed(*store.lanes, tokens, lane_inputs, moved);
   }
-  if (next && *next != *store.lanes) store.lanes = std::make_shared<const core::Partition>(std::move(*next));
+  if (next && *next != *store.lanes)
+    store.lanes = std::make_shared<const core::transcript::lanes::Partition>(std::move(*next));
 }
 
 }  // namespace
@@ -100,7 +104,8 @@ void publish(TranscriptStore& store, EpochSlot& slot, Publication publication) {
   const std::uint64_t generation = publication.alignment.generation;
 
   advance_index(store, std::move(publication.projection.tokens), publication.replaced);
-  std::shared_ptr<const core::TokenIndex> tokens = aligned_tokens(store, caches, std::move(publication.alignment));
+  std::shared_ptr<const core::transcript::view::TokenIndex> tokens =
+      aligned_tokens(store, caches, std::move(publication.alignment));
 
   EpochKey key = epoch_key(store, inputs, publication.edits, generation);
   if (!caches.epoch_key || *caches.epoch_key != key) {
@@ -120,14 +125,14 @@ void publish(TranscriptStore& store, EpochSlot& slot, Publication publication) {
   view->refs = store.refs;
   view->tracks = inputs.track_ids;
   view->caches = inputs.caches;
-  view->timeline = core::Timeline::make(publication.edits.playlist.ranges);
+  view->timeline = core::edl::Timeline::make(publication.edits.playlist.ranges);
   view->rate = inputs.rate;
   view->natural_gap = inputs.natural_gap;
   view->long_pause = inputs.long_pause;
   view->collapse_pauses = inputs.collapse_pauses;
   view->discourse_fillers = inputs.discourse_fillers;
   view->tokens = std::move(tokens);
-  view->index = std::make_shared<const core::TranscriptIndex>(store.index);
+  view->index = std::make_shared<const core::transcript::view::TranscriptIndex>(store.index);
   view->lanes = store.lanes;
   view->membership = std::move(publication.membership);
   view->frames = caches.frames;

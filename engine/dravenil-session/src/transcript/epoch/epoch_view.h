@@ -34,10 +34,10 @@ namespace dravenil::session::transcript::epoch {
 // same audio share it and with it every level read so far. Never held
 // together with the core lock.
 struct EpochFrames {
-  explicit EpochFrames(core::FrameCache cache) : cache(std::move(cache)) {}
+  explicit EpochFrames(core::transcript::deletion::FrameCache cache) : cache(std::move(cache)) {}
 
   std::mutex mutex;
-  core::FrameCache cache;
+  core::transcript::deletion::FrameCache cache;
 };
 
 // An active cut as the view lists it.
@@ -54,7 +54,7 @@ struct EpochView {
   std::vector<core::TrackId> tracks;  // in session order
   // One per track: its cache while readable.
   std::vector<std::shared_ptr<const audio::TrackCache>> caches;
-  core::Timeline timeline;
+  core::edl::Timeline timeline;
   // Absent only in the empty view: no usable audio yet.
   std::optional<core::SampleRate> rate;
   core::Frames natural_gap;
@@ -62,9 +62,12 @@ struct EpochView {
   bool collapse_pauses = false;
   bool discourse_fillers = false;
   // With the alignment index folded in when passes apply.
-  std::shared_ptr<const core::TokenIndex> tokens = std::make_shared<const core::TokenIndex>();
-  std::shared_ptr<const core::TranscriptIndex> index = std::make_shared<const core::TranscriptIndex>();
-  std::shared_ptr<const core::Partition> lanes = std::make_shared<const core::Partition>();
+  std::shared_ptr<const core::transcript::view::TokenIndex> tokens =
+      std::make_shared<const core::transcript::view::TokenIndex>();
+  std::shared_ptr<const core::transcript::view::TranscriptIndex> index =
+      std::make_shared<const core::transcript::view::TranscriptIndex>();
+  std::shared_ptr<const core::transcript::lanes::Partition> lanes =
+      std::make_shared<const core::transcript::lanes::Partition>();
   // The cut run removing each cut token (empty when none was computed).
   std::map<core::ViewRef, core::CutId> membership;
   std::shared_ptr<EpochFrames> frames;
@@ -76,7 +79,7 @@ struct EpochView {
   static std::shared_ptr<const EpochView> empty();
 
   // The lane partition's id: what the transport's lanes were loaded from.
-  const core::PartitionId& lane_key() const { return lanes->id(); }
+  const core::transcript::lanes::PartitionId& lane_key() const { return lanes->id(); }
   // The lanes of one track; nothing for a track the partition does not hold.
   const core::TrackLanes* lanes_of(const core::TrackId& track) const { return lanes->of_track(track); }
 };

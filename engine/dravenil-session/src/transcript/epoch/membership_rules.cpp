@@ -5,18 +5,18 @@
 
 namespace dravenil::session::transcript::refresh {
 
-std::vector<core::membership::ActiveCut> active_cuts(std::span<const core::CutSnapshot> cuts) {
-  std::vector<core::membership::ActiveCut> active;
+std::vector<core::transcript::membership::ActiveCut> active_cuts(std::span<const core::CutSnapshot> cuts) {
+  std::vector<core::transcript::membership::ActiveCut> active;
   active.reserve(cuts.size());
   for (const core::CutSnapshot& cut : cuts) active.push_back({cut.cut_id, cut.start, cut.end, cut.fade});
   return active;
 }
 
-std::map<core::ViewRef, core::CutId> provisional_membership(std::span<const core::Token> tokens,
-                                                            std::span<const core::membership::CutSource> sources,
-                                                            std::span<const core::CutSnapshot> cuts) {
-  std::unordered_map<core::ViewRef, std::vector<const core::membership::CutSource*>> listed;
-  for (const core::membership::CutSource& source : sources)
+std::map<core::ViewRef, core::CutId> provisional_membership(
+    std::span<const core::Token> tokens, std::span<const core::transcript::membership::CutSource> sources,
+    std::span<const core::CutSnapshot> cuts) {
+  std::unordered_map<core::ViewRef, std::vector<const core::transcript::membership::CutSource*>> listed;
+  for (const core::transcript::membership::CutSource& source : sources)
     for (const core::ViewRef& ref : source.refs) listed[ref].push_back(&source);
   std::map<core::CutId, const core::CutSnapshot*> active;
   for (const core::CutSnapshot& cut : cuts) active.emplace(cut.cut_id, &cut);
@@ -25,7 +25,7 @@ std::map<core::ViewRef, core::CutId> provisional_membership(std::span<const core
   for (const core::Token& token : tokens) {
     auto found = listed.find(token.ref);
     if (found == listed.end()) continue;
-    for (const core::membership::CutSource* source : found->second) {
+    for (const core::transcript::membership::CutSource* source : found->second) {
       auto cut = active.find(source->cut_id);
       if (cut == active.end()) continue;
       const core::Frames start = cut->second->start;

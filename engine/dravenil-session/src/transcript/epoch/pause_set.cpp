@@ -27,7 +27,7 @@ void pause_tracks(const TranscriptStore& store, const refresh::Inputs& inputs, P
       level = it->second.speech_level;
       for (const core::Word& word : it->second.words) out.words[i].push_back(core::FrameSpan{word.start, word.end});
     }
-    out.tracks.push_back(core::PauseTrack{level, out.words[i], info.id, info.cache != nullptr});
+    out.tracks.push_back(core::transcript::pauses::PauseTrack{level, out.words[i], info.id, info.cache != nullptr});
   }
 }
 
@@ -69,7 +69,7 @@ refresh::RefreshOutcome refresh_pauses(db::Connection& db, TranscriptStore& stor
   pause_tracks(store, inputs, tracks);
   TrackReader reader(inputs.track_ids, inputs.caches, inputs.session_len, TrackReader::Missing::not_ready);
   reader.count_into(reads);
-  auto derived = core::derive_pauses(tracks.tracks, inputs.long_pause, inputs.grid, reader);
+  auto derived = core::transcript::pauses::derive_pauses(tracks.tracks, inputs.long_pause, inputs.grid, reader);
   if (!derived) return outcome_of(derived.error());
   store.pauses.set = std::move(*derived);
   store.pauses.key = std::move(key);

@@ -28,8 +28,8 @@ namespace dravenil::session::transcript::pause_set {
 
 // The words of every track of the inputs, as the derivation borrows them.
 struct PauseTracks {
-  std::vector<std::vector<core::FrameSpan>> words;  // one list per track
-  std::vector<core::PauseTrack> tracks;             // borrowing `words`
+  std::vector<std::vector<core::FrameSpan>> words;           // one list per track
+  std::vector<core::transcript::pauses::PauseTrack> tracks;  // borrowing `words`
 };
 
 // One pause track per track of the inputs: its speech level, the extents of

@@ -19,16 +19,16 @@ AlignmentInputs alignment_inputs(std::span<const core::StoredPass> passes, std::
       return track.id == pass.track_id && track.content_hash == pass.content_hash;
     });
     if (!same_media) continue;
-    made.passes.push_back(
-        core::AlignmentPass{pass.profile, pass.words, pass.track_id, pass.transcript_id, pass.created_seq, pass.kind});
+    made.passes.push_back(core::transcript::alignment::AlignmentPass{pass.profile, pass.words, pass.track_id,
+                                                                     pass.transcript_id, pass.created_seq, pass.kind});
   }
   if (made.passes.empty()) return made;
   for (const refresh::TrackInfo& track : inputs.tracks) {
     auto current = store.transcripts.find(track.id);
     if (current == store.transcripts.end()) continue;
     made.engines.emplace(track.id, current->second.engine);
-    made.profiles.emplace(
-        track.id, core::alignment::profile::row(core::alignment::profile::subtag(current->second.locale.text())));
+    made.profiles.emplace(track.id, core::transcript::alignment::profile::row(
+                                        core::transcript::alignment::profile::subtag(current->second.locale.text())));
   }
   return made;
 }

@@ -114,15 +114,16 @@ std::optional<MembershipPhase::Capture> MembershipPhase::capture(const Open& ope
 
 core::Result<MembershipPhase::Derived> MembershipPhase::derive(const Capture& capture,
                                                                const audio::BuildControl& control) {
-  auto cache = std::make_shared<core::FrameCache>(capture.inputs.grid, capture.levels);
-  const std::vector<core::membership::ActiveCut> active = refresh::active_cuts(capture.cuts);
-  const std::vector<core::FrameSpan> spans =
-      core::membership::membership_reads_with_kept(capture.tokens->tokens(), active, capture.sources, capture.kept);
+  auto cache = std::make_shared<core::transcript::deletion::FrameCache>(capture.inputs.grid, capture.levels);
+  const std::vector<core::transcript::membership::ActiveCut> active = refresh::active_cuts(capture.cuts);
+  const std::vector<core::FrameSpan> spans = core::transcript::membership::membership_reads_with_kept(
+      capture.tokens->tokens(), active, capture.sources, capture.kept);
   std::vector<core::SampleSpan> samples;
   samples.reserve(spans.size());
   for (const core::FrameSpan& span : spans) samples.push_back({span.from.value, span.to.value});
   TrackReader reader = reader_for(capture.inputs, control, TrackReader::Missing::silence);
-  if (auto read = core::prefetch(*cache, samples, reader); !read) return std::unexpected(std::move(read.error()));
+  if (auto read = core::transcript::deletion::prefetch(*cache, samples, reader); !read)
+    return std::unexpected(std::move(read.error()));
   return cache;
 }
 
@@ -154,14 +155,15 @@ std::optional<PausePhase::Capture> PausePhase::capture(const Open& open, const r
 
 core::Result<PausePhase::Derived> PausePhase::derive(const Capture& capture, const audio::BuildControl& control) {
   const std::size_t n = std::min({capture.inputs.tracks.size(), capture.words.size(), capture.levels.size()});
-  std::vector<core::PauseTrack> tracks;
+  std::vector<core::transcript::pauses::PauseTrack> tracks;
   tracks.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     const refresh::TrackInfo& info = capture.inputs.tracks[i];
-    tracks.push_back(core::PauseTrack{capture.levels[i], capture.words[i], info.id, info.cache != nullptr});
+    tracks.push_back(
+        core::transcript::pauses::PauseTrack{capture.levels[i], capture.words[i], info.id, info.cache != nullptr});
   }
   TrackReader reader = reader_for(capture.inputs, control, TrackReader::Missing::not_ready);
-  return core::derive_pauses(tracks, capture.long_pause, capture.inputs.grid, reader);
+  return core::transcript::pauses::derive_pauses(tracks, capture.long_pause, capture.inputs.grid, reader);
 }
 
 bool PausePhase::install(Open& open, const refresh::Inputs& inputs, Capture& capture, Derived& derived) {

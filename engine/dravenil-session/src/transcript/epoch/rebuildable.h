@@ -43,11 +43,11 @@ class MembershipPhase {
     std::vector<std::optional<float>> levels;
     project::AudioKey key;
     std::vector<core::CutSnapshot> cuts;
-    std::shared_ptr<const core::TokenIndex> tokens;
-    std::vector<core::membership::CutSource> sources;
-    std::vector<core::membership::KeptSource> kept;
+    std::shared_ptr<const core::transcript::view::TokenIndex> tokens;
+    std::vector<core::transcript::membership::CutSource> sources;
+    std::vector<core::transcript::membership::KeptSource> kept;
   };
-  using Derived = std::shared_ptr<core::FrameCache>;
+  using Derived = std::shared_ptr<core::transcript::deletion::FrameCache>;
 
   // Membership waits while bit 0 of the rebuild marker is set.
   static bool due(const Open& open);
@@ -72,7 +72,7 @@ class PausePhase {
     std::vector<std::vector<core::FrameSpan>> words;  // one list per track
     std::vector<std::optional<float>> levels;
   };
-  using Derived = core::PauseSet;
+  using Derived = core::transcript::pauses::PauseSet;
 
   // Pauses wait for membership first: due only at "pauses pending".
   static bool due(const Open& open);

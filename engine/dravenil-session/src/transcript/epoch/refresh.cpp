@@ -40,17 +40,17 @@ std::expected<std::map<core::ViewRef, core::CutId>, RefreshOutcome> full_members
   const std::vector<std::optional<float>> levels = pause_set::levels(store, inputs);
   project::AudioKey key = project::AudioKey::of(inputs, levels);
   if (!store.membership.cache || !store.membership.key || *store.membership.key != key) {
-    store.membership.cache = std::make_shared<core::FrameCache>(inputs.grid, levels);
+    store.membership.cache = std::make_shared<core::transcript::deletion::FrameCache>(inputs.grid, levels);
     store.membership.key = std::move(key);
   }
-  const std::vector<core::membership::ActiveCut> active = active_cuts(cuts);
+  const std::vector<core::transcript::membership::ActiveCut> active = active_cuts(cuts);
   TrackReader reader(inputs.track_ids, inputs.caches, inputs.session_len, TrackReader::Missing::silence);
   reader.count_into(reads);
-  auto decided = core::fill(
+  auto decided = core::transcript::deletion::fill(
       *store.membership.cache,
-      [&](const core::FrameCache& cache) {
-        return core::membership::membership_with_kept(tokens, inputs.track_ids, active, store.cut_sources,
-                                                      store.kept_sources, cache);
+      [&](const core::transcript::deletion::FrameCache& cache) {
+        return core::transcript::membership::membership_with_kept(tokens, inputs.track_ids, active, store.cut_sources,
+                                                                  store.kept_sources, cache);
       },
       reader);
   if (!decided) return std::unexpected(pause_set::outcome_of(decided.error()));
@@ -59,12 +59,12 @@ std::expected<std::map<core::ViewRef, core::CutId>, RefreshOutcome> full_members
 
 }  // namespace
 
-std::vector<core::TrackTranscript> project_view(const Open& open, const Inputs& inputs) {
+std::vector<core::transcript::view::TrackTranscript> project_view(const Open& open, const Inputs& inputs) {
   const TranscriptStore& store = open.transcripts;
-  std::vector<core::TrackTranscript> tracks;
+  std::vector<core::transcript::view::TrackTranscript> tracks;
   tracks.reserve(inputs.tracks.size());
   for (const TrackInfo& info : inputs.tracks) {
-    core::TrackTranscript track;
+    core::transcript::view::TrackTranscript track;
     track.track = info.id;
     track.binding = info.participant;
     if (auto it = store.transcripts.find(info.id); it != store.transcripts.end()) {
@@ -74,7 +74,7 @@ std::vector<core::TrackTranscript> project_view(const Open& open, const Inputs& 
       track.locale = stored.locale.text();
       track.words.reserve(stored.words.size());
       for (const core::Word& word : stored.words) {
-        track.words.push_back(core::StoredWord{
+        track.words.push_back(core::transcript::view::StoredWord{
             word.text, word.confidence ? std::optional(word.confidence->value()) : std::nullopt, word.start, word.end});
       }
     }
@@ -93,7 +93,7 @@ RefreshOutcome refresh(Sinks sinks, Open& open, const core::EditProjection& edit
   RefreshOutcome pauses = pause_set::refresh_pauses(open.db.conn(), store, *inputs, sinks.reads);
   if (!std::holds_alternative<Refreshed>(pauses)) return pauses;
 
-  core::ProjectionInput view;
+  core::transcript::view::ProjectionInput view;
   view.tracks = project_view(open, *inputs);
   view.overlays = effective::effective_overlays(open.history, store.stored_jobs);
   view.pauses = store.pauses.set.pauses;
@@ -101,7 +101,7 @@ RefreshOutcome refresh(Sinks sinks, Open& open, const core::EditProjection& edit
   view.dismissed_sounds = effective::dismissed_sounds(open.history);
   view.rate = inputs->rate.value;
   view.discourse_fillers = inputs->discourse_fillers;
-  core::Projection projection = core::project(view);
+  core::transcript::view::Projection projection = core::transcript::view::project(view);
 
   std::map<core::ViewRef, core::CutId> membership;
   if (!edits.cuts.empty() && !projection.tokens.empty()) {

@@ -54,16 +54,16 @@ RefreshOutcome refresh(Sinks sinks, Open& open, const core::EditProjection& edit
 
 // The track transcripts the view is projected from, one per track of the
 // inputs, in track order.
-std::vector<core::TrackTranscript> project_view(const Open& open, const Inputs& inputs);
+std::vector<core::transcript::view::TrackTranscript> project_view(const Open& open, const Inputs& inputs);
 
 // The membership to show while the background rebuild owns it: a token is cut
 // by the first stored source listing it whose cut is active and overlaps the
 // token, or the range the source recorded for it. Reads no audio.
-std::map<core::ViewRef, core::CutId> provisional_membership(std::span<const core::Token> tokens,
-                                                            std::span<const core::membership::CutSource> sources,
-                                                            std::span<const core::CutSnapshot> cuts);
+std::map<core::ViewRef, core::CutId> provisional_membership(
+    std::span<const core::Token> tokens, std::span<const core::transcript::membership::CutSource> sources,
+    std::span<const core::CutSnapshot> cuts);
 
 // The active cuts as membership sees them, in projection order.
-std::vector<core::membership::ActiveCut> active_cuts(std::span<const core::CutSnapshot> cuts);
+std::vector<core::transcript::membership::ActiveCut> active_cuts(std::span<const core::CutSnapshot> cuts);
 
 }  // namespace dravenil::session::transcript::refresh

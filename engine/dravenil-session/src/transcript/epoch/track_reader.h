@@ -21,7 +21,7 @@ class TrackCache;
 
 namespace dravenil::session::transcript {
 
-class TrackReader final : public core::SampleReader {
+class TrackReader final : public core::transcript::deletion::SampleReader {
  public:
   // What a track without a readable cache reads as.
   enum class Missing {

@@ -41,7 +41,7 @@ void to_json(core::json::Value& out, const PersistedKey& key) {
 
 using Interval = std::tuple<std::uint64_t, std::uint64_t, core::wordless::Kind>;
 
-std::vector<core::FrameSpan> sorted_extents(const core::PauseSet& set) {
+std::vector<core::FrameSpan> sorted_extents(const core::transcript::pauses::PauseSet& set) {
   std::vector<core::FrameSpan> extents = set.pauses;
   extents.insert(extents.end(), set.sounds.begin(), set.sounds.end());
   std::ranges::sort(extents, [](const core::FrameSpan& a, const core::FrameSpan& b) {
@@ -64,7 +64,7 @@ std::string persisted_key(const TranscriptStore& store, const refresh::Inputs& i
   return core::json::to_text(key);
 }
 
-std::string intervals_text(const core::PauseSet& set) {
+std::string intervals_text(const core::transcript::pauses::PauseSet& set) {
   std::vector<Interval> intervals;
   for (const core::FrameSpan& p : set.pauses)
     intervals.emplace_back(p.from.value, p.to.value, core::wordless::Kind::pause);
@@ -74,10 +74,10 @@ std::string intervals_text(const core::PauseSet& set) {
   return core::json::to_text(intervals);
 }
 
-std::optional<core::PauseSet> parse_intervals(std::string_view text) {
+std::optional<core::transcript::pauses::PauseSet> parse_intervals(std::string_view text) {
   auto intervals = core::json::from_text<std::vector<Interval>>(text);
   if (!intervals) return std::nullopt;
-  core::PauseSet set;
+  core::transcript::pauses::PauseSet set;
   for (const auto& [start, end, kind] : *intervals) {
     if (!(start < end)) return std::nullopt;
     (kind == core::wordless::Kind::pause ? set.pauses : set.sounds)
@@ -86,15 +86,17 @@ std::optional<core::PauseSet> parse_intervals(std::string_view text) {
   return set;
 }
 
-bool extents_match(const TranscriptStore& store, const refresh::Inputs& inputs, const core::PauseSet& set) {
+bool extents_match(const TranscriptStore& store, const refresh::Inputs& inputs,
+                   const core::transcript::pauses::PauseSet& set) {
   pause_set::PauseTracks tracks;
   pause_set::pause_tracks(store, inputs, tracks);
   std::vector<std::span<const core::FrameSpan>> words(tracks.words.begin(), tracks.words.end());
-  const auto candidates = core::pause_candidates(words, inputs.long_pause, inputs.session_len);
+  const auto candidates = core::transcript::pauses::pause_candidates(words, inputs.long_pause, inputs.session_len);
   const std::vector<core::FrameSpan> stored = sorted_extents(set);
-  return std::ranges::equal(candidates, stored, [](const core::PauseCandidate& c, const core::FrameSpan& s) {
-    return c.start == s.from && c.end == s.to;
-  });
+  return std::ranges::equal(candidates, stored,
+                            [](const core::transcript::pauses::PauseCandidate& c, const core::FrameSpan& s) {
+                              return c.start == s.from && c.end == s.to;
+                            });
 }
 
 void store_derived(db::Connection& db, const TranscriptStore& store, const refresh::Inputs& inputs) {

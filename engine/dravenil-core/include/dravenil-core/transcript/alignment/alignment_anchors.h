@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::alignment {
 
 struct Anchors {
   // The group's tokens on the track, in group order.
@@ -32,4 +32,4 @@ inline constexpr std::size_t anchor_context = 2;
 std::optional<Anchors> anchors(std::span<const Token> tokens, const TrackId& track,
                                std::span<const std::size_t> positions);
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::alignment

@@ -26,7 +26,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::alignment {
 
 // An interpolated position of a word the aligner left unplaced.
 struct Derived {
@@ -112,7 +112,7 @@ class AlignmentIndex {
   ProfileRows profiles_;
 };
 
-namespace alignment::derived {
+namespace derived {
 
 // One word of a track as interpolation sees it.
 struct Entry {
@@ -137,5 +137,5 @@ std::unordered_map<TokenRef, Derived> derive(std::span<const Token> tokens, cons
                                              const std::unordered_map<TokenRef, std::optional<WordSpan>>& words,
                                              const std::unordered_map<TokenRef, WordSpan>& kept);
 
-}  // namespace alignment::derived
-}  // namespace dravenil::core
+}  // namespace derived
+}  // namespace dravenil::core::transcript::alignment

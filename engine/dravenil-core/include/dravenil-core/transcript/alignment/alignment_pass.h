@@ -17,14 +17,20 @@
 #include <string_view>
 #include <vector>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::alignment {
 
 // What a pass aligned: the whole track or one window of it. Stored by name.
 enum class PassKind : std::uint8_t { whole, window };
+}  // namespace dravenil::core::transcript::alignment
+
+namespace dravenil::core {
 template <>
-struct EnumNames<PassKind> {
+struct EnumNames<transcript::alignment::PassKind> {
   static constexpr std::array<std::string_view, 2> names{"whole", "window"};
 };
+}  // namespace dravenil::core
+
+namespace dravenil::core::transcript::alignment {
 
 // One word of a pass, placed or not (a row of the aligned words table).
 struct AlignmentRow {
@@ -63,4 +69,4 @@ struct PassChoice {
   friend bool operator==(const PassChoice&, const PassChoice&) = default;
 };
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::alignment

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace dravenil::core::alignment::profile {
+namespace dravenil::core::transcript::alignment::profile {
 
 // The one profile alignment may be started with.
 inline constexpr std::string_view aligner = "omniasr-ctc-300m-pal4/ctc-viterbi-1";
@@ -49,9 +49,9 @@ struct Row {
 // without its own ("en" included).
 Row row(std::string_view subtag);
 
-}  // namespace dravenil::core::alignment::profile
+}  // namespace dravenil::core::transcript::alignment::profile
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::alignment {
 
 // The limits one alignment job screens the aligner's answers with, in
 // seconds, and the profile text its pass is stored under.
@@ -68,4 +68,4 @@ struct ScreenLimits {
   friend bool operator==(const ScreenLimits&, const ScreenLimits&) = default;
 };
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::alignment

@@ -11,14 +11,14 @@
 #include <string_view>
 #include <vector>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::alignment {
 
 // A word as vocabulary ids, one per character kept.
 using Spelling = std::vector<std::uint16_t>;
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::alignment
 
-namespace dravenil::core::alignment::vocabulary {
+namespace dravenil::core::transcript::alignment::vocabulary {
 
 // Ids 0 to 4 are the model's own symbols and never name a character.
 inline constexpr std::uint16_t blank = 0;
@@ -35,9 +35,9 @@ std::span<const Row> rows();
 // The id of one character; nothing for a character outside the vocabulary.
 std::optional<std::uint16_t> id(char32_t c);
 
-}  // namespace dravenil::core::alignment::vocabulary
+}  // namespace dravenil::core::transcript::alignment::vocabulary
 
-namespace dravenil::core::alignment::spelling {
+namespace dravenil::core::transcript::alignment::spelling {
 
 // The right single quotation mark is the apostrophe, alef wasla is alef;
 // any other character is itself.
@@ -59,4 +59,4 @@ std::vector<std::optional<Spelling>> words(std::string_view text);
 // The text has at least one piece and every piece spells.
 bool spellable(std::string_view text);
 
-}  // namespace dravenil::core::alignment::spelling
+}  // namespace dravenil::core::transcript::alignment::spelling

@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::alignment {
 
 // A word of the basis: its reference and how many words its display text
 // holds.
@@ -60,4 +60,4 @@ std::unordered_map<TokenRef, ValidityBasis> basis(std::span<const Token> tokens)
 std::vector<BasisSignatureRow> basis_signature(std::span<const Token> tokens);
 
 }  // namespace validity
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::alignment

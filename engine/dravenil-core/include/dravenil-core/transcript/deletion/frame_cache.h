@@ -22,7 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 
 // Samples [start, end) that a level query needs and the cache lacks: a
 // request to read, not a failure.
@@ -128,4 +128,4 @@ class FrameCache {
   FrameGrid grid_{1, 0};
 };
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 
 // Frames [first, end) cut at every multiple of frames_per_block.
 std::vector<FrameRange> block_pieces(FrameRange frames);
@@ -56,4 +56,4 @@ auto fill(FrameCache& cache, Plan&& plan, SampleReader& reader) -> Result<
   }
 }
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

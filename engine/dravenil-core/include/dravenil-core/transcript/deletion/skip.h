@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::deletion {
 
 struct Skip {
   std::vector<ViewRef> refs;
@@ -24,4 +24,4 @@ Skip stale_skip(std::vector<ViewRef> refs);
 // A token that the active cut `cut` already holds.
 Skip already_cut_skip(const ViewRef& ref, CutId cut);
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::deletion

@@ -17,8 +17,10 @@
 #include "dravenil-core/units.h"
 
 namespace dravenil::core {
-
 struct Token;
+}  // namespace dravenil::core
+
+namespace dravenil::core::transcript::lanes {
 
 using TrackDigest = std::array<std::uint8_t, 32>;
 using PartitionId = std::array<std::uint8_t, 32>;
@@ -85,4 +87,4 @@ class Partition {
   std::uint32_t rate_ = 1;
 };
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::lanes

@@ -15,10 +15,10 @@
 #include "dravenil-core/units.h"
 
 namespace dravenil::core {
-
 struct Token;
+}  // namespace dravenil::core
 
-namespace lanes {
+namespace dravenil::core::transcript::lanes {
 
 // A participant, or the unclear speaker when empty.
 struct Owner {
@@ -60,5 +60,4 @@ bool moves_lanes(const Token* before, const Token* after);
 // sentence (".", "?", "!", or the Arabic question mark and full stop).
 bool is_sentence_end(const Token& token);
 
-}  // namespace lanes
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::lanes

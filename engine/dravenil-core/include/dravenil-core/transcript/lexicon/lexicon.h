@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::lexicon {
 
 // The filler words of one language. A two-word filler is one entry with a
 // single space between its words; every entry is lower case and in NFC.
@@ -47,4 +47,4 @@ bool is_punctuation(char32_t c);
 // white space and punctuation.
 bool is_punctuation_only(std::string_view text);
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::lexicon

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace dravenil::core::membership {
+namespace dravenil::core::transcript::membership {
 
 // One active cut: its source range and its fade, half of which reaches past
 // each edge. (The history's record of an active cut is core::ActiveCut.)
@@ -40,4 +40,4 @@ struct CutSource {
   friend bool operator==(const CutSource&, const CutSource&) = default;
 };
 
-}  // namespace dravenil::core::membership
+}  // namespace dravenil::core::transcript::membership

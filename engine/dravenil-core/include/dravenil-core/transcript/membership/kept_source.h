@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace dravenil::core::membership {
+namespace dravenil::core::transcript::membership {
 
 struct KeptSource {
   std::vector<RecordedToken> tokens;
@@ -18,4 +18,4 @@ struct KeptSource {
   friend bool operator==(const KeptSource&, const KeptSource&) = default;
 };
 
-}  // namespace dravenil::core::membership
+}  // namespace dravenil::core::transcript::membership

@@ -28,10 +28,10 @@
 #include <vector>
 
 namespace dravenil::core {
-
 struct Token;
+}  // namespace dravenil::core
 
-namespace membership {
+namespace dravenil::core::transcript::membership {
 
 // The frame spans whose levels membership_with_kept reads: every word or
 // filler meeting an active cut, in view order, then each recorded range of a
@@ -43,11 +43,9 @@ std::vector<FrameSpan> membership_reads_with_kept(std::span<const Token> tokens,
 // The run of every token that belongs to one; `tokens` in view order,
 // `tracks` in the cache's track order. A level the cache lacks ends the call
 // with the span to read, and no partial map.
-FrameLevels<std::map<ViewRef, CutId>> membership_with_kept(std::span<const Token> tokens,
-                                                           std::span<const TrackId> tracks,
-                                                           std::span<const ActiveCut> cuts,
-                                                           std::span<const CutSource> sources,
-                                                           std::span<const KeptSource> kept, const FrameCache& cache);
+deletion::FrameLevels<std::map<ViewRef, CutId>> membership_with_kept(
+    std::span<const Token> tokens, std::span<const TrackId> tracks, std::span<const ActiveCut> cuts,
+    std::span<const CutSource> sources, std::span<const KeptSource> kept, const deletion::FrameCache& cache);
 
 // Moves a kept record to the word that replaced its word in a new
 // transcript: the recorded range unchanged when the two words have the same
@@ -55,5 +53,4 @@ FrameLevels<std::map<ViewRef, CutId>> membership_with_kept(std::span<const Token
 std::optional<FrameSpan> carry_range(std::string_view old_text, Frames old_start, Frames old_end, Frames recorded_start,
                                      Frames recorded_end, std::string_view new_text, Frames new_start, Frames new_end);
 
-}  // namespace membership
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::membership

@@ -15,7 +15,7 @@
 #include "dravenil-core/transcript/deletion/frame_cache.h"
 #include "dravenil-core/units.h"
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::pauses {
 
 // One track as pause derivation sees it: only where its words lie matters.
 // `words` is borrowed: the caller keeps it alive for the call.
@@ -57,6 +57,6 @@ std::vector<PauseCandidate> pause_candidates(std::span<const std::span<const Fra
 // Sorts every candidate into pauses and sounds. `reader` reads the samples of
 // every track, in track order; its first error ends the derivation.
 Result<PauseSet> derive_pauses(std::span<const PauseTrack> tracks, Frames min_gap, const FrameGrid& grid,
-                               SampleReader& reader);
+                               deletion::SampleReader& reader);
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::pauses

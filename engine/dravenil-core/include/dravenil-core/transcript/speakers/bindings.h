@@ -14,12 +14,14 @@
 #include <vector>
 
 namespace dravenil::core {
-
 class History;
+}  // namespace dravenil::core
+
+namespace dravenil::core::transcript::speakers {
 
 class Bindings {
  public:
-  using Slots = std::array<SlotBinding, SpeakerSlot::count>;
+  using Slots = std::array<view::SlotBinding, SpeakerSlot::count>;
 
   // The stored rows in order (a later row of the same run and slot replaces
   // an earlier one), then every surviving rebind edit of the history in row
@@ -38,4 +40,4 @@ class Bindings {
   std::unordered_map<SpeakerRunId, Slots> runs_;
 };
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::speakers

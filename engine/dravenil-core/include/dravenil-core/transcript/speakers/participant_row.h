@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::speakers {
 
 struct ParticipantRow {
   std::string name;
@@ -20,4 +20,4 @@ struct ParticipantRow {
   friend bool operator==(const ParticipantRow&, const ParticipantRow&) = default;
 };
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::speakers

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::speakers {
 
 // Hundredths of a frame, and the activity's rate and length in that unit.
 using Hundredths = __int128;
@@ -122,4 +122,4 @@ class SpeakerActivity {
   std::vector<ActivityRun> runs_;
 };
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::speakers

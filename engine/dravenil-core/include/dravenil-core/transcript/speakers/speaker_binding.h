@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::speakers {
 
 // One row of `speaker_bindings`: a slot of a run bound to a participant, or
 // explicitly to nobody.
@@ -23,4 +23,4 @@ struct BindingRow {
 // A (run, slot) pair: one detected voice of one run.
 using RunSlot = std::pair<SpeakerRunId, SpeakerSlot>;
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::speakers

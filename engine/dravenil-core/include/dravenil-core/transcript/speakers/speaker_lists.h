@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::speakers {
 
 // The speaker names offered to a plan: the names of the live participants
 // whose ids are not excluded, in row order.
@@ -69,4 +69,4 @@ std::optional<SpeakerRunId> newest_matching_run(const StoredRuns& runs, const Tr
 std::vector<std::pair<TrackId, std::optional<ParticipantId>>> track_reassignments(
     std::span<const TrackId> tracks, const std::optional<ParticipantId>& target);
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::speakers

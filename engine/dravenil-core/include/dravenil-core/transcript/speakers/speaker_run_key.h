@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::speakers {
 
 struct SpeakerRunKey {
   // The detector and its settings.
@@ -34,4 +34,4 @@ struct SpeakerRunKey {
   friend bool operator==(const SpeakerRunKey&, const SpeakerRunKey&) = default;
 };
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::speakers

@@ -14,7 +14,7 @@
 #include <string>
 #include <unordered_map>
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::speakers {
 
 struct StoredRun {
   SpeakerRunId id;
@@ -54,4 +54,4 @@ struct RunRecord {
 // Every stored run of a project by id.
 using StoredRuns = std::unordered_map<SpeakerRunId, RunRecord>;
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::speakers

@@ -11,9 +11,14 @@
 #include <vector>
 
 namespace dravenil::core {
-
 struct Token;
+}  // namespace dravenil::core
+
+namespace dravenil::core::edl {
 class Timeline;
+}  // namespace dravenil::core::edl
+
+namespace dravenil::core::transcript::speakers {
 
 // One participant as the talk share sees it.
 struct ShareParticipant {
@@ -33,7 +38,7 @@ struct TalkShare {
 // for its participant when that one is listed and not retired, else as unclear
 // in the states ambiguous and no_evidence, else nowhere. Every share is 0 when
 // nothing counts.
-TalkShare talk_share(std::span<const Token> tokens, const Timeline& timeline,
+TalkShare talk_share(std::span<const Token> tokens, const edl::Timeline& timeline,
                      std::span<const ShareParticipant> participants);
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::speakers

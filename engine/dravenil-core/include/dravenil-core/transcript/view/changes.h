@@ -9,7 +9,7 @@
 #include "dravenil-core/token.h"
 #include "dravenil-core/transcript_ref.h"
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::view {
 
 struct Changes {
   std::vector<Token> changed;    // new or changed tokens, in view order
@@ -21,4 +21,4 @@ struct Changes {
   friend bool operator==(const Changes&, const Changes&) = default;
 };
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::view

@@ -18,7 +18,7 @@
 #include "dravenil-core/transcript_ref.h"
 #include "dravenil-core/units.h"
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::view {
 
 // A speaker-assignment overlay's effect on a word.
 struct SpeakerOverride {
@@ -80,4 +80,4 @@ struct CorrectionSpan {
 std::optional<std::size_t> correction_target(std::span<const Draft> drafts, const CorrectionSpan& correction,
                                              const LexicalForm& lexical);
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::view

@@ -13,14 +13,20 @@
 #include "dravenil-core/ids.h"
 #include "dravenil-core/units.h"
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::view {
 
 enum class OrphanKind : std::uint8_t { correct, assign_speaker, insert };
 
+}  // namespace dravenil::core::transcript::view
+
+namespace dravenil::core {
 template <>
-struct EnumNames<OrphanKind> {
+struct EnumNames<transcript::view::OrphanKind> {
   static constexpr std::array<std::string_view, 3> names{"correct", "assign_speaker", "insert"};
 };
+}  // namespace dravenil::core
+
+namespace dravenil::core::transcript::view {
 
 struct Orphan {
   EditId edit_id;
@@ -37,4 +43,4 @@ struct Orphan {
 // which they were collected.
 void sort_orphans(std::vector<Orphan>& orphans);
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::view

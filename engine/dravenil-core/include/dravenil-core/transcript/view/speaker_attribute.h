@@ -14,7 +14,7 @@
 #include "dravenil-core/transcript/view/draft.h"
 #include "dravenil-core/units.h"
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::view {
 
 struct AttributionContext {
   Frames start;
@@ -36,7 +36,7 @@ struct SlotBinding {
 // A track's current speaker detection.
 struct SpeakerDetection {
   std::array<SlotBinding, SpeakerSlot::count> bindings{};
-  SpeakerActivity activity;
+  speakers::SpeakerActivity activity;
   SpeakerRunId run_id;
 
   friend bool operator==(const SpeakerDetection&, const SpeakerDetection&) = default;
@@ -52,4 +52,4 @@ struct SpeakerDetection {
 // to a retired participant) or without evidence.
 SpeakerAttribution attribute(const AttributionContext& context, const SpeakerDetection* detection = nullptr);
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::view

@@ -16,9 +16,11 @@
 #include "dravenil-core/transcript_ref.h"
 #include "dravenil-core/units.h"
 
-namespace dravenil::core {
-
+namespace dravenil::core::transcript::alignment {
 class AlignmentIndex;
+}  // namespace dravenil::core::transcript::alignment
+
+namespace dravenil::core::transcript::view {
 
 // The tokens of one window and the revision they were read from.
 struct TranscriptPage {
@@ -38,10 +40,10 @@ class TokenIndex {
 
   // The same index carrying the revision's alignment, once it is known;
   // the alignment it carried before is released.
-  TokenIndex with_alignment_index(std::shared_ptr<const AlignmentIndex> alignment) &&;
-  TokenIndex with_alignment_index(std::shared_ptr<const AlignmentIndex> alignment) const&;
+  TokenIndex with_alignment_index(std::shared_ptr<const alignment::AlignmentIndex> alignment) &&;
+  TokenIndex with_alignment_index(std::shared_ptr<const alignment::AlignmentIndex> alignment) const&;
   // The revision's alignment; empty until it is known.
-  const std::shared_ptr<const AlignmentIndex>& alignment() const { return alignment_; }
+  const std::shared_ptr<const alignment::AlignmentIndex>& alignment() const { return alignment_; }
 
   const std::vector<Token>& tokens() const { return tokens_; }
   Revision revision() const { return revision_; }
@@ -62,9 +64,9 @@ class TokenIndex {
  private:
   std::vector<Token> tokens_;
   std::unordered_map<ViewRef, std::size_t> positions_;
-  std::shared_ptr<const AlignmentIndex> alignment_;
+  std::shared_ptr<const alignment::AlignmentIndex> alignment_;
   Revision revision_;
   Frames longest_;
 };
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::view

@@ -14,7 +14,7 @@
 #include "dravenil-core/transcript/view/changes.h"
 #include "dravenil-core/transcript/view/token_index.h"
 
-namespace dravenil::core {
+namespace dravenil::core::transcript::view {
 
 // What one revision changed: for every reference it touched, the token as it
 // was before (empty when the reference is new). A wholesale change carries no
@@ -52,4 +52,4 @@ class TranscriptIndex {
   std::deque<std::shared_ptr<const Delta>> deltas_;  // oldest first
 };
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::view

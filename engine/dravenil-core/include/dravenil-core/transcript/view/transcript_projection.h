@@ -24,8 +24,10 @@
 #include "dravenil-core/units.h"
 
 namespace dravenil::core {
-
 struct EditRow;
+}  // namespace dravenil::core
+
+namespace dravenil::core::transcript::view {
 
 // One stored word of a track's current transcript.
 struct StoredWord {
@@ -81,10 +83,10 @@ std::vector<Draft> engine_drafts(const TrackTranscript& track);
 // One flag per draft, true for a filler. Two neighbours form a two-word
 // filler only when no boundary (pause or sound start) lies between them.
 std::vector<bool> engine_kinds(std::span<const Draft> drafts, std::span<const Frames> boundaries,
-                               const Lexicon& lexicon);
+                               const lexicon::Lexicon& lexicon);
 
 // An inserted word is a filler only when it stands in for a sound.
-bool inserted_kind(const Draft& draft, const Lexicon& lexicon);
+bool inserted_kind(const Draft& draft, const lexicon::Lexicon& lexicon);
 
 Token wordless_token(const ViewRef& ref, const std::map<ViewRef, CutId>& cuts, TokenKind kind, Frames start,
                      Frames end);
@@ -94,4 +96,4 @@ Token wordless_token(const ViewRef& ref, const std::map<ViewRef, CutId>& cuts, T
 // the speaker changes.
 void mark_paragraphs(std::vector<Token>& tokens, std::uint32_t rate);
 
-}  // namespace dravenil::core
+}  // namespace dravenil::core::transcript::view
