@@ -12,6 +12,7 @@
 #include "db/rows.h"
 #include "db/statement.h"
 #include "dravenil-core/json.h"
+#include "dravenil-core/try.h"
 #include "schema_steps.h"
 #include "stored_values.h"
 
@@ -139,11 +140,9 @@ core::Result<AlignmentRow> read_word(const Statement& row) {
 
   auto token = core::json::from_text<core::TokenRef>(c.token_key);
   if (!token) return std::unexpected(invalid_value());
-  auto prev = neighbour(c.prev_key, c.prev_count);
-  if (!prev) return std::unexpected(std::move(prev.error()));
-  auto next = neighbour(c.next_key, c.next_count);
-  if (!next) return std::unexpected(std::move(next.error()));
-  return AlignmentRow{*token, c.word_count, *prev, *next, placed, kept};
+  auto prev = DRAVENIL_TRY(neighbour(c.prev_key, c.prev_count));
+  auto next = DRAVENIL_TRY(neighbour(c.next_key, c.next_count));
+  return AlignmentRow{*token, c.word_count, std::move(prev), std::move(next), placed, kept};
 }
 
 // Read in the order the checks run on them (columns of the pass query:
@@ -159,14 +158,11 @@ core::Result<StoredPass> read_pass(Connection& conn, const Statement& row, bool 
   if (cells.failed()) return std::unexpected(unreadable());
 
   StoredPass pass;
-  auto track = columns::uuid(track_text, "alignment_passes.track_id");
-  if (!track) return std::unexpected(std::move(track.error()));
-  pass.track_id = core::TrackId(*track);
+  pass.track_id = core::TrackId(DRAVENIL_TRY(columns::uuid(track_text, "alignment_passes.track_id")));
   auto transcript_text = row.read_text(1);
   if (!transcript_text) return std::unexpected(unreadable());
-  auto transcript = columns::uuid(*transcript_text, "alignment_passes.transcript_id");
-  if (!transcript) return std::unexpected(std::move(transcript.error()));
-  pass.transcript_id = core::TranscriptId(*transcript);
+  pass.transcript_id =
+      core::TranscriptId(DRAVENIL_TRY(columns::uuid(*transcript_text, "alignment_passes.transcript_id")));
   auto hash_text = row.read_text(2);
   if (!hash_text) return std::unexpected(unreadable());
   auto hash = core::ContentHash::from_hex(*hash_text);
@@ -196,9 +192,7 @@ core::Result<StoredPass> read_pass(Connection& conn, const Statement& row, bool 
   pass.retried = *retried;
   pass.created_seq = static_cast<std::uint64_t>(*created_seq);
 
-  auto words = load_words(conn, id, kept_columns);
-  if (!words) return std::unexpected(std::move(words.error()));
-  pass.words = std::move(*words);
+  pass.words = DRAVENIL_TRY(load_words(conn, id, kept_columns));
   return pass;
 }
 
@@ -244,36 +238,28 @@ core::Result<std::vector<StoredPass>> load_alignment(Connection& conn) {
                                   "SELECT track_id,transcript_id,content_hash,profile,compute_units,kind,outcome,"
                                   "created_seq,retried,id FROM alignment_passes ORDER BY created_seq");
   if (!query) return std::unexpected(read_error(query.error()));
-  auto version = migrate::user_version(conn);
-  if (!version) return std::unexpected(std::move(version.error()));
-  const bool kept_columns = *version >= kept_columns_version;
+  const bool kept_columns = DRAVENIL_TRY(migrate::user_version(conn)) >= kept_columns_version;
   return read_rows(
       *query, [&](const Statement& row) { return read_pass(conn, row, kept_columns); }, read_error);
 }
 
 std::expected<std::int64_t, SqlError> next_alignment_seq(Connection& conn) {
-  auto query = Statement::prepare(conn, "SELECT seq FROM sqlite_sequence WHERE name='alignment_passes'");
-  if (!query) return std::unexpected(std::move(query.error()));
-  auto row = query->step();
-  if (!row) return std::unexpected(std::move(row.error()));
-  if (!*row) return 1;
-  auto last = query->read_int64(0);
-  if (!last) return std::unexpected(std::move(last.error()));
-  if (*last < 0 || *last == std::numeric_limits<std::int64_t>::max()) {
+  auto query = DRAVENIL_TRY(Statement::prepare(conn, "SELECT seq FROM sqlite_sequence WHERE name='alignment_passes'"));
+  if (!DRAVENIL_TRY(query.step())) return 1;
+  const auto last = DRAVENIL_TRY(query.read_int64(0));
+  if (last < 0 || last == std::numeric_limits<std::int64_t>::max()) {
     return std::unexpected(SqlError::conversion(1, "the alignment pass counter is out of range"));
   }
-  return *last + 1;
+  return last + 1;
 }
 
 std::expected<void, SqlError> insert_alignment(Connection& conn, const StoredPass& pass) {
-  auto seq = stored_seq(pass.created_seq);
-  if (!seq) return std::unexpected(std::move(seq.error()));
-  auto insert = Statement::prepare(conn,
-                                   "INSERT INTO alignment_passes (id,track_id,transcript_id,content_hash,profile,"
-                                   "compute_units,kind,outcome,created_seq,retried) "
-                                   "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?1,?9)");
-  if (!insert) return std::unexpected(std::move(insert.error()));
-  insert->bind(1, *seq)
+  const auto seq = DRAVENIL_TRY(stored_seq(pass.created_seq));
+  auto insert = DRAVENIL_TRY(Statement::prepare(conn,
+                                                "INSERT INTO alignment_passes (id,track_id,transcript_id,content_hash,"
+                                                "profile,compute_units,kind,outcome,created_seq,retried) "
+                                                "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?1,?9)"));
+  insert.bind(1, seq)
       .bind(2, pass.track_id.to_string())
       .bind(3, pass.transcript_id.to_string())
       .bind(4, pass.content_hash.to_string())
@@ -282,47 +268,46 @@ std::expected<void, SqlError> insert_alignment(Connection& conn, const StoredPas
       .bind(8, pass.outcome ? core::to_name(*pass.outcome) : stored_outcome)
       .bind(9, pass.retried);
   if (pass.compute_units) {
-    insert->bind(6, core::to_name(*pass.compute_units));
+    insert.bind(6, core::to_name(*pass.compute_units));
   } else {
-    insert->bind_null(6);
+    insert.bind_null(6);
   }
-  if (auto done = insert->run(); !done) return done;
+  DRAVENIL_TRY(insert.run());
 
-  auto word_insert = Statement::prepare(conn,
-                                        "INSERT INTO aligned_words (pass_id,token_key,word_count,prev_key,prev_count,"
-                                        "next_key,next_count,start,end,placed,kept_start,kept_end) "
-                                        "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)");
-  if (!word_insert) return std::unexpected(std::move(word_insert.error()));
+  auto word_insert =
+      DRAVENIL_TRY(Statement::prepare(conn,
+                                      "INSERT INTO aligned_words (pass_id,token_key,word_count,prev_key,prev_count,"
+                                      "next_key,next_count,start,end,placed,kept_start,kept_end) "
+                                      "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)"));
   for (const AlignmentRow& word : pass.words) {
-    word_insert->reset();
-    word_insert->bind(1, *seq).bind(2, core::json::to_text(word.token_key)).bind(3, word.word_count);
+    word_insert.reset();
+    word_insert.bind(1, seq).bind(2, core::json::to_text(word.token_key)).bind(3, word.word_count);
     const std::pair<int, const std::optional<core::transcript::alignment::BasisWord>*> neighbours[] = {{4, &word.prev},
                                                                                                        {6, &word.next}};
     for (const auto& [index, basis] : neighbours) {
       if (*basis) {
-        word_insert->bind(index, core::json::to_text((*basis)->key)).bind(index + 1, (*basis)->count);
+        word_insert.bind(index, core::json::to_text((*basis)->key)).bind(index + 1, (*basis)->count);
       } else {
-        word_insert->bind_null(index).bind_null(index + 1);
+        word_insert.bind_null(index).bind_null(index + 1);
       }
     }
-    bind_optional_frames(*word_insert, 8, word.placed ? std::optional(word.placed->start) : std::nullopt);
-    bind_optional_frames(*word_insert, 9, word.placed ? std::optional(word.placed->end) : std::nullopt);
-    word_insert->bind(10, word.placed.has_value());
-    bind_optional_frames(*word_insert, 11, word.kept ? std::optional(word.kept->start) : std::nullopt);
-    bind_optional_frames(*word_insert, 12, word.kept ? std::optional(word.kept->end) : std::nullopt);
-    if (auto done = word_insert->run(); !done) return done;
+    bind_optional_frames(word_insert, 8, word.placed ? std::optional(word.placed->start) : std::nullopt);
+    bind_optional_frames(word_insert, 9, word.placed ? std::optional(word.placed->end) : std::nullopt);
+    word_insert.bind(10, word.placed.has_value());
+    bind_optional_frames(word_insert, 11, word.kept ? std::optional(word.kept->start) : std::nullopt);
+    bind_optional_frames(word_insert, 12, word.kept ? std::optional(word.kept->end) : std::nullopt);
+    DRAVENIL_TRY(word_insert.run());
   }
   return {};
 }
 
 std::expected<void, SqlError> prune_alignment(Connection& conn, const core::TranscriptId& transcript,
                                               std::uint64_t keep) {
-  auto seq = stored_seq(keep);
-  if (!seq) return std::unexpected(std::move(seq.error()));
-  auto prune = Statement::prepare(conn, "DELETE FROM alignment_passes WHERE transcript_id=?1 AND created_seq<>?2");
-  if (!prune) return std::unexpected(std::move(prune.error()));
-  prune->bind(1, transcript.to_string()).bind(2, *seq);
-  return prune->run();
+  const auto seq = DRAVENIL_TRY(stored_seq(keep));
+  auto prune =
+      DRAVENIL_TRY(Statement::prepare(conn, "DELETE FROM alignment_passes WHERE transcript_id=?1 AND created_seq<>?2"));
+  prune.bind(1, transcript.to_string()).bind(2, seq);
+  return prune.run();
 }
 
 }  // namespace dravenil::session::db::alignment

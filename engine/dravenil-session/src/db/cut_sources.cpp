@@ -12,6 +12,7 @@
 #include "db/statement.h"
 #include "db/utf8.h"
 #include "dravenil-core/json.h"
+#include "dravenil-core/try.h"
 #include "stored_json.h"
 
 namespace dravenil::session::db::cut_sources {
@@ -55,33 +56,27 @@ core::Result<T> json_column(const Statement& row, int column, std::string_view n
 core::Result<CutSource> read_row(const Statement& row) {
   auto cut_text = row.read_text(0);
   if (!cut_text) return std::unexpected(unreadable(cut_text.error()));
-  auto cut = columns::uuid(*cut_text, "cut_sources.cut_id");
-  if (!cut) return std::unexpected(std::move(cut.error()));
+  const auto cut = DRAVENIL_TRY(columns::uuid(*cut_text, "cut_sources.cut_id"));
   auto run_text = row.read_text(1);
   if (!run_text) return std::unexpected(unreadable(run_text.error()));
-  auto run = columns::uuid(*run_text, "cut_sources.run_id");
-  if (!run) return std::unexpected(std::move(run.error()));
+  const auto run = DRAVENIL_TRY(columns::uuid(*run_text, "cut_sources.run_id"));
 
-  const std::string cut_id = cut->to_string();
-  auto kind = json_column<core::CutSourceKind>(row, 2, "kind", cut_id, [](std::string_view text) {
+  const std::string cut_id = cut.to_string();
+  const auto kind = DRAVENIL_TRY(json_column<core::CutSourceKind>(row, 2, "kind", cut_id, [](std::string_view text) {
     return core::json::from_bare_text<core::CutSourceKind>(text);
-  });
-  if (!kind) return std::unexpected(std::move(kind.error()));
-  auto refs = json_column<std::vector<core::ViewRef>>(row, 3, "refs", cut_id);
-  if (!refs) return std::unexpected(std::move(refs.error()));
-  auto ranges = json_column<std::vector<Range>>(row, 4, "ranges", cut_id);
-  if (!ranges) return std::unexpected(std::move(ranges.error()));
-  auto texts = json_column<std::vector<std::string>>(row, 5, "texts", cut_id);
-  if (!texts) return std::unexpected(std::move(texts.error()));
+  }));
+  auto refs = DRAVENIL_TRY(json_column<std::vector<core::ViewRef>>(row, 3, "refs", cut_id));
+  const auto ranges = DRAVENIL_TRY(json_column<std::vector<Range>>(row, 4, "ranges", cut_id));
+  auto texts = DRAVENIL_TRY(json_column<std::vector<std::string>>(row, 5, "texts", cut_id));
 
   CutSource source;
-  source.refs = std::move(*refs);
-  source.ranges.reserve(ranges->size());
-  for (const auto& [from, to] : *ranges) source.ranges.push_back(core::FrameSpan{from, to});
-  source.texts = std::move(*texts);
-  source.cut_id = core::CutId(*cut);
-  source.run_id = core::CutId(*run);
-  source.kind = *kind;
+  source.refs = std::move(refs);
+  source.ranges.reserve(ranges.size());
+  for (const auto& [from, to] : ranges) source.ranges.push_back(core::FrameSpan{from, to});
+  source.texts = std::move(texts);
+  source.cut_id = core::CutId(cut);
+  source.run_id = core::CutId(run);
+  source.kind = kind;
   return source;
 }
 
@@ -94,24 +89,23 @@ EncodedCutSource encode(const CutSource& source) {
 
 std::expected<void, SqlError> insert_cut_source(Connection& conn, const CutSource& source) {
   const EncodedCutSource encoded = encode(source);
-  auto insert = Statement::prepare(
-      conn, "INSERT INTO cut_sources (cut_id, run_id, kind, refs, ranges, texts) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-  if (!insert) return std::unexpected(std::move(insert.error()));
-  insert->bind(1, source.cut_id.to_string())
+  auto insert = DRAVENIL_TRY(Statement::prepare(
+      conn, "INSERT INTO cut_sources (cut_id, run_id, kind, refs, ranges, texts) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
+  insert.bind(1, source.cut_id.to_string())
       .bind(2, source.run_id.to_string())
       .bind(3, encoded.kind)
       .bind(4, encoded.refs)
       .bind(5, encoded.ranges)
       .bind(6, encoded.texts);
-  return insert->run();
+  return insert.run();
 }
 
 std::expected<void, SqlError> update_cut_source(Connection& conn, const CutSource& source) {
   const EncodedCutSource encoded = encode(source);
-  auto update = Statement::prepare(conn, "UPDATE cut_sources SET refs = ?1, ranges = ?2, texts = ?3 WHERE cut_id = ?4");
-  if (!update) return std::unexpected(std::move(update.error()));
-  update->bind(1, encoded.refs).bind(2, encoded.ranges).bind(3, encoded.texts).bind(4, source.cut_id.to_string());
-  return update->run();
+  auto update = DRAVENIL_TRY(
+      Statement::prepare(conn, "UPDATE cut_sources SET refs = ?1, ranges = ?2, texts = ?3 WHERE cut_id = ?4"));
+  update.bind(1, encoded.refs).bind(2, encoded.ranges).bind(3, encoded.texts).bind(4, source.cut_id.to_string());
+  return update.run();
 }
 
 core::Result<std::vector<CutSource>> load_cut_sources(Connection& conn) {

@@ -6,6 +6,7 @@
 #include "db/errors.h"
 #include "db/rows.h"
 #include "db/statement.h"
+#include "dravenil-core/try.h"
 
 namespace dravenil::session::db::edits {
 
@@ -28,26 +29,19 @@ core::Result<core::EditRow> read_row(const Statement& query) {
 
   if (*seq < 0) return std::unexpected(corrupt("edits.seq is negative"));
   const core::EditId id{static_cast<std::uint64_t>(*seq)};
-  auto decoded = core::decode_edit_payload(id, *kind, *payload);
-  if (!decoded) return std::unexpected(std::move(decoded.error()));
+  auto decoded = DRAVENIL_TRY(core::decode_edit_payload(id, *kind, *payload));
 
   std::optional<core::CutId> cut;
-  if (*cut_id) {
-    auto parsed = columns::uuid(**cut_id, "edits.cut_id");
-    if (!parsed) return std::unexpected(std::move(parsed.error()));
-    cut = core::CutId(*parsed);
-  }
+  if (*cut_id) cut = core::CutId(DRAVENIL_TRY(columns::uuid(**cut_id, "edits.cut_id")));
   std::optional<core::EditId> superseded_by;
   if (*superseded) {
     if (**superseded < 0) return std::unexpected(corrupt("edits.superseded_by_seq is negative"));
     superseded_by = core::EditId{static_cast<std::uint64_t>(**superseded)};
   }
-  auto request = columns::uuid(*request_id, "edits.request_id");
-  if (!request) return std::unexpected(std::move(request.error()));
-  auto batch = columns::uuid(*batch_id, "edits.batch_id");
-  if (!batch) return std::unexpected(std::move(batch.error()));
+  const auto request = DRAVENIL_TRY(columns::uuid(*request_id, "edits.request_id"));
+  const auto batch = DRAVENIL_TRY(columns::uuid(*batch_id, "edits.batch_id"));
 
-  return core::EditRow{id, core::RequestId(*request), core::RequestId(*batch), cut, std::move(*decoded), superseded_by};
+  return core::EditRow{id, core::RequestId(request), core::RequestId(batch), cut, std::move(decoded), superseded_by};
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "db/errors.h"
 #include "db/statement.h"
 #include "dravenil-core/json.h"
+#include "dravenil-core/try.h"
 
 namespace dravenil::session::db::export_settings {
 
@@ -38,20 +39,19 @@ std::optional<core::Destination> destination_of(std::string_view text, std::opti
 }  // namespace
 
 core::Result<core::ExportSettings> load_export_settings(Connection& conn) {
-  auto query =
+  auto query = DRAVENIL_TRY(
       session_row_query(conn,
                         "SELECT export_destination, export_custom_lufs, export_format, export_quality, export_scope "
-                        "FROM session WHERE singleton = 1");
-  if (!query) return std::unexpected(std::move(query.error()));
-  auto destination = query->read_text(0);
+                        "FROM session WHERE singleton = 1"));
+  auto destination = query.read_text(0);
   if (!destination) return std::unexpected(corrupt(destination.error().message));
-  auto lufs = query->read_optional_int64(1);
+  auto lufs = query.read_optional_int64(1);
   if (!lufs) return std::unexpected(corrupt(lufs.error().message));
-  auto format = query->read_text(2);
+  auto format = query.read_text(2);
   if (!format) return std::unexpected(corrupt(format.error().message));
-  auto quality = query->read_text(3);
+  auto quality = query.read_text(3);
   if (!quality) return std::unexpected(corrupt(quality.error().message));
-  auto scope = query->read_text(4);
+  auto scope = query.read_text(4);
   if (!scope) return std::unexpected(corrupt(scope.error().message));
 
   if (*lufs && (**lufs < std::numeric_limits<std::int8_t>::min() || **lufs > std::numeric_limits<std::int8_t>::max())) {
@@ -72,32 +72,30 @@ core::Result<core::ExportSettings> load_export_settings(Connection& conn) {
 }
 
 std::expected<void, SqlError> write_export_settings(Connection& conn, const core::ExportSettings& settings) {
-  auto update =
+  auto update = DRAVENIL_TRY(
       Statement::prepare(conn,
                          "UPDATE session SET export_destination = ?1, export_custom_lufs = ?2, export_format = ?3, "
-                         "export_quality = ?4, export_scope = ?5 WHERE singleton = 1");
-  if (!update) return std::unexpected(update.error());
-  update->bind(1, core::to_name(settings.destination.kind));
+                         "export_quality = ?4, export_scope = ?5 WHERE singleton = 1"));
+  update.bind(1, core::to_name(settings.destination.kind));
   if (settings.destination.kind == core::DestinationKind::custom) {
-    update->bind(2, settings.destination.custom_lufs);
+    update.bind(2, settings.destination.custom_lufs);
   } else {
-    update->bind_null(2);
+    update.bind_null(2);
   }
-  update->bind(3, core::to_name(settings.format))
+  update.bind(3, core::to_name(settings.format))
       .bind(4, core::to_name(settings.quality))
       .bind(5, core::to_name(settings.scope));
-  return update->run();
+  return update.run();
 }
 
 core::Result<core::CompanionSettings> load_companion_settings(Connection& conn) {
-  auto query = session_row_query(
-      conn, "SELECT include_chapters, transcript_formats, transcript_speaker_names FROM session WHERE singleton = 1");
-  if (!query) return std::unexpected(std::move(query.error()));
-  auto chapters = query->read_optional_bool(0);
+  auto query = DRAVENIL_TRY(session_row_query(
+      conn, "SELECT include_chapters, transcript_formats, transcript_speaker_names FROM session WHERE singleton = 1"));
+  auto chapters = query.read_optional_bool(0);
   if (!chapters) return std::unexpected(corrupt(chapters.error().message));
-  auto formats = query->read_text(1);
+  auto formats = query.read_text(1);
   if (!formats) return std::unexpected(corrupt(formats.error().message));
-  auto speaker_names = query->read_bool(2);
+  auto speaker_names = query.read_bool(2);
   if (!speaker_names) return std::unexpected(corrupt(speaker_names.error().message));
   auto parsed = core::CompanionSettings::parse_formats(*formats);
   if (!parsed) return std::unexpected(corrupt("session.transcript_formats is not a list of formats"));
@@ -105,37 +103,32 @@ core::Result<core::CompanionSettings> load_companion_settings(Connection& conn) 
 }
 
 std::expected<void, SqlError> write_companion_settings(Connection& conn, const core::CompanionSettings& settings) {
-  auto update = Statement::prepare(
+  auto update = DRAVENIL_TRY(Statement::prepare(
       conn,
       "UPDATE session SET include_chapters = ?1, transcript_formats = ?2, transcript_speaker_names = ?3 "
-      "WHERE singleton = 1");
-  if (!update) return std::unexpected(update.error());
+      "WHERE singleton = 1"));
   if (settings.include_chapters) {
-    update->bind(1, *settings.include_chapters);
+    update.bind(1, *settings.include_chapters);
   } else {
-    update->bind_null(1);
+    update.bind_null(1);
   }
-  update->bind(2, settings.formats_text()).bind(3, settings.speaker_names);
-  return update->run();
+  update.bind(2, settings.formats_text()).bind(3, settings.speaker_names);
+  return update.run();
 }
 
 core::Result<std::optional<core::CompanionRecords>> load_last_companions(Connection& conn) {
-  auto query = session_row_query(conn, "SELECT last_companions FROM session WHERE singleton = 1");
-  if (!query) return std::unexpected(std::move(query.error()));
-  auto text = query->read_optional_text(0);
+  auto query = DRAVENIL_TRY(session_row_query(conn, "SELECT last_companions FROM session WHERE singleton = 1"));
+  auto text = query.read_optional_text(0);
   if (!text) return std::unexpected(corrupt(text.error().message));
   if (!*text) return std::nullopt;
-  auto records = core::read_stored_companions(std::string_view(**text));
-  if (!records) return std::unexpected(std::move(records.error()));
-  return std::optional<core::CompanionRecords>(std::move(*records));
+  return std::optional<core::CompanionRecords>(DRAVENIL_TRY(core::read_stored_companions(std::string_view(**text))));
 }
 
 std::expected<void, SqlError> write_last_companions(Connection& conn, const core::CompanionRecords& records) {
-  auto update = Statement::prepare(conn, "UPDATE session SET last_companions = ?1 WHERE singleton = 1");
-  if (!update) return std::unexpected(update.error());
+  auto update = DRAVENIL_TRY(Statement::prepare(conn, "UPDATE session SET last_companions = ?1 WHERE singleton = 1"));
   // The writer replaces bytes that are not UTF-8, so encoding cannot fail.
-  update->bind(1, core::json::to_text(records));
-  return update->run();
+  update.bind(1, core::json::to_text(records));
+  return update.run();
 }
 
 }  // namespace dravenil::session::db::export_settings

@@ -8,6 +8,7 @@
 #include "db/rows.h"
 #include "db/statement.h"
 #include "dravenil-core/json.h"
+#include "dravenil-core/try.h"
 
 namespace dravenil::session::db::kept {
 
@@ -34,9 +35,7 @@ core::Result<KeptSource> read_row(const Statement& row) {
     if (!(start < end)) return std::unexpected(corrupt("cut_sources.kept range is invalid"));
     source.tokens.push_back(core::transcript::RecordedToken{std::move(ref), start, end});
   }
-  auto run = columns::uuid(*run_text, "cut_sources.run_id");
-  if (!run) return std::unexpected(std::move(run.error()));
-  source.run = core::CutId(*run);
+  source.run = core::CutId(DRAVENIL_TRY(columns::uuid(*run_text, "cut_sources.run_id")));
   return source;
 }
 
@@ -46,10 +45,9 @@ std::expected<void, SqlError> write_kept(Connection& conn, const KeptSource& sou
   std::vector<Triple> triples;
   triples.reserve(source.tokens.size());
   for (const auto& token : source.tokens) triples.emplace_back(token.ref, token.start, token.end);
-  auto update = Statement::prepare(conn, "UPDATE cut_sources SET kept=?1 WHERE run_id=?2");
-  if (!update) return std::unexpected(std::move(update.error()));
-  update->bind(1, core::json::to_text(triples)).bind(2, source.run.to_string());
-  return update->run();
+  auto update = DRAVENIL_TRY(Statement::prepare(conn, "UPDATE cut_sources SET kept=?1 WHERE run_id=?2"));
+  update.bind(1, core::json::to_text(triples)).bind(2, source.run.to_string());
+  return update.run();
 }
 
 core::Result<std::vector<KeptSource>> load_kept(Connection& conn) {

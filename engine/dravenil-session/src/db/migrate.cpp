@@ -9,6 +9,7 @@
 #include "db/connection.h"
 #include "db/errors.h"
 #include "db/statement.h"
+#include "dravenil-core/try.h"
 #include "schema_steps.h"
 
 namespace dravenil::session::db::migrate {
@@ -52,21 +53,20 @@ core::Result<std::uint32_t> user_version(Connection& conn) {
 }
 
 core::Result<std::uint32_t> check_version(Connection& conn, std::span<const Migration> steps) {
-  auto version = user_version(conn);
-  if (!version) return version;
+  const auto version = DRAVENIL_TRY(user_version(conn));
   const std::uint32_t newest = latest(steps);
-  if (*version == 0) {
+  if (version == 0) {
     return std::unexpected(corrupt("the database has no session schema (user_version 0)"));
   }
-  if (*version > newest) {
+  if (version > newest) {
     return std::unexpected(core::EngineError::MigrationFailed{
-        *version, newest,
+        version, newest,
         fmt::format("the session was written by a newer version of Dravenil Studio (schema {}); "
                     "this version reads schemas {} through {}",
-                    *version, minimum_version, newest)});
+                    version, minimum_version, newest)});
   }
-  if (*version < minimum_version) {
-    return std::unexpected(core::EngineError::ProjectTooOld{*version, minimum_version});
+  if (version < minimum_version) {
+    return std::unexpected(core::EngineError::ProjectTooOld{version, minimum_version});
   }
   return version;
 }

@@ -6,6 +6,7 @@
 #include "db/connection.h"
 #include "db/errors.h"
 #include "db/statement.h"
+#include "dravenil-core/try.h"
 
 namespace dravenil::session::db::participants {
 
@@ -33,33 +34,31 @@ core::Result<std::vector<ParticipantRow>> load_participants(Connection& conn) {
     if (!colour) return std::unexpected(unreadable(colour.error()));
     auto retired = query->read_bool(3);
     if (!retired) return std::unexpected(unreadable(retired.error()));
-    auto parsed = columns::uuid(*id, "participants.id");
-    if (!parsed) return std::unexpected(std::move(parsed.error()));
-    rows.push_back(ParticipantRow{std::move(*name), std::move(*colour), core::ParticipantId(*parsed), *retired});
+    const auto parsed = DRAVENIL_TRY(columns::uuid(*id, "participants.id"));
+    rows.push_back(ParticipantRow{std::move(*name), std::move(*colour), core::ParticipantId(parsed), *retired});
   }
   return rows;
 }
 
 std::expected<void, SqlError> upsert_participant(Connection& conn, const ParticipantRow& row) {
-  auto upsert = Statement::prepare(conn,
-                                   "INSERT INTO participants (id, name, colour, retired) VALUES (?1, ?2, ?3, ?4) "
-                                   "ON CONFLICT(id) DO UPDATE SET name = ?2, colour = ?3, retired = ?4");
-  if (!upsert) return std::unexpected(upsert.error());
-  upsert->bind(1, row.id.to_string()).bind(2, row.name).bind(3, row.colour).bind(4, row.retired);
-  return upsert->run();
+  auto upsert =
+      DRAVENIL_TRY(Statement::prepare(conn,
+                                      "INSERT INTO participants (id, name, colour, retired) VALUES (?1, ?2, ?3, ?4) "
+                                      "ON CONFLICT(id) DO UPDATE SET name = ?2, colour = ?3, retired = ?4"));
+  upsert.bind(1, row.id.to_string()).bind(2, row.name).bind(3, row.colour).bind(4, row.retired);
+  return upsert.run();
 }
 
 std::expected<void, SqlError> set_track_participant(Connection& conn, const core::TrackId& track,
                                                     const std::optional<core::ParticipantId>& participant) {
-  auto update = Statement::prepare(conn, "UPDATE tracks SET participant = ?1 WHERE id = ?2");
-  if (!update) return std::unexpected(update.error());
+  auto update = DRAVENIL_TRY(Statement::prepare(conn, "UPDATE tracks SET participant = ?1 WHERE id = ?2"));
   if (participant) {
-    update->bind(1, participant->to_string());
+    update.bind(1, participant->to_string());
   } else {
-    update->bind_null(1);
+    update.bind_null(1);
   }
-  update->bind(2, track.to_string());
-  return update->run();
+  update.bind(2, track.to_string());
+  return update.run();
 }
 
 }  // namespace dravenil::session::db::participants

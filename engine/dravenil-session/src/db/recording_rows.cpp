@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include "db/connection.h"
+#include "dravenil-core/try.h"
 
 namespace dravenil::session::db::recording_rows {
 
@@ -16,9 +17,8 @@ namespace {
 template <class Row, class Read>
 std::expected<Row, SqlError> one(Connection& conn, std::string_view sql, std::span<const std::string> texts,
                                  Read&& read) {
-  auto stmt = first_row(conn, sql, texts);
-  if (!stmt) return std::unexpected(std::move(stmt.error()));
-  return read(*stmt);
+  auto stmt = DRAVENIL_TRY(first_row(conn, sql, texts));
+  return read(stmt);
 }
 
 std::array<std::string, 1> ids(const auto& id) { return {id.to_string()}; }
@@ -31,17 +31,14 @@ bool is_no_rows(const SqlError& error) { return error.code == SQLITE_NOTFOUND; }
 
 std::expected<Statement, SqlError> first_row(Connection& conn, std::string_view sql,
                                              std::span<const std::string> texts) {
-  auto stmt = Statement::prepare(conn, sql);
-  if (!stmt) return std::unexpected(std::move(stmt.error()));
-  if (stmt->parameter_count() != static_cast<int>(texts.size())) {
+  auto stmt = DRAVENIL_TRY(Statement::prepare(conn, sql));
+  if (stmt.parameter_count() != static_cast<int>(texts.size())) {
     return std::unexpected(SqlError{SQLITE_RANGE, fmt::format("the statement takes {} parameters, {} given",
-                                                              stmt->parameter_count(), texts.size())});
+                                                              stmt.parameter_count(), texts.size())});
   }
-  for (std::size_t i = 0; i < texts.size(); ++i) stmt->bind(static_cast<int>(i + 1), texts[i]);
-  auto row = stmt->step();
-  if (!row) return std::unexpected(std::move(row.error()));
-  if (!*row) return std::unexpected(no_rows());
-  return std::move(*stmt);
+  for (std::size_t i = 0; i < texts.size(); ++i) stmt.bind(static_cast<int>(i + 1), texts[i]);
+  if (!DRAVENIL_TRY(stmt.step())) return std::unexpected(no_rows());
+  return stmt;
 }
 
 std::expected<std::string, SqlError> state(Connection& conn, const core::RecordingId& recording) {
@@ -62,26 +59,20 @@ std::expected<bool, SqlError> any(Connection& conn) {
 std::expected<StateAndRate, SqlError> state_and_rate(Connection& conn, const core::RecordingId& recording) {
   return one<StateAndRate>(conn, "SELECT state,session_rate FROM recordings WHERE id=?1", ids(recording),
                            [](const Statement& s) -> std::expected<StateAndRate, SqlError> {
-                             auto state = s.read_text(0);
-                             if (!state) return std::unexpected(std::move(state.error()));
-                             auto rate = s.read_int64(1);
-                             if (!rate) return std::unexpected(std::move(rate.error()));
-                             return StateAndRate{std::move(*state), *rate};
+                             auto state = DRAVENIL_TRY(s.read_text(0));
+                             const auto rate = DRAVENIL_TRY(s.read_int64(1));
+                             return StateAndRate{std::move(state), rate};
                            });
 }
 
 std::expected<Census, SqlError> census(Connection& conn) {
   return one<Census>(conn, "SELECT count(*),min(id),min(state),min(session_rate) FROM recordings", {},
                      [](const Statement& s) -> std::expected<Census, SqlError> {
-                       auto count = s.read_int64(0);
-                       if (!count) return std::unexpected(std::move(count.error()));
-                       auto id = s.read_optional_text(1);
-                       if (!id) return std::unexpected(std::move(id.error()));
-                       auto state = s.read_optional_text(2);
-                       if (!state) return std::unexpected(std::move(state.error()));
-                       auto rate = s.read_optional_int64(3);
-                       if (!rate) return std::unexpected(std::move(rate.error()));
-                       return Census{*count, std::move(*id), std::move(*state), *rate};
+                       const auto count = DRAVENIL_TRY(s.read_int64(0));
+                       auto id = DRAVENIL_TRY(s.read_optional_text(1));
+                       auto state = DRAVENIL_TRY(s.read_optional_text(2));
+                       const auto rate = DRAVENIL_TRY(s.read_optional_int64(3));
+                       return Census{count, std::move(id), std::move(state), rate};
                      });
 }
 
@@ -91,13 +82,9 @@ std::expected<Counters, SqlError> counters(Connection& conn, const core::Recordi
       ids(recording), [](const Statement& s) -> std::expected<Counters, SqlError> {
         Counters c;
         for (auto [column, into] : {std::pair{0, &c.captured}, {1, &c.written}, {2, &c.checkpoint}}) {
-          auto value = s.read_int64(column);
-          if (!value) return std::unexpected(std::move(value.error()));
-          *into = *value;
+          *into = DRAVENIL_TRY(s.read_int64(column));
         }
-        auto usable = s.read_optional_int64(3);
-        if (!usable) return std::unexpected(std::move(usable.error()));
-        c.usable = *usable;
+        c.usable = DRAVENIL_TRY(s.read_optional_int64(3));
         return c;
       });
 }
@@ -110,18 +97,11 @@ std::expected<std::int64_t, SqlError> track_count(Connection& conn, const core::
 namespace {
 
 std::expected<NativeRow, SqlError> read_native(const Statement& s, bool with_fault) {
-  auto generation = s.read_int64(0);
-  if (!generation) return std::unexpected(std::move(generation.error()));
-  auto planned = s.read_text(1);
-  if (!planned) return std::unexpected(std::move(planned.error()));
-  auto active = s.read_optional_text(2);
-  if (!active) return std::unexpected(std::move(active.error()));
-  NativeRow row{*generation, std::move(*planned), std::move(*active), std::nullopt};
-  if (with_fault) {
-    auto fault = s.read_optional_text(3);
-    if (!fault) return std::unexpected(std::move(fault.error()));
-    row.first_fault = std::move(*fault);
-  }
+  const auto generation = DRAVENIL_TRY(s.read_int64(0));
+  auto planned = DRAVENIL_TRY(s.read_text(1));
+  auto active = DRAVENIL_TRY(s.read_optional_text(2));
+  NativeRow row{generation, std::move(planned), std::move(active), std::nullopt};
+  if (with_fault) row.first_fault = DRAVENIL_TRY(s.read_optional_text(3));
   return row;
 }
 
@@ -145,11 +125,9 @@ std::expected<RecordedSource, SqlError> recorded_source(Connection& conn, const 
       "SELECT source_rate,usable_frames FROM tracks WHERE content_hash=?1 AND recording_id IS NOT NULL "
       "ORDER BY track_order LIMIT 1",
       texts, [](const Statement& s) -> std::expected<RecordedSource, SqlError> {
-        auto rate = s.read_int64(0);
-        if (!rate) return std::unexpected(std::move(rate.error()));
-        auto usable = s.read_int64(1);
-        if (!usable) return std::unexpected(std::move(usable.error()));
-        return RecordedSource{*rate, *usable};
+        const auto rate = DRAVENIL_TRY(s.read_int64(0));
+        const auto usable = DRAVENIL_TRY(s.read_int64(1));
+        return RecordedSource{rate, usable};
       });
 }
 

@@ -8,6 +8,7 @@
 #include "db/statement.h"
 #include "db/tracks.h"
 #include "db/utf8.h"
+#include "dravenil-core/try.h"
 
 namespace dravenil::session::db::requests {
 
@@ -34,9 +35,8 @@ core::Result<std::optional<RequestRow>> find_request(Connection& conn, const cor
 }
 
 core::Result<RequestUse> request_use(Connection& conn, const core::RequestId& id) {
-  auto stored = find_request(conn, id);
-  if (!stored) return std::unexpected(std::move(stored.error()));
-  if (*stored) return Stored{std::move(**stored)};
+  auto stored = DRAVENIL_TRY(find_request(conn, id));
+  if (stored) return Stored{std::move(*stored)};
 
   auto edits = Statement::prepare(conn, "SELECT 1 FROM edits WHERE request_id = ?1");
   if (!edits) return std::unexpected(corrupt(edits.error().message));
@@ -45,18 +45,16 @@ core::Result<RequestUse> request_use(Connection& conn, const core::RequestId& id
   if (!row) return std::unexpected(corrupt(row.error().message));
   if (*row) return UsedByEdit{};
 
-  auto track = tracks::track_of_request(conn, id);
-  if (!track) return std::unexpected(std::move(track.error()));
-  if (*track) return UsedByImport{};
+  if (DRAVENIL_TRY(tracks::track_of_request(conn, id)).has_value()) return UsedByImport{};
   return NotUsed{};
 }
 
 std::expected<void, SqlError> insert_request_json(Transaction& tx, const core::RequestId& id, std::string_view kind,
                                                   std::string_view json) {
-  auto insert = Statement::prepare(tx.conn(), "INSERT INTO requests (request_id, kind, result) VALUES (?1, ?2, ?3)");
-  if (!insert) return std::unexpected(insert.error());
-  insert->bind(1, id.to_string()).bind(2, kind).bind(3, json);
-  return insert->run();
+  auto insert = DRAVENIL_TRY(
+      Statement::prepare(tx.conn(), "INSERT INTO requests (request_id, kind, result) VALUES (?1, ?2, ?3)"));
+  insert.bind(1, id.to_string()).bind(2, kind).bind(3, json);
+  return insert.run();
 }
 
 }  // namespace dravenil::session::db::requests

@@ -11,6 +11,7 @@
 
 #include "db/statement.h"
 #include "dravenil-core/engine_error.h"
+#include "dravenil-core/try.h"
 
 namespace dravenil::session::db {
 
@@ -22,8 +23,7 @@ core::Result<void> each_row(Statement& query, Visit&& visit, StepFailed&& step_f
     auto row = query.step();
     if (!row) return std::unexpected(step_failed(row.error()));
     if (!*row) return {};
-    core::Result<void> done = visit(std::as_const(query));
-    if (!done) return done;
+    DRAVENIL_TRY(visit(std::as_const(query)));
   }
 }
 
@@ -34,16 +34,13 @@ auto read_rows(Statement& query, Read&& read, StepFailed&& step_failed)
     -> core::Result<std::vector<typename std::invoke_result_t<Read&, const Statement&>::value_type>> {
   using Row = typename std::invoke_result_t<Read&, const Statement&>::value_type;
   std::vector<Row> rows;
-  auto done = each_row(
+  DRAVENIL_TRY(each_row(
       query,
       [&](const Statement& row) -> core::Result<void> {
-        auto value = read(row);
-        if (!value) return std::unexpected(std::move(value.error()));
-        rows.push_back(std::move(*value));
+        rows.push_back(DRAVENIL_TRY(read(row)));
         return {};
       },
-      step_failed);
-  if (!done) return std::unexpected(std::move(done.error()));
+      step_failed));
   return rows;
 }
 

@@ -5,6 +5,7 @@
 #include "db/connection.h"
 #include "db/errors.h"
 #include "db/statement.h"
+#include "dravenil-core/try.h"
 #include "schema_shape.h"
 
 namespace dravenil::session::db::schema {
@@ -20,7 +21,7 @@ core::Result<void> check_integrity(Connection& conn) {
 }
 
 core::Result<void> check_tables_with(Connection& conn, std::span<const migrate::Migration> steps) {
-  if (auto shape = schema_shape::check(conn, steps); !shape) return shape;
+  DRAVENIL_TRY(schema_shape::check(conn, steps));
   auto query = Statement::prepare(conn, "SELECT count(*) FROM session");
   if (!query) return std::unexpected(corrupt(query.error().message));
   auto row = query->step();

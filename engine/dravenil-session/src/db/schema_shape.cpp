@@ -11,6 +11,7 @@
 #include "db/connection.h"
 #include "db/errors.h"
 #include "db/statement.h"
+#include "dravenil-core/try.h"
 #include "schema_steps.h"
 
 namespace dravenil::session::db::schema_shape {
@@ -90,28 +91,23 @@ bool is_rebuildable(std::string_view table) {
 }
 
 std::expected<std::vector<SchemaObject>, SqlError> objects(Connection& conn) {
-  auto query = Statement::prepare(conn, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY type, name");
-  if (!query) return std::unexpected(query.error());
+  auto query =
+      DRAVENIL_TRY(Statement::prepare(conn, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY type, name"));
   std::vector<SchemaObject> result;
   for (;;) {
-    auto row = query->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return result;
-    result.push_back(SchemaObject{query->text(0).value_or(""), query->text(1).value_or(""), query->text(2).value_or(""),
-                                  query->text(3)});
+    if (!DRAVENIL_TRY(query.step())) return result;
+    result.push_back(SchemaObject{query.text(0).value_or(""), query.text(1).value_or(""), query.text(2).value_or(""),
+                                  query.text(3)});
   }
 }
 
 std::expected<std::vector<Column>, SqlError> columns(Connection& conn, std::string_view table) {
-  auto query = Statement::prepare(conn, "SELECT name, type FROM pragma_table_xinfo(?1) ORDER BY name");
-  if (!query) return std::unexpected(query.error());
-  query->bind(1, table);
+  auto query = DRAVENIL_TRY(Statement::prepare(conn, "SELECT name, type FROM pragma_table_xinfo(?1) ORDER BY name"));
+  query.bind(1, table);
   std::vector<Column> result;
   for (;;) {
-    auto row = query->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return result;
-    result.push_back(Column{query->text(0).value_or(""), query->text(1).value_or("")});
+    if (!DRAVENIL_TRY(query.step())) return result;
+    result.push_back(Column{query.text(0).value_or(""), query.text(1).value_or("")});
   }
 }
 
@@ -171,19 +167,16 @@ std::expected<void, Detail> check_references(Connection& conn, std::string_view 
 
 std::expected<bool, SqlError> check_internal_columns(Connection& conn, std::string_view table,
                                                      std::span<const std::string_view> names) {
-  auto query = Statement::prepare(
-      conn, R"(SELECT name, type, "notnull", dflt_value, pk, hidden FROM pragma_table_xinfo(?1) ORDER BY cid)");
-  if (!query) return std::unexpected(query.error());
-  query->bind(1, table);
+  auto query = DRAVENIL_TRY(Statement::prepare(
+      conn, R"(SELECT name, type, "notnull", dflt_value, pk, hidden FROM pragma_table_xinfo(?1) ORDER BY cid)"));
+  query.bind(1, table);
   std::size_t count = 0;
   bool matches = true;
   for (;;) {
-    auto row = query->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    const bool plain = query->text(1).value_or("").empty() && query->int64(2).value_or(1) == 0 && query->is_null(3) &&
-                       query->int64(4).value_or(1) == 0 && query->int64(5).value_or(1) == 0;
-    const bool named = count < names.size() && ascii::equal_ignoring_case(query->text(0).value_or(""), names[count]);
+    if (!DRAVENIL_TRY(query.step())) break;
+    const bool plain = query.text(1).value_or("").empty() && query.int64(2).value_or(1) == 0 && query.is_null(3) &&
+                       query.int64(4).value_or(1) == 0 && query.int64(5).value_or(1) == 0;
+    const bool named = count < names.size() && ascii::equal_ignoring_case(query.text(0).value_or(""), names[count]);
     matches = matches && plain && named;
     ++count;
   }
@@ -199,12 +192,11 @@ core::Result<void> check(Connection& target, std::span<const migrate::Migration>
     return std::unexpected(sql_corrupt(begun.error()));
   }
 
-  auto version = migrate::user_version(target);
-  if (!version) return std::unexpected(std::move(version.error()));
+  const auto version = DRAVENIL_TRY(migrate::user_version(target));
 
   std::vector<migrate::Migration> upto;
   for (const auto& step : steps) {
-    if (step.version <= *version) upto.push_back(step);
+    if (step.version <= version) upto.push_back(step);
   }
   if (auto built = migrate::apply(memory, upto, 0); !built) {
     return std::unexpected(sql_corrupt(built.error().error));

@@ -1,5 +1,6 @@
 #include "db/connection.h"
 #include "db/statement.h"
+#include "dravenil-core/try.h"
 #include "schema_sql.h"
 #include "schema_steps.h"
 
@@ -7,7 +8,7 @@ namespace dravenil::session::db::schema_v11 {
 
 // Dismissed sounds join the history and the cut sources; the wordless set appears.
 StepResult migrate_v11(Connection& conn) {
-  if (auto r = conn.exec(R"sql(
+  DRAVENIL_TRY(conn.exec(R"sql(
 CREATE TABLE edits_v11 (
   seq INTEGER PRIMARY KEY,
   request_id TEXT NOT NULL UNIQUE,
@@ -22,11 +23,9 @@ INSERT INTO edits_v11 (seq, request_id, batch_id, cut_id, kind, payload, superse
   SELECT seq, request_id, batch_id, cut_id, kind, payload, superseded_by_seq FROM edits ORDER BY seq;
 DROP TABLE edits;
 ALTER TABLE edits_v11 RENAME TO edits;
-)sql");
-      !r)
-    return r;
-  if (auto r = conn.exec(schema_sql::edits_batch_index); !r) return r;
-  if (auto r = conn.exec(R"sql(
+)sql"));
+  DRAVENIL_TRY(conn.exec(schema_sql::edits_batch_index));
+  DRAVENIL_TRY(conn.exec(R"sql(
 CREATE TABLE cut_sources_v11 (
   cut_id TEXT NOT NULL PRIMARY KEY,
   run_id TEXT NOT NULL,
@@ -40,20 +39,15 @@ INSERT INTO cut_sources_v11 (cut_id, run_id, kind, refs, ranges, texts, kept)
   SELECT cut_id, run_id, kind, refs, ranges, texts, kept FROM cut_sources ORDER BY rowid;
 DROP TABLE cut_sources;
 ALTER TABLE cut_sources_v11 RENAME TO cut_sources;
-)sql");
-      !r)
-    return r;
-  if (auto r = conn.exec(schema_sql::cut_sources_run_index); !r) return r;
+)sql"));
+  DRAVENIL_TRY(conn.exec(schema_sql::cut_sources_run_index));
   return conn.exec(schema_sql::wordless_set);
 }
 
 std::expected<bool, SqlError> missing(Connection& conn) {
-  auto query = Statement::prepare(
-      conn, "SELECT NOT EXISTS (SELECT 1 FROM sqlite_schema WHERE name = 'wordless_set' AND type = 'table')");
-  if (!query) return std::unexpected(query.error());
-  auto row = query->step();
-  if (!row) return std::unexpected(row.error());
-  return *row && query->int64(0).value_or(0) != 0;
+  auto query = DRAVENIL_TRY(Statement::prepare(
+      conn, "SELECT NOT EXISTS (SELECT 1 FROM sqlite_schema WHERE name = 'wordless_set' AND type = 'table')"));
+  return DRAVENIL_TRY(query.step()) && query.int64(0).value_or(0) != 0;
 }
 
 }  // namespace dravenil::session::db::schema_v11

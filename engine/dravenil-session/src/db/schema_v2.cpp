@@ -8,6 +8,7 @@
 #include "db/settings.h"
 #include "db/statement.h"
 #include "dravenil-core/ids.h"
+#include "dravenil-core/try.h"
 #include "dravenil-core/uuid.h"
 #include "schema_sql.h"
 #include "schema_steps.h"
@@ -23,23 +24,19 @@ SqlError not_a_uuid(std::int64_t seq) {
 // Every old edit becomes the first and only row of a batch that carries the old
 // request id; the row itself gets a request id derived from it.
 StepResult convert_history(Connection& conn) {
-  auto read = Statement::prepare(
-      conn, "SELECT seq, request_id, cut_id, kind, payload, superseded_by_seq FROM edits ORDER BY seq");
-  if (!read) return std::unexpected(read.error());
-  auto write =
+  auto read = DRAVENIL_TRY(Statement::prepare(
+      conn, "SELECT seq, request_id, cut_id, kind, payload, superseded_by_seq FROM edits ORDER BY seq"));
+  auto write = DRAVENIL_TRY(
       Statement::prepare(conn,
                          "INSERT INTO edits_v2 (seq, request_id, batch_id, cut_id, kind, payload, superseded_by_seq) "
-                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-  if (!write) return std::unexpected(write.error());
+                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
 
   for (;;) {
-    auto row = read->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return {};
+    if (!DRAVENIL_TRY(read.step())) return {};
     // The old table is STRICT with these columns NOT NULL, so only `superseded_by_seq`
     // can be absent; a value of another class would have been refused on insert.
-    const std::int64_t seq = read->int64(0).value_or(0);
-    const auto request_text = read->text(1);
+    const std::int64_t seq = read.int64(0).value_or(0);
+    const auto request_text = read.text(1);
     const auto old_request = request_text
                                  ? core::Uuid::parse(*request_text)
                                  : std::expected<core::Uuid, std::string>(std::unexpected(std::string("not text")));
@@ -47,22 +44,22 @@ StepResult convert_history(Connection& conn) {
 
     const std::string batch_id = old_request->to_string();
     const std::string request_id = core::edit_row_request_id(*old_request, 0).to_string();
-    write->reset();
-    write->bind(1, seq)
+    write.reset();
+    write.bind(1, seq)
         .bind(2, request_id)
         .bind(3, batch_id)
-        .bind(4, read->text(2))
-        .bind(5, read->text(3))
-        .bind(6, read->text(4))
-        .bind(7, read->int64(5));
-    if (auto done = write->run(); !done) return done;
+        .bind(4, read.text(2))
+        .bind(5, read.text(3))
+        .bind(6, read.text(4))
+        .bind(7, read.int64(5));
+    DRAVENIL_TRY(write.run());
   }
 }
 
 }  // namespace
 
 StepResult migrate_v2(Connection& conn) {
-  if (auto r = conn.exec(R"sql(
+  DRAVENIL_TRY(conn.exec(R"sql(
 CREATE TABLE edits_v2 (
   seq INTEGER PRIMARY KEY,
   request_id TEXT NOT NULL UNIQUE,
@@ -73,15 +70,13 @@ CREATE TABLE edits_v2 (
   superseded_by_seq INTEGER REFERENCES edits(seq) DEFERRABLE INITIALLY DEFERRED,
   CHECK ((cut_id IS NULL) = (kind IN ('correct', 'assign_speaker', 'insert', 'delete_insert', 'clear_overlay')))
 ) STRICT;
-)sql");
-      !r)
-    return r;
-  if (auto r = convert_history(conn); !r) return r;
-  if (auto r = conn.exec("DROP TABLE edits;"); !r) return r;
-  if (auto r = conn.exec("ALTER TABLE edits_v2 RENAME TO edits;"); !r) return r;
-  if (auto r = conn.exec(schema_sql::edits_batch_index); !r) return r;
+)sql"));
+  DRAVENIL_TRY(convert_history(conn));
+  DRAVENIL_TRY(conn.exec("DROP TABLE edits;"));
+  DRAVENIL_TRY(conn.exec("ALTER TABLE edits_v2 RENAME TO edits;"));
+  DRAVENIL_TRY(conn.exec(schema_sql::edits_batch_index));
 
-  if (auto r = conn.exec(R"sql(
+  DRAVENIL_TRY(conn.exec(R"sql(
 CREATE TABLE transcripts (
   id TEXT NOT NULL PRIMARY KEY,
   track_id TEXT NOT NULL UNIQUE REFERENCES tracks(id) ON DELETE CASCADE,
@@ -130,9 +125,7 @@ ALTER TABLE session ADD COLUMN collapse_pauses INTEGER NOT NULL DEFAULT 0 CHECK 
 ALTER TABLE session ADD COLUMN discourse_fillers INTEGER NOT NULL DEFAULT 0 CHECK (discourse_fillers IN (0, 1));
 ALTER TABLE session ADD COLUMN default_engine TEXT NOT NULL DEFAULT 'apple' CHECK (default_engine IN ('apple', 'whisper'));
 ALTER TABLE session ADD COLUMN default_locale TEXT NOT NULL DEFAULT 'en-US';
-)sql");
-      !r)
-    return r;
+)sql"));
   return settings::backfill_durations(conn);
 }
 

@@ -1,4 +1,5 @@
 #include "db/connection.h"
+#include "dravenil-core/try.h"
 #include "schema_sql.h"
 #include "schema_steps.h"
 
@@ -6,7 +7,7 @@ namespace dravenil::session::db::schema_v3 {
 
 // Adds the speaker kinds to the history and the stored speaker-detection runs.
 StepResult migrate_v3(Connection& conn) {
-  if (auto r = conn.exec(R"sql(
+  DRAVENIL_TRY(conn.exec(R"sql(
 CREATE TABLE edits_v3 (
   seq INTEGER PRIMARY KEY,
   request_id TEXT NOT NULL UNIQUE,
@@ -21,10 +22,8 @@ INSERT INTO edits_v3 (seq, request_id, batch_id, cut_id, kind, payload, supersed
   SELECT seq, request_id, batch_id, cut_id, kind, payload, superseded_by_seq FROM edits ORDER BY seq;
 DROP TABLE edits;
 ALTER TABLE edits_v3 RENAME TO edits;
-)sql");
-      !r)
-    return r;
-  if (auto r = conn.exec(schema_sql::edits_batch_index); !r) return r;
+)sql"));
+  DRAVENIL_TRY(conn.exec(schema_sql::edits_batch_index));
   return conn.exec(R"sql(
 CREATE TABLE speaker_runs (
   id TEXT NOT NULL PRIMARY KEY,

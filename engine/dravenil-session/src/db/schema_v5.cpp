@@ -10,7 +10,7 @@
 namespace dravenil::session::db::schema_v5 {
 
 StepResult migrate_v5(Connection& conn) {
-  if (auto r = conn.exec(schema_sql::alignment_batch); !r) return r;
+  DRAVENIL_TRY(conn.exec(schema_sql::alignment_batch));
   return conn.exec("ALTER TABLE cut_sources ADD COLUMN kept TEXT;");
 }
 

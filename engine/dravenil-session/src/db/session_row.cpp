@@ -6,6 +6,7 @@
 #include "db/connection.h"
 #include "db/errors.h"
 #include "db/statement.h"
+#include "dravenil-core/try.h"
 #include "stored_values.h"
 
 namespace dravenil::session::db {
@@ -26,38 +27,31 @@ core::Result<SessionRow> SessionRow::read(Connection& conn) {
   auto stored_cursor = query->read_int64(3);
   if (!stored_cursor) return std::unexpected(corrupt(stored_cursor.error().message));
 
-  auto id = columns::uuid(*id_text, "session.id");
-  if (!id) return std::unexpected(std::move(id.error()));
+  const auto id = DRAVENIL_TRY(columns::uuid(*id_text, "session.id"));
   std::optional<core::SampleRate> rate;
-  if (*stored_rate) {
-    auto checked = columns::rate(**stored_rate, "session.session_rate");
-    if (!checked) return std::unexpected(std::move(checked.error()));
-    rate = *checked;
-  }
-  auto cursor = columns::frames(*stored_cursor, "session.cursor");
-  if (!cursor) return std::unexpected(std::move(cursor.error()));
-  return SessionRow{*id, std::move(*title), rate, cursor->value};
+  if (*stored_rate) rate = DRAVENIL_TRY(columns::rate(**stored_rate, "session.session_rate"));
+  const auto cursor = DRAVENIL_TRY(columns::frames(*stored_cursor, "session.cursor"));
+  return SessionRow{id, std::move(*title), rate, cursor.value};
 }
 
 namespace session_row {
 
 std::expected<void, SqlError> insert(Connection& conn, const core::Uuid& session_id, std::string_view title) {
-  auto insert = Statement::prepare(
-      conn, "INSERT INTO session (singleton, id, title, session_rate, cursor) VALUES (1, ?1, ?2, NULL, 0)");
-  if (!insert) return std::unexpected(insert.error());
-  insert->bind(1, session_id.to_string()).bind(2, title);
-  return insert->run();
+  auto insert = DRAVENIL_TRY(Statement::prepare(
+      conn, "INSERT INTO session (singleton, id, title, session_rate, cursor) VALUES (1, ?1, ?2, NULL, 0)"));
+  insert.bind(1, session_id.to_string()).bind(2, title);
+  return insert.run();
 }
 
 std::expected<void, SqlError> set_rate_if_unset(Connection& conn, core::SampleRate rate) {
-  auto update = Statement::prepare(conn,
-                                   "UPDATE session SET session_rate = ?1, natural_gap = ?2, long_pause = ?3 "
-                                   "WHERE singleton = 1 AND session_rate IS NULL");
-  if (!update) return std::unexpected(update.error());
-  update->bind(1, rate.value)
+  auto update =
+      DRAVENIL_TRY(Statement::prepare(conn,
+                                      "UPDATE session SET session_rate = ?1, natural_gap = ?2, long_pause = ?3 "
+                                      "WHERE singleton = 1 AND session_rate IS NULL"));
+  update.bind(1, rate.value)
       .bind(2, stored_frames(core::SessionSettings::default_natural_gap(rate)))
       .bind(3, stored_frames(core::SessionSettings::default_long_pause(rate)));
-  return update->run();
+  return update.run();
 }
 
 }  // namespace session_row

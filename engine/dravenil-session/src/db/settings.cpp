@@ -64,17 +64,9 @@ core::Result<StoredSettings> load_settings(Connection& conn) {
   }
 
   std::optional<core::Frames> gap;
-  if (*natural_gap) {
-    auto frames = columns::frames(**natural_gap, "session.natural_gap");
-    if (!frames) return std::unexpected(std::move(frames.error()));
-    gap = *frames;
-  }
+  if (*natural_gap) gap = DRAVENIL_TRY(columns::frames(**natural_gap, "session.natural_gap"));
   std::optional<core::Frames> pause;
-  if (*long_pause) {
-    auto frames = columns::frames(**long_pause, "session.long_pause");
-    if (!frames) return std::unexpected(std::move(frames.error()));
-    pause = *frames;
-  }
+  if (*long_pause) pause = DRAVENIL_TRY(columns::frames(**long_pause, "session.long_pause"));
   const auto parsed_engine = core::parse_engine(*engine);
   if (!parsed_engine) return std::unexpected(corrupt("session.default_engine is not an engine"));
   if (!core::Locale::make(*locale)) return std::unexpected(corrupt("session.default_locale is not a locale"));

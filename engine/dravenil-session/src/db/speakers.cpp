@@ -11,6 +11,7 @@
 #include "db/connection.h"
 #include "db/errors.h"
 #include "db/statement.h"
+#include "dravenil-core/try.h"
 
 namespace dravenil::session::db::speakers {
 
@@ -56,10 +57,9 @@ core::Result<ActivityByRun> load_activity(Connection& conn) {
     take(query->read_int64(3), mask, failed);
     if (failed) return std::unexpected(unreadable(table, *failed));
 
-    auto run = columns::uuid(run_text, "speaker_activity.run_id");
-    if (!run) return std::unexpected(std::move(run.error()));
+    const auto run = DRAVENIL_TRY(columns::uuid(run_text, "speaker_activity.run_id"));
     if (mask < 0 || mask > 255) return std::unexpected(corrupt("speaker_activity.active_slot_mask is out of range"));
-    auto& runs = activity[core::SpeakerRunId(*run)];
+    auto& runs = activity[core::SpeakerRunId(run)];
     if (first < 0) return std::unexpected(corrupt("speaker_activity.first_cell is negative"));
     if (count < 0) return std::unexpected(corrupt("speaker_activity.cell_count is negative"));
     runs.push_back(
@@ -107,18 +107,13 @@ core::Result<std::vector<StoredRun>> load_runs(Connection& conn) {
     if (version < 0 || version > std::numeric_limits<std::uint32_t>::max()) {
       return std::unexpected(corrupt("speaker_runs.cache_format_version is out of range"));
     }
-    auto id = columns::uuid(id_text, "speaker_runs.id");
-    if (!id) return std::unexpected(std::move(id.error()));
-    auto track = columns::uuid(track_text, "speaker_runs.track_id");
-    if (!track) return std::unexpected(std::move(track.error()));
-    auto hash = columns::content_hash(hash_text);
-    if (!hash) return std::unexpected(std::move(hash.error()));
-    auto session_rate = columns::rate(rate, "speaker_runs.session_rate");
-    if (!session_rate) return std::unexpected(std::move(session_rate.error()));
-    auto length = columns::frames(frames, "speaker_runs.frames");
-    if (!length) return std::unexpected(std::move(length.error()));
-    runs.push_back(StoredRun{core::SpeakerRunId(*id), core::TrackId(*track), *hash, static_cast<std::uint32_t>(version),
-                             *session_rate, *length, resampled, downmixed, std::move(profile), created_at});
+    const auto id = DRAVENIL_TRY(columns::uuid(id_text, "speaker_runs.id"));
+    const auto track = DRAVENIL_TRY(columns::uuid(track_text, "speaker_runs.track_id"));
+    const auto hash = DRAVENIL_TRY(columns::content_hash(hash_text));
+    const auto session_rate = DRAVENIL_TRY(columns::rate(rate, "speaker_runs.session_rate"));
+    const auto length = DRAVENIL_TRY(columns::frames(frames, "speaker_runs.frames"));
+    runs.push_back(StoredRun{core::SpeakerRunId(id), core::TrackId(track), hash, static_cast<std::uint32_t>(version),
+                             session_rate, length, resampled, downmixed, std::move(profile), created_at});
   }
   return runs;
 }
@@ -126,34 +121,28 @@ core::Result<std::vector<StoredRun>> load_runs(Connection& conn) {
 }  // namespace
 
 core::Result<LoadedSpeakers> load_speakers(Connection& conn) {
-  auto activity = load_activity(conn);
-  if (!activity) return std::unexpected(std::move(activity.error()));
-  auto runs = load_runs(conn);
-  if (!runs) return std::unexpected(std::move(runs.error()));
+  auto activity = DRAVENIL_TRY(load_activity(conn));
+  auto runs = DRAVENIL_TRY(load_runs(conn));
 
   LoadedSpeakers loaded;
-  loaded.runs.reserve(runs->size());
-  for (auto& run : *runs) {
+  loaded.runs.reserve(runs.size());
+  for (auto& run : runs) {
     // The rate codec already refused a rate of 0; a run of no frames covers no cell.
     if (run.frames.value == 0) return std::unexpected(corrupt("speaker_runs.frames is empty"));
     std::vector<core::transcript::speakers::ActivityRun> cells;
-    if (auto found = activity->find(run.id); found != activity->end()) {
+    if (auto found = activity.find(run.id); found != activity.end()) {
       cells = std::move(found->second);
-      activity->erase(found);
+      activity.erase(found);
     }
     const auto length = static_cast<core::transcript::speakers::Hundredths>(run.frames.value) * 100;
     auto made = core::transcript::speakers::SpeakerActivity::make(run.session_rate.value, length, std::move(cells));
     if (!made) return std::unexpected(corrupt("speaker_activity: " + made.error().message()));
     loaded.runs.push_back(core::transcript::speakers::RunRecord{std::move(run), std::move(*made)});
   }
-  if (!activity->empty()) return std::unexpected(corrupt("speaker_activity names a run that is not stored"));
+  if (!activity.empty()) return std::unexpected(corrupt("speaker_activity names a run that is not stored"));
 
-  auto bindings = load_bindings(conn);
-  if (!bindings) return std::unexpected(std::move(bindings.error()));
-  loaded.bindings = std::move(*bindings);
-  auto current = load_current(conn);
-  if (!current) return std::unexpected(std::move(current.error()));
-  loaded.current = std::move(*current);
+  loaded.bindings = DRAVENIL_TRY(load_bindings(conn));
+  loaded.current = DRAVENIL_TRY(load_current(conn));
   return loaded;
 }
 
@@ -180,14 +169,12 @@ core::Result<std::vector<BindingRow>> load_bindings(Connection& conn) {
     }
     std::optional<core::ParticipantId> participant;
     if (participant_text) {
-      auto parsed = columns::uuid(*participant_text, "speaker_bindings.participant_id");
-      if (!parsed) return std::unexpected(std::move(parsed.error()));
-      participant = core::ParticipantId(*parsed);
+      participant =
+          core::ParticipantId(DRAVENIL_TRY(columns::uuid(*participant_text, "speaker_bindings.participant_id")));
     }
-    auto run = columns::uuid(run_text, "speaker_bindings.run_id");
-    if (!run) return std::unexpected(std::move(run.error()));
+    const auto run = DRAVENIL_TRY(columns::uuid(run_text, "speaker_bindings.run_id"));
     bindings.push_back(
-        BindingRow{core::SpeakerRunId(*run), *core::SpeakerSlot::make(static_cast<std::uint64_t>(slot)), participant});
+        BindingRow{core::SpeakerRunId(run), *core::SpeakerSlot::make(static_cast<std::uint64_t>(slot)), participant});
   }
   return bindings;
 }
@@ -208,11 +195,9 @@ core::Result<CurrentRuns> load_current(Connection& conn) {
     take(query->read_text(0), track_text, failed);
     take(query->read_text(1), run_text, failed);
     if (failed) return std::unexpected(unreadable(table, *failed));
-    auto track = columns::uuid(track_text, "tracks.id");
-    if (!track) return std::unexpected(std::move(track.error()));
-    auto run = columns::uuid(run_text, "tracks.current_speaker_run");
-    if (!run) return std::unexpected(std::move(run.error()));
-    current.insert_or_assign(core::TrackId(*track), core::SpeakerRunId(*run));
+    const auto track = DRAVENIL_TRY(columns::uuid(track_text, "tracks.id"));
+    const auto run = DRAVENIL_TRY(columns::uuid(run_text, "tracks.current_speaker_run"));
+    current.insert_or_assign(core::TrackId(track), core::SpeakerRunId(run));
   }
   return current;
 }

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "db/connection.h"
+#include "dravenil-core/try.h"
 
 namespace dravenil::session::db {
 
@@ -96,9 +97,7 @@ std::expected<bool, SqlError> Statement::step() {
 
 std::expected<void, SqlError> Statement::run() {
   for (;;) {
-    auto row = step();
-    if (!row) return std::unexpected(std::move(row.error()));
-    if (!*row) return {};
+    if (!DRAVENIL_TRY(step())) return {};
   }
 }
 
@@ -176,9 +175,7 @@ std::expected<std::string, SqlError> Statement::read_text(int column) const {
 
 std::expected<std::optional<std::string>, SqlError> Statement::read_optional_text(int column) const {
   if (is_null(column)) return std::optional<std::string>();
-  auto value = read_text(column);
-  if (!value) return std::unexpected(std::move(value.error()));
-  return std::optional<std::string>(std::move(*value));
+  return std::optional<std::string>(DRAVENIL_TRY(read_text(column)));
 }
 
 std::expected<std::int64_t, SqlError> Statement::read_int64(int column) const {
@@ -189,22 +186,15 @@ std::expected<std::int64_t, SqlError> Statement::read_int64(int column) const {
 
 std::expected<std::optional<std::int64_t>, SqlError> Statement::read_optional_int64(int column) const {
   if (is_null(column)) return std::optional<std::int64_t>();
-  auto value = read_int64(column);
-  if (!value) return std::unexpected(std::move(value.error()));
-  return std::optional<std::int64_t>(*value);
+  return std::optional<std::int64_t>(DRAVENIL_TRY(read_int64(column)));
 }
 
-std::expected<bool, SqlError> Statement::read_bool(int column) const {
-  auto value = read_int64(column);
-  if (!value) return std::unexpected(std::move(value.error()));
-  return *value != 0;
-}
+std::expected<bool, SqlError> Statement::read_bool(int column) const { return DRAVENIL_TRY(read_int64(column)) != 0; }
 
 std::expected<std::optional<bool>, SqlError> Statement::read_optional_bool(int column) const {
-  auto value = read_optional_int64(column);
-  if (!value) return std::unexpected(std::move(value.error()));
-  if (!*value) return std::optional<bool>();
-  return std::optional<bool>(**value != 0);
+  const auto value = DRAVENIL_TRY(read_optional_int64(column));
+  if (!value) return std::optional<bool>();
+  return std::optional<bool>(*value != 0);
 }
 
 }  // namespace dravenil::session::db

@@ -12,6 +12,7 @@
 #include "db/rows.h"
 #include "db/statement.h"
 #include "dravenil-core/json.h"
+#include "dravenil-core/try.h"
 
 namespace dravenil::session::db::studio {
 
@@ -53,32 +54,20 @@ core::Result<core::StudioRecord> read_record(const Statement& row) {
   }
 
   core::StudioRecord record;
-  auto hash = columns::content_hash(*key);
-  if (!hash) return std::unexpected(std::move(hash.error()));
-  record.key = *hash;
-  auto id = columns::uuid(*track, "processed_caches.track_id");
-  if (!id) return std::unexpected(std::move(id.error()));
-  record.track_id = core::TrackId(*id);
+  record.key = DRAVENIL_TRY(columns::content_hash(*key));
+  record.track_id = core::TrackId(DRAVENIL_TRY(columns::uuid(*track, "processed_caches.track_id")));
   auto parsed_stage = core::from_name<core::StudioStage>(*stage);
   if (!parsed_stage) return std::unexpected(corrupt("invalid Studio cache stage"));
   record.stage = *parsed_stage;
   auto parsed_state = core::from_name<core::StudioCacheState>(*state);
   if (!parsed_state) return std::unexpected(corrupt("invalid Studio cache state"));
   record.state = *parsed_state;
-  auto parsed_findings = json_column<core::StudioFindings>(*findings);
-  if (!parsed_findings) return std::unexpected(std::move(parsed_findings.error()));
-  record.findings = std::move(*parsed_findings);
-  auto parsed_figures = json_column<core::StudioFigures>(*figures);
-  if (!parsed_figures) return std::unexpected(std::move(parsed_figures.error()));
-  record.figures = std::move(*parsed_figures);
+  record.findings = DRAVENIL_TRY(json_column<core::StudioFindings>(*findings));
+  record.figures = DRAVENIL_TRY(json_column<core::StudioFigures>(*figures));
   record.engine_identity = std::move(*engine);
   if (*generation < 0) return std::unexpected(corrupt("negative Studio generation"));
   record.job_generation = static_cast<std::uint64_t>(*generation);
-  if (*balance) {
-    auto balance_id = columns::content_hash(**balance);
-    if (!balance_id) return std::unexpected(std::move(balance_id.error()));
-    record.balance_id = *balance_id;
-  }
+  if (*balance) record.balance_id = DRAVENIL_TRY(columns::content_hash(**balance));
   return record;
 }
 
@@ -91,9 +80,7 @@ core::Result<bool> boolean(std::int64_t stored) {
 }
 
 core::Result<core::StudioSettings> settings(Connection& conn) {
-  auto version = migrate::user_version(conn);
-  if (!version) return std::unexpected(std::move(version.error()));
-  if (*version <= before_studio) return core::StudioSettings{};
+  if (DRAVENIL_TRY(migrate::user_version(conn)) <= before_studio) return core::StudioSettings{};
 
   auto query =
       Statement::prepare(conn, "SELECT cleanup_on, cleanup_amount, levels_on FROM session WHERE singleton = 1");
@@ -108,19 +95,14 @@ core::Result<core::StudioSettings> settings(Connection& conn) {
   auto levels = query->read_int64(2);
   if (!levels) return std::unexpected(corrupt(levels.error().message));
 
-  auto cleanup_on = boolean(*cleanup);
-  if (!cleanup_on) return std::unexpected(std::move(cleanup_on.error()));
-  auto cleanup_amount = amount(*strength);
-  if (!cleanup_amount) return std::unexpected(std::move(cleanup_amount.error()));
-  auto levels_on = boolean(*levels);
-  if (!levels_on) return std::unexpected(std::move(levels_on.error()));
-  return core::StudioSettings{*cleanup_on, *cleanup_amount, *levels_on};
+  const bool cleanup_on = DRAVENIL_TRY(boolean(*cleanup));
+  const auto cleanup_amount = DRAVENIL_TRY(amount(*strength));
+  const bool levels_on = DRAVENIL_TRY(boolean(*levels));
+  return core::StudioSettings{cleanup_on, cleanup_amount, levels_on};
 }
 
 core::Result<std::vector<core::StudioRecord>> records(Connection& conn) {
-  auto version = migrate::user_version(conn);
-  if (!version) return std::unexpected(std::move(version.error()));
-  if (*version <= before_studio) return std::vector<core::StudioRecord>{};
+  if (DRAVENIL_TRY(migrate::user_version(conn)) <= before_studio) return std::vector<core::StudioRecord>{};
 
   auto absent = Statement::prepare(conn,
                                    "SELECT NOT EXISTS (SELECT 1 FROM sqlite_schema WHERE name = 'processed_caches' AND "
@@ -139,20 +121,18 @@ core::Result<std::vector<core::StudioRecord>> records(Connection& conn) {
 }
 
 std::expected<void, SqlError> write_settings(Connection& conn, const core::StudioSettings& settings) {
-  auto update =
-      Statement::prepare(conn, "UPDATE session SET cleanup_on=?1, cleanup_amount=?2, levels_on=?3 WHERE singleton=1");
-  if (!update) return std::unexpected(update.error());
-  update->bind(1, settings.cleanup_on).bind(2, core::to_name(settings.cleanup_amount)).bind(3, settings.levels_on);
-  return update->run();
+  auto update = DRAVENIL_TRY(
+      Statement::prepare(conn, "UPDATE session SET cleanup_on=?1, cleanup_amount=?2, levels_on=?3 WHERE singleton=1"));
+  update.bind(1, settings.cleanup_on).bind(2, core::to_name(settings.cleanup_amount)).bind(3, settings.levels_on);
+  return update.run();
 }
 
 std::expected<void, SqlError> write_records(Connection& conn, std::span<const core::StudioRecord> records) {
-  if (auto emptied = conn.exec("DELETE FROM processed_caches"); !emptied) return emptied;
-  auto insert =
+  DRAVENIL_TRY(conn.exec("DELETE FROM processed_caches"));
+  auto insert = DRAVENIL_TRY(
       Statement::prepare(conn,
-                         "INSERT INTO processed_caches(key,track_id,stage,state,findings,figures,engine_identity,"
-                         "job_generation,balance_id) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)");
-  if (!insert) return std::unexpected(insert.error());
+                         "INSERT INTO processed_caches(key,track_id,stage,state,findings,figures,"
+                         "engine_identity,job_generation,balance_id) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)"));
   constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   for (const core::StudioRecord& record : records) {
     // Unlike frame counts, a generation is never clamped: two jobs must not share one.
@@ -161,8 +141,8 @@ std::expected<void, SqlError> write_records(Connection& conn, std::span<const co
                                                          std::to_string(record.job_generation) +
                                                          " does not fit a signed 64-bit integer"));
     }
-    insert->reset();
-    insert->bind(1, record.key.to_string())
+    insert.reset();
+    insert.bind(1, record.key.to_string())
         .bind(2, record.track_id.to_string())
         .bind(3, core::to_name(record.stage))
         .bind(4, core::to_name(record.state))
@@ -171,10 +151,10 @@ std::expected<void, SqlError> write_records(Connection& conn, std::span<const co
         .bind(7, record.engine_identity)
         .bind(8, static_cast<std::int64_t>(record.job_generation));
     if (record.balance_id)
-      insert->bind(9, record.balance_id->to_string());
+      insert.bind(9, record.balance_id->to_string());
     else
-      insert->bind_null(9);
-    if (auto done = insert->run(); !done) return done;
+      insert.bind_null(9);
+    DRAVENIL_TRY(insert.run());
   }
   return {};
 }

@@ -9,6 +9,7 @@
 #include "db/errors.h"
 #include "db/migrate.h"
 #include "db/statement.h"
+#include "dravenil-core/try.h"
 #include "stored_values.h"
 
 namespace dravenil::session::db {
@@ -48,102 +49,63 @@ struct Stored {
 
 std::expected<Stored, SqlError> read_stored(const Statement& q, bool with_recording) {
   Stored s;
-  auto id = q.read_text(0);
-  if (!id) return std::unexpected(id.error());
-  auto hash = q.read_text(1);
-  if (!hash) return std::unexpected(hash.error());
-  auto name = q.read_text(2);
-  if (!name) return std::unexpected(name.error());
-  auto media = q.read_text(3);
-  if (!media) return std::unexpected(media.error());
-  auto request = q.read_text(4);
-  if (!request) return std::unexpected(request.error());
-  auto rate = q.read_int64(5);
-  if (!rate) return std::unexpected(rate.error());
-  auto frames = q.read_optional_int64(6);
-  if (!frames) return std::unexpected(frames.error());
-  auto resampled = q.read_bool(7);
-  if (!resampled) return std::unexpected(resampled.error());
-  auto downmixed = q.read_bool(8);
-  if (!downmixed) return std::unexpected(downmixed.error());
-  auto participant = q.read_optional_text(9);
-  if (!participant) return std::unexpected(participant.error());
-  s = Stored{std::move(*id),
-             std::move(*hash),
-             std::move(*name),
-             std::move(*media),
-             std::move(*request),
-             *rate,
-             *frames,
-             *resampled,
-             *downmixed,
-             std::move(*participant),
-             {},
-             {},
-             {}};
+  s.id = DRAVENIL_TRY(q.read_text(0));
+  s.content_hash = DRAVENIL_TRY(q.read_text(1));
+  s.name = DRAVENIL_TRY(q.read_text(2));
+  s.media_file = DRAVENIL_TRY(q.read_text(3));
+  s.import_request_id = DRAVENIL_TRY(q.read_text(4));
+  s.source_rate = DRAVENIL_TRY(q.read_int64(5));
+  s.frames = DRAVENIL_TRY(q.read_optional_int64(6));
+  s.resampled = DRAVENIL_TRY(q.read_bool(7));
+  s.downmixed = DRAVENIL_TRY(q.read_bool(8));
+  s.participant = DRAVENIL_TRY(q.read_optional_text(9));
   if (with_recording) {
     // Column 10 is `track_order`, which orders the rows and is not kept.
-    auto recording = q.read_optional_text(11);
-    if (!recording) return std::unexpected(recording.error());
-    auto ordinal = q.read_optional_int64(12);
-    if (!ordinal) return std::unexpected(ordinal.error());
-    auto usable = q.read_optional_int64(13);
-    if (!usable) return std::unexpected(usable.error());
-    s.recording_id = std::move(*recording);
-    s.recording_ordinal = *ordinal;
-    s.usable_frames = *usable;
+    s.recording_id = DRAVENIL_TRY(q.read_optional_text(11));
+    s.recording_ordinal = DRAVENIL_TRY(q.read_optional_int64(12));
+    s.usable_frames = DRAVENIL_TRY(q.read_optional_int64(13));
   }
   return s;
 }
 
 core::Result<TrackRow> check(const Stored& s) {
-  auto id = columns::uuid(s.id, "tracks.id");
-  if (!id) return std::unexpected(std::move(id.error()));
-  auto hash = columns::content_hash(s.content_hash);
-  if (!hash) return std::unexpected(std::move(hash.error()));
+  const auto id = DRAVENIL_TRY(columns::uuid(s.id, "tracks.id"));
+  const auto hash = DRAVENIL_TRY(columns::content_hash(s.content_hash));
 
   std::optional<TrackOrigin> origin;
   core::TrackId expected;
   if (s.recording_id) {
     if (!s.recording_ordinal || !s.usable_frames) return std::unexpected(corrupt("incomplete track origin"));
-    auto recording = columns::uuid(*s.recording_id, "tracks.recording_id");
-    if (!recording) return std::unexpected(std::move(recording.error()));
+    const auto recording = DRAVENIL_TRY(columns::uuid(*s.recording_id, "tracks.recording_id"));
     if (*s.recording_ordinal < 0 || *s.recording_ordinal > std::numeric_limits<std::uint32_t>::max()) {
       return std::unexpected(corrupt("invalid recording ordinal"));
     }
     if (*s.recording_ordinal > 7) return std::unexpected(corrupt("recording ordinal exceeds eight channels"));
-    auto usable = columns::frames(*s.usable_frames, "tracks.usable_frames");
-    if (!usable) return std::unexpected(std::move(usable.error()));
+    const auto usable = DRAVENIL_TRY(columns::frames(*s.usable_frames, "tracks.usable_frames"));
     const auto ordinal = static_cast<std::uint32_t>(*s.recording_ordinal);
-    origin = TrackOrigin{core::RecordingId(*recording), ordinal, *usable};
+    origin = TrackOrigin{core::RecordingId(recording), ordinal, usable};
     expected = core::TrackId::from_recording(origin->recording_id, ordinal);
   } else {
     if (s.recording_ordinal || s.usable_frames) return std::unexpected(corrupt("incomplete track origin"));
-    expected = core::TrackId::from_content_hash(*hash);
+    expected = core::TrackId::from_content_hash(hash);
   }
-  if (core::TrackId(*id) != expected) {
+  if (core::TrackId(id) != expected) {
     return std::unexpected(corrupt(fmt::format("track {} does not match its content hash", s.id)));
   }
 
   std::optional<TrackDecoded> decoded;
   if (s.frames) {
-    auto frames = columns::frames(*s.frames, "tracks.frames");
-    if (!frames) return std::unexpected(std::move(frames.error()));
-    decoded = TrackDecoded{*frames, s.resampled, s.downmixed};
+    decoded = TrackDecoded{DRAVENIL_TRY(columns::frames(*s.frames, "tracks.frames")), s.resampled, s.downmixed};
   }
   std::optional<core::ParticipantId> participant;
   if (s.participant) {
-    auto parsed = columns::uuid(*s.participant, "tracks.participant");
-    if (!parsed) return std::unexpected(std::move(parsed.error()));
-    participant = core::ParticipantId(*parsed);
+    participant = core::ParticipantId(DRAVENIL_TRY(columns::uuid(*s.participant, "tracks.participant")));
   }
-  auto request = columns::uuid(s.import_request_id, "tracks.import_request_id");
-  if (!request) return std::unexpected(std::move(request.error()));
-  auto rate = columns::rate(s.source_rate, "tracks.source_rate");
-  if (!rate) return std::unexpected(std::move(rate.error()));
+  const auto request = DRAVENIL_TRY(columns::uuid(s.import_request_id, "tracks.import_request_id"));
+  const auto rate = DRAVENIL_TRY(columns::rate(s.source_rate, "tracks.source_rate"));
 
-  return TrackRow{core::TrackId(*id), *hash, s.name, s.media_file, core::RequestId(*request), *rate, decoded,
-                  participant,        origin};
+  return TrackRow{core::TrackId(id), hash,        s.name, s.media_file, core::RequestId(request), rate,
+                  decoded,           participant, origin};
 }
 
 // A recorded track must agree with the sealed input it was attached from.
@@ -175,38 +137,35 @@ core::Result<void> check_membership(Statement& membership, const TrackRow& track
 }  // namespace
 
 std::expected<void, SqlError> TrackRow::insert(Connection& conn) const {
-  auto insert = Statement::prepare(conn, kInsert);
-  if (!insert) return std::unexpected(insert.error());
-  insert->bind(1, id.to_string())
+  auto insert = DRAVENIL_TRY(Statement::prepare(conn, kInsert));
+  insert.bind(1, id.to_string())
       .bind(2, content_hash.to_string())
       .bind(3, name)
       .bind(4, media_file)
       .bind(5, import_request_id.to_string())
       .bind(6, source_rate.value);
   if (decoded) {
-    insert->bind(7, stored_frames(decoded->frames)).bind(8, decoded->resampled).bind(9, decoded->downmixed);
+    insert.bind(7, stored_frames(decoded->frames)).bind(8, decoded->resampled).bind(9, decoded->downmixed);
   } else {
-    insert->bind_null(7).bind(8, 0).bind(9, 0);
+    insert.bind_null(7).bind(8, 0).bind(9, 0);
   }
   if (participant) {
-    insert->bind(10, participant->to_string());
+    insert.bind(10, participant->to_string());
   } else {
-    insert->bind_null(10);
+    insert.bind_null(10);
   }
   if (origin) {
-    insert->bind(11, origin->recording_id.to_string())
+    insert.bind(11, origin->recording_id.to_string())
         .bind(12, origin->ordinal)
         .bind(13, stored_frames(origin->usable_frames));
   } else {
-    insert->bind_null(11).bind_null(12).bind_null(13);
+    insert.bind_null(11).bind_null(12).bind_null(13);
   }
-  return insert->run();
+  return insert.run();
 }
 
 core::Result<std::vector<TrackRow>> TrackRow::load_all(Connection& conn) {
-  auto version = migrate::user_version(conn);
-  if (!version) return std::unexpected(std::move(version.error()));
-  const bool with_recording = *version > 6;
+  const bool with_recording = DRAVENIL_TRY(migrate::user_version(conn)) > 6;
 
   auto query = Statement::prepare(conn, with_recording ? kSelect : kSelectLegacy);
   if (!query) return std::unexpected(corrupt(query.error().message));
@@ -219,19 +178,16 @@ core::Result<std::vector<TrackRow>> TrackRow::load_all(Connection& conn) {
     if (!*row) return tracks;
     auto stored = read_stored(*query, with_recording);
     if (!stored) return std::unexpected(corrupt(stored.error().message));
-    auto track = check(*stored);
-    if (!track) return std::unexpected(std::move(track.error()));
-    if (track->origin) {
+    auto track = DRAVENIL_TRY(check(*stored));
+    if (track.origin) {
       if (!membership) {
         auto prepared = Statement::prepare(conn, kMembership);
         if (!prepared) return std::unexpected(corrupt(prepared.error().message));
         membership.emplace(std::move(*prepared));
       }
-      if (auto member = check_membership(*membership, *track); !member) {
-        return std::unexpected(std::move(member.error()));
-      }
+      DRAVENIL_TRY(check_membership(*membership, track));
     }
-    tracks.push_back(std::move(*track));
+    tracks.push_back(std::move(track));
   }
 }
 

@@ -11,6 +11,7 @@
 #include "db/rows.h"
 #include "db/statement.h"
 #include "db/utf8.h"
+#include "dravenil-core/try.h"
 #include "stored_values.h"
 
 namespace dravenil::session::db::transcripts {
@@ -29,10 +30,9 @@ std::expected<std::optional<double>, SqlError> read_optional_real(const Statemen
 }
 
 std::expected<double, SqlError> read_real(const Statement& row, int column) {
-  auto value = read_optional_real(row, column);
-  if (!value) return std::unexpected(std::move(value.error()));
-  if (!*value) return std::unexpected(SqlError::conversion(column + 1, "the value is NULL"));
-  return **value;
+  const auto value = DRAVENIL_TRY(read_optional_real(row, column));
+  if (!value) return std::unexpected(SqlError::conversion(column + 1, "the value is NULL"));
+  return *value;
 }
 
 core::EngineError transcripts_unreadable(const SqlError& error) {
@@ -51,14 +51,10 @@ core::Result<Word> read_word(const Statement& row, const std::string& transcript
   };
   auto start = row.read_int64(2);
   if (!start) return std::unexpected(not_an_integer("start"));
-  auto start_frames = columns::frames(*start, "words.start");
-  if (!start_frames) return std::unexpected(std::move(start_frames.error()));
-  word.start = *start_frames;
+  word.start = DRAVENIL_TRY(columns::frames(*start, "words.start"));
   auto end = row.read_int64(3);
   if (!end) return std::unexpected(not_an_integer("end"));
-  auto end_frames = columns::frames(*end, "words.end");
-  if (!end_frames) return std::unexpected(std::move(end_frames.error()));
-  word.end = *end_frames;
+  word.end = DRAVENIL_TRY(columns::frames(*end, "words.end"));
 
   auto confidence = read_optional_real(row, 4);
   if (!confidence) return std::unexpected(corrupt(fmt::format("words.confidence of {} is not a number", label)));
@@ -113,13 +109,9 @@ core::Result<StoredTranscript> read_transcript(Connection& conn, const Statement
     if (failed != nullptr) return std::unexpected(transcripts_unreadable(*failed));
   }
 
-  auto id = columns::uuid(*id_text, "transcripts.id");
-  if (!id) return std::unexpected(std::move(id.error()));
-  const core::TranscriptId transcript_id(*id);
-  auto words = load_words(conn, transcript_id);
-  if (!words) return std::unexpected(std::move(words.error()));
-  auto track = columns::uuid(*track_text, "transcripts.track_id");
-  if (!track) return std::unexpected(std::move(track.error()));
+  const core::TranscriptId transcript_id(DRAVENIL_TRY(columns::uuid(*id_text, "transcripts.id")));
+  auto words = DRAVENIL_TRY(load_words(conn, transcript_id));
+  const auto track = DRAVENIL_TRY(columns::uuid(*track_text, "transcripts.track_id"));
   auto engine = core::parse_engine(*engine_text);
   if (!engine) return std::unexpected(corrupt("transcripts.engine is not an engine"));
   auto locale = core::Locale::make(*locale_text);
@@ -127,9 +119,9 @@ core::Result<StoredTranscript> read_transcript(Connection& conn, const Statement
 
   // A transcript without words has no speech level, whatever the column holds.
   std::optional<float> speech_level;
-  if (!words->empty()) speech_level = static_cast<float>(*level);
-  return StoredTranscript{transcript_id,     core::TrackId(*track), *engine,      std::move(*locale),
-                          std::move(*model), std::move(*words),     speech_level, *rowid};
+  if (!words.empty()) speech_level = static_cast<float>(*level);
+  return StoredTranscript{transcript_id,     core::TrackId(track), *engine,      std::move(*locale),
+                          std::move(*model), std::move(words),     speech_level, *rowid};
 }
 
 core::EngineError one_column_unreadable(std::string_view table, const SqlError& error) {
@@ -143,25 +135,20 @@ core::Result<Set> read_set(Connection& conn, std::string_view sql, std::string_v
   auto query = Statement::prepare(conn, sql);
   if (!query) return std::unexpected(unreadable(query.error()));
   Set values;
-  auto done = each_row(
+  DRAVENIL_TRY(each_row(
       *query,
       [&](const Statement& row) -> core::Result<void> {
-        auto value = read(row);
-        if (!value) return std::unexpected(std::move(value.error()));
-        values.insert(std::move(*value));
+        values.insert(DRAVENIL_TRY(read(row)));
         return {};
       },
-      unreadable);
-  if (!done) return std::unexpected(std::move(done.error()));
+      unreadable));
   return values;
 }
 
 std::expected<std::int64_t, SqlError> last_insert_rowid(Connection& conn) {
-  auto query = Statement::prepare(conn, "SELECT last_insert_rowid()");
-  if (!query) return std::unexpected(std::move(query.error()));
-  auto row = query->step();
-  if (!row) return std::unexpected(std::move(row.error()));
-  return query->read_int64(0);
+  auto query = DRAVENIL_TRY(Statement::prepare(conn, "SELECT last_insert_rowid()"));
+  DRAVENIL_TRY(query.step());
+  return query.read_int64(0);
 }
 
 }  // namespace
@@ -178,16 +165,15 @@ std::expected<std::int64_t, SqlError> replace_transcript(Connection& conn, const
                                                          std::int64_t created_at) {
   const std::string id = transcript.id.to_string();
   const std::string track = transcript.track_id.to_string();
-  auto remove = Statement::prepare(conn, "DELETE FROM transcripts WHERE track_id = ?1");
-  if (!remove) return std::unexpected(std::move(remove.error()));
-  remove->bind(1, track);
-  if (auto done = remove->run(); !done) return std::unexpected(std::move(done.error()));
+  auto remove = DRAVENIL_TRY(Statement::prepare(conn, "DELETE FROM transcripts WHERE track_id = ?1"));
+  remove.bind(1, track);
+  DRAVENIL_TRY(remove.run());
 
-  auto insert = Statement::prepare(conn,
-                                   "INSERT INTO transcripts (id, track_id, engine, locale, model, word_count, "
-                                   "created_at, speech_level) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-  if (!insert) return std::unexpected(std::move(insert.error()));
-  insert->bind(1, id)
+  auto insert = DRAVENIL_TRY(Statement::prepare(conn,
+                                                "INSERT INTO transcripts (id, track_id, engine, locale, model, "
+                                                "word_count, created_at, speech_level) VALUES (?1, ?2, ?3, ?4, ?5, "
+                                                "?6, ?7, ?8)"));
+  insert.bind(1, id)
       .bind(2, track)
       .bind(3, core::to_name(transcript.engine))
       .bind(4, transcript.locale.text())
@@ -195,38 +181,36 @@ std::expected<std::int64_t, SqlError> replace_transcript(Connection& conn, const
       .bind(6, stored_u64(transcript.words.size()))
       .bind(7, created_at)
       .bind(8, static_cast<double>(transcript.speech_level.value_or(0.0F)));
-  if (auto done = insert->run(); !done) return std::unexpected(std::move(done.error()));
-  auto rowid = last_insert_rowid(conn);
-  if (!rowid) return rowid;
+  DRAVENIL_TRY(insert.run());
+  const auto rowid = DRAVENIL_TRY(last_insert_rowid(conn));
 
-  auto word_insert = Statement::prepare(conn,
-                                        "INSERT INTO words (transcript_id, idx, text, start, end, confidence, "
-                                        "untrimmed) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-  if (!word_insert) return std::unexpected(std::move(word_insert.error()));
+  auto word_insert = DRAVENIL_TRY(Statement::prepare(conn,
+                                                     "INSERT INTO words (transcript_id, idx, text, start, end, "
+                                                     "confidence, untrimmed) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
   std::uint64_t idx = 0;
   for (const Word& word : transcript.words) {
-    word_insert->reset();
-    word_insert->bind(1, id)
+    word_insert.reset();
+    word_insert.bind(1, id)
         .bind(2, stored_u64(idx++))
         .bind(3, word.text)
         .bind(4, stored_frames(word.start))
         .bind(5, stored_frames(word.end))
         .bind(7, word.untrimmed);
     if (word.confidence) {
-      word_insert->bind(6, static_cast<double>(word.confidence->value()));
+      word_insert.bind(6, static_cast<double>(word.confidence->value()));
     } else {
-      word_insert->bind_null(6);
+      word_insert.bind_null(6);
     }
-    if (auto done = word_insert->run(); !done) return std::unexpected(std::move(done.error()));
+    DRAVENIL_TRY(word_insert.run());
   }
   return rowid;
 }
 
 std::expected<void, SqlError> insert_stored_job(Connection& conn, const core::JobId& job, const core::TrackId& track) {
-  auto insert = Statement::prepare(conn, "INSERT OR IGNORE INTO stored_jobs (job_id, track_id) VALUES (?1, ?2)");
-  if (!insert) return std::unexpected(std::move(insert.error()));
-  insert->bind(1, job.to_string()).bind(2, track.to_string());
-  return insert->run();
+  auto insert =
+      DRAVENIL_TRY(Statement::prepare(conn, "INSERT OR IGNORE INTO stored_jobs (job_id, track_id) VALUES (?1, ?2)"));
+  insert.bind(1, job.to_string()).bind(2, track.to_string());
+  return insert.run();
 }
 
 std::expected<std::unordered_set<core::JobId>, core::EngineError> load_stored_jobs(Connection& conn) {
@@ -234,17 +218,14 @@ std::expected<std::unordered_set<core::JobId>, core::EngineError> load_stored_jo
       conn, "SELECT job_id FROM stored_jobs", "stored_jobs", [](const Statement& row) -> core::Result<core::JobId> {
         auto text = row.read_text(0);
         if (!text) return std::unexpected(one_column_unreadable("stored_jobs", text.error()));
-        auto id = columns::uuid(*text, "stored_jobs.job_id");
-        if (!id) return std::unexpected(std::move(id.error()));
-        return core::JobId(*id);
+        return core::JobId(DRAVENIL_TRY(columns::uuid(*text, "stored_jobs.job_id")));
       });
 }
 
 std::expected<void, SqlError> insert_dismissed(Connection& conn, core::EditId edit) {
-  auto insert = Statement::prepare(conn, "INSERT OR IGNORE INTO dismissed_orphans (edit_id) VALUES (?1)");
-  if (!insert) return std::unexpected(std::move(insert.error()));
-  insert->bind(1, stored_u64(edit.value));
-  return insert->run();
+  auto insert = DRAVENIL_TRY(Statement::prepare(conn, "INSERT OR IGNORE INTO dismissed_orphans (edit_id) VALUES (?1)"));
+  insert.bind(1, stored_u64(edit.value));
+  return insert.run();
 }
 
 std::expected<std::set<core::EditId>, core::EngineError> load_dismissed(Connection& conn) {

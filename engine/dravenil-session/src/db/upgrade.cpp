@@ -7,6 +7,7 @@
 #include "db/migrate.h"
 #include "db/schema_check.h"
 #include "db/statement.h"
+#include "dravenil-core/try.h"
 
 namespace dravenil::session::db::migrate {
 
@@ -19,11 +20,8 @@ core::EngineError failed(std::uint32_t from, std::uint32_t to, std::string reaso
 }
 
 std::expected<std::int64_t, SqlError> count_violations(Connection& conn) {
-  auto query = Statement::prepare(conn, "SELECT count(*) FROM pragma_foreign_key_check");
-  if (!query) return std::unexpected(query.error());
-  auto row = query->step();
-  if (!row) return std::unexpected(row.error());
-  return *row ? query->int64(0).value_or(0) : 0;
+  auto query = DRAVENIL_TRY(Statement::prepare(conn, "SELECT count(*) FROM pragma_foreign_key_check"));
+  return DRAVENIL_TRY(query.step()) ? query.int64(0).value_or(0) : 0;
 }
 
 // Runs the steps and the checks inside the open transaction and commits;
@@ -55,29 +53,28 @@ std::optional<core::EngineError> migrate_and_check(Connection& conn, std::span<c
 }  // namespace
 
 core::Result<void> upgrade(Connection& conn, std::span<const Migration> steps) {
-  auto current = check_version(conn, steps);
-  if (!current) return std::unexpected(std::move(current.error()));
+  const auto current = DRAVENIL_TRY(check_version(conn, steps));
   const std::uint32_t newest = latest(steps);
-  if (*current == newest) return {};
+  if (current == newest) return {};
 
   // The rebuilds drop and recreate referenced tables, so enforcement stays off for
   // the steps; the references are verified before the commit instead. The pragma
   // has no effect inside a transaction, hence before BEGIN.
   if (auto off = conn.exec("PRAGMA foreign_keys = 0"); !off) {
-    return std::unexpected(failed(*current, newest, off.error().message));
+    return std::unexpected(failed(current, newest, off.error().message));
   }
 
   std::optional<core::EngineError> failure;
   if (auto begun = conn.exec("BEGIN IMMEDIATE"); !begun) {
-    failure = failed(*current, newest, begun.error().message);
+    failure = failed(current, newest, begun.error().message);
   } else {
-    failure = migrate_and_check(conn, steps, *current, newest);
+    failure = migrate_and_check(conn, steps, current, newest);
     if (failure && !conn.autocommit()) (void)conn.exec("ROLLBACK");
   }
 
   auto on = conn.exec("PRAGMA foreign_keys = 1");
   if (failure) return std::unexpected(std::move(*failure));
-  if (!on) return std::unexpected(failed(*current, newest, on.error().message));
+  if (!on) return std::unexpected(failed(current, newest, on.error().message));
   return {};
 }
 

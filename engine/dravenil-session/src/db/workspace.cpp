@@ -8,6 +8,7 @@
 #include "db/connection.h"
 #include "db/errors.h"
 #include "db/statement.h"
+#include "dravenil-core/try.h"
 
 namespace dravenil::session::db::workspace {
 
@@ -20,21 +21,18 @@ core::Result<std::optional<core::WorkspaceToken>> load_workspace_token(Connectio
   auto text = query->read_optional_text(0);
   if (!text) return std::unexpected(corrupt(text.error().message));
   if (!*text) return std::nullopt;
-  auto token = columns::uuid(**text, "session.workspace_token");
-  if (!token) return std::unexpected(std::move(token.error()));
-  return core::WorkspaceToken(*token);
+  return core::WorkspaceToken(DRAVENIL_TRY(columns::uuid(**text, "session.workspace_token")));
 }
 
 std::expected<void, SqlError> write_workspace_token(Connection& conn,
                                                     const std::optional<core::WorkspaceToken>& token) {
-  auto update = Statement::prepare(conn, "UPDATE session SET workspace_token = ?1 WHERE singleton = 1");
-  if (!update) return std::unexpected(update.error());
+  auto update = DRAVENIL_TRY(Statement::prepare(conn, "UPDATE session SET workspace_token = ?1 WHERE singleton = 1"));
   if (token) {
-    update->bind(1, token->to_string());
+    update.bind(1, token->to_string());
   } else {
-    update->bind_null(1);
+    update.bind_null(1);
   }
-  return update->run();
+  return update.run();
 }
 
 core::Result<std::vector<core::TakeTrack>> load_take_tracks(Connection& conn) {
