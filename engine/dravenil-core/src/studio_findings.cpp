@@ -25,55 +25,29 @@ json::Result<StudioFindings> from_json(const json::Node& node, std::type_identit
 
 void to_json(json::Value& out, const StudioFigures::Lane& lane) {
   json::ObjectWriter w(out);
-  w.field("participant", lane.participant);
-  w.field("lift_db", lane.lift_db);
-  w.field("ride_min_db", lane.ride_min_db);
-  w.field("ride_max_db", lane.ride_max_db);
+  write_fields(w, lane);
 }
 
 json::Result<StudioFigures::Lane> from_json(const json::Node& node, std::type_identity<StudioFigures::Lane>) {
   json::ObjectReader r(node, "struct LaneFigures");
-  auto participant = r.get<std::optional<ParticipantId>>("participant");
-  auto lift = r.get<std::optional<double>>("lift_db");
-  auto ride_min = r.get<std::optional<double>>("ride_min_db");
-  auto ride_max = r.get<std::optional<double>>("ride_max_db");
+  StudioFigures::Lane lane = read_lane_levels(r);
   if (auto e = r.finish()) return std::unexpected(std::move(*e));
-  return StudioFigures::Lane{*participant, *lift, *ride_min, *ride_max};
+  return lane;
 }
 
 void to_json(json::Value& out, const StudioFigures& figures) {
   json::ObjectWriter w(out);
-  w.field("pause_before_dbfs", figures.pause_before_dbfs);
-  w.field("pause_after_dbfs", figures.pause_after_dbfs);
-  w.field("mean_rule_gain_db", figures.mean_rule_gain_db);
-  w.field("balance_offset_db", figures.balance_offset_db);
-  w.field("lift_db", figures.lift_db);
-  w.field("ride_min_db", figures.ride_min_db);
-  w.field("ride_max_db", figures.ride_max_db);
+  write_fields(w, static_cast<const StudioLevelFigures&>(figures));
   if (!figures.lanes.empty()) w.field("lanes", figures.lanes);
   if (figures.live_gain) w.field("live_gain", true);
 }
 
 json::Result<StudioFigures> from_json(const json::Node& node, std::type_identity<StudioFigures>) {
   json::ObjectReader r(node, "struct Figures");
-  StudioFigures figures;
-  auto before = r.get<std::optional<double>>("pause_before_dbfs");
-  auto after = r.get<std::optional<double>>("pause_after_dbfs");
-  auto rule = r.get<std::optional<double>>("mean_rule_gain_db");
-  auto balance = r.get<std::optional<double>>("balance_offset_db");
-  auto lift = r.get<std::optional<double>>("lift_db");
-  auto ride_min = r.get<std::optional<double>>("ride_min_db");
-  auto ride_max = r.get<std::optional<double>>("ride_max_db");
+  StudioFigures figures{read_level_figures(r)};
   auto lanes = r.get<std::optional<std::vector<StudioFigures::Lane>>>("lanes");
   auto live = r.get<std::optional<bool>>("live_gain");
   if (auto e = r.finish()) return std::unexpected(std::move(*e));
-  figures.pause_before_dbfs = *before;
-  figures.pause_after_dbfs = *after;
-  figures.mean_rule_gain_db = *rule;
-  figures.balance_offset_db = *balance;
-  figures.lift_db = *lift;
-  figures.ride_min_db = *ride_min;
-  figures.ride_max_db = *ride_max;
   figures.lanes = lanes->value_or(std::vector<StudioFigures::Lane>{});
   figures.live_gain = live->value_or(false);
   return figures;

@@ -12,10 +12,7 @@ void to_json(json::Value& out, const StudioTrackState::Failed& payload) {
 
 void to_json(json::Value& out, const StudioLaneFigures& figures) {
   json::ObjectWriter w(out);
-  w.field("participant", figures.participant);
-  w.field("lift_db", figures.lift_db);
-  w.field("ride_min_db", figures.ride_min_db);
-  w.field("ride_max_db", figures.ride_max_db);
+  write_fields(w, static_cast<const StudioLaneLevels&>(figures));
   w.field("left_as_recorded", figures.left_as_recorded);
 }
 
@@ -24,13 +21,7 @@ void to_json(json::Value& out, const StudioResultFigures& figures) {
   w.field("room_noise_reduced", figures.room_noise_reduced);
   w.field("hum_hz", figures.hum_hz);
   w.field("room_noise", figures.room_noise);
-  w.field("pause_before_dbfs", figures.pause_before_dbfs);
-  w.field("pause_after_dbfs", figures.pause_after_dbfs);
-  w.field("mean_rule_gain_db", figures.mean_rule_gain_db);
-  w.field("balance_offset_db", figures.balance_offset_db);
-  w.field("lift_db", figures.lift_db);
-  w.field("ride_min_db", figures.ride_min_db);
-  w.field("ride_max_db", figures.ride_max_db);
+  write_fields(w, static_cast<const StudioLevelFigures&>(figures));
   w.field("lanes", figures.lanes);
 }
 

@@ -12,6 +12,7 @@
 #include "dravenil-core/ids.h"
 #include "dravenil-core/json.h"
 #include "dravenil-core/stored_enums.h"
+#include "dravenil-core/studio_level_figures.h"
 
 #include <optional>
 #include <type_traits>
@@ -27,24 +28,10 @@ struct StudioFindings {
   friend bool operator==(const StudioFindings&, const StudioFindings&) = default;
 };
 
-struct StudioFigures {
+struct StudioFigures : StudioLevelFigures {
   // The figures of one speech lane of the track.
-  struct Lane {
-    std::optional<ParticipantId> participant;
-    std::optional<double> lift_db;
-    std::optional<double> ride_min_db;
-    std::optional<double> ride_max_db;
+  using Lane = StudioLaneLevels;
 
-    friend bool operator==(const Lane&, const Lane&) = default;
-  };
-
-  std::optional<double> pause_before_dbfs;
-  std::optional<double> pause_after_dbfs;
-  std::optional<double> mean_rule_gain_db;
-  std::optional<double> balance_offset_db;
-  std::optional<double> lift_db;
-  std::optional<double> ride_min_db;
-  std::optional<double> ride_max_db;
   std::vector<Lane> lanes;
   // The processing's lane gains follow the live level set.
   bool live_gain = false;

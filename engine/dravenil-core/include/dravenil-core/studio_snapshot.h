@@ -14,6 +14,7 @@
 #include "dravenil-core/enum_names.h"
 #include "dravenil-core/ids.h"
 #include "dravenil-core/json.h"
+#include "dravenil-core/studio_level_figures.h"
 
 #include <array>
 #include <cstdint>
@@ -63,33 +64,20 @@ struct StudioTrackState {
 };
 
 // The figures of one speech lane of a processed track.
-struct StudioLaneFigures {
-  // Whose speech lane.
-  std::optional<ParticipantId> participant;
-  std::optional<double> lift_db;
-  std::optional<double> ride_min_db;
-  std::optional<double> ride_max_db;
+struct StudioLaneFigures : StudioLaneLevels {
   // The lane was not processed.
   bool left_as_recorded = false;
 
   friend bool operator==(const StudioLaneFigures&, const StudioLaneFigures&) = default;
 };
 
-// What processing measured and did to a track. An absent figure was not
-// measured (or, once written, was not a finite number).
-struct StudioResultFigures {
+// What processing measured and did to a track.
+struct StudioResultFigures : StudioLevelFigures {
   bool room_noise_reduced = false;
   // The hum fundamental found.
   std::optional<double> hum_hz;
   // Room noise found; absent when not assessed.
   std::optional<bool> room_noise;
-  std::optional<double> pause_before_dbfs;
-  std::optional<double> pause_after_dbfs;
-  std::optional<double> mean_rule_gain_db;
-  std::optional<double> balance_offset_db;
-  std::optional<double> lift_db;
-  std::optional<double> ride_min_db;
-  std::optional<double> ride_max_db;
   std::vector<StudioLaneFigures> lanes;
 
   friend bool operator==(const StudioResultFigures&, const StudioResultFigures&) = default;

@@ -103,17 +103,10 @@ core::StudioResultFigures figures(const core::StudioRecord& record) {
   shown.room_noise_reduced = stored.room_noise_reduced();
   shown.hum_hz = record.findings.hum_fundamental_hz;
   shown.room_noise = room_noise_found(record.findings.room_noise);
-  shown.pause_before_dbfs = stored.pause_before_dbfs;
-  shown.pause_after_dbfs = stored.pause_after_dbfs;
-  shown.mean_rule_gain_db = stored.mean_rule_gain_db;
-  shown.balance_offset_db = stored.balance_offset_db;
-  shown.lift_db = stored.lift_db;
-  shown.ride_min_db = stored.ride_min_db;
-  shown.ride_max_db = stored.ride_max_db;
+  static_cast<core::StudioLevelFigures&>(shown) = stored;
   shown.lanes.reserve(stored.lanes.size());
   for (const core::StudioFigures::Lane& lane : stored.lanes) {
-    shown.lanes.push_back(core::StudioLaneFigures{lane.participant, lane.lift_db, lane.ride_min_db, lane.ride_max_db,
-                                                  !lane.lift_db.has_value()});
+    shown.lanes.push_back(core::StudioLaneFigures{lane, !lane.lift_db.has_value()});
   }
   return shown;
 }
