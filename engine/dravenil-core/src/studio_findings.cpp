@@ -44,7 +44,8 @@ void to_json(json::Value& out, const StudioFigures& figures) {
 
 json::Result<StudioFigures> from_json(const json::Node& node, std::type_identity<StudioFigures>) {
   json::ObjectReader r(node, "struct Figures");
-  StudioFigures figures{read_level_figures(r)};
+  StudioFigures figures;
+  static_cast<StudioLevelFigures&>(figures) = read_level_figures(r);
   auto lanes = r.get<std::optional<std::vector<StudioFigures::Lane>>>("lanes");
   auto live = r.get<std::optional<bool>>("live_gain");
   if (auto e = r.finish()) return std::unexpected(std::move(*e));
