@@ -111,7 +111,9 @@ TEST_F(TranscriptRefresh, AReplacedTranscriptIsOneWholesaleStepOfTheRing) {
   EXPECT_FALSE(view()->refs.steps().back().changed.has_value());
 
   // A change of one word's extent is a step naming what it touched.
+  // (Stored words change only with a new revision of the store.)
   open->transcripts.transcripts.at(track).words[0].end = Frames{45};
+  open->transcripts.revision.value += 1;
   ASSERT_EQ(run(), refresh::RefreshOutcome{refresh::Refreshed{}});
   ASSERT_TRUE(view()->refs.steps().back().changed.has_value());
   EXPECT_TRUE(view()->refs.steps().back().changed->contains(

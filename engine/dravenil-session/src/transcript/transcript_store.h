@@ -28,6 +28,7 @@
 #include "transcript/epoch_caches.h"
 #include "transcript/membership_frames.h"
 #include "transcript/pause_state.h"
+#include "transcript/projection_memo.h"
 #include "transcript/ref_ring.h"
 
 namespace dravenil::session::db {
@@ -82,6 +83,8 @@ struct TranscriptStore {
   RebuildState rebuild_state = RebuildState::current;
   // The pauses and sounds between words, with the key they were derived under.
   pause_set::PauseState pauses;
+  // The last projection of the view and its inputs.
+  std::optional<ProjectionMemo> projection;
   // The level cache of the last full cut membership, with the audio it reads.
   MembershipFrames membership;
   // What the epoch publication reuses between views, and the epoch counter.

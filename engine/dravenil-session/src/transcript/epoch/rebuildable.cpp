@@ -8,6 +8,7 @@
 #include "dravenil-audio/build_control.h"
 #include "dravenil-core/transcript/deletion/frame_fill.h"
 #include "dravenil-core/transcript/membership/membership.h"
+#include "dravenil-core/try.h"
 #include "session/core.h"
 #include "session/open.h"
 #include "transcript/epoch/pause_set.h"
@@ -116,14 +117,9 @@ core::Result<MembershipPhase::Derived> MembershipPhase::derive(const Capture& ca
                                                                const audio::BuildControl& control) {
   auto cache = std::make_shared<core::transcript::deletion::FrameCache>(capture.inputs.grid, capture.levels);
   const std::vector<core::transcript::membership::ActiveCut> active = refresh::active_cuts(capture.cuts);
-  const std::vector<core::FrameSpan> spans = core::transcript::membership::membership_reads_with_kept(
-      capture.tokens->tokens(), active, capture.sources, capture.kept);
-  std::vector<core::SampleSpan> samples;
-  samples.reserve(spans.size());
-  for (const core::FrameSpan& span : spans) samples.push_back({span.from.value, span.to.value});
   TrackReader reader = reader_for(capture.inputs, control, TrackReader::Missing::silence);
-  if (auto read = core::transcript::deletion::prefetch(*cache, samples, reader); !read)
-    return std::unexpected(std::move(read.error()));
+  DRAVENIL_TRY(
+      refresh::read_membership_levels(*cache, capture.tokens->tokens(), active, capture.sources, capture.kept, reader));
   return cache;
 }
 

@@ -46,6 +46,11 @@ std::expected<std::map<core::ViewRef, core::CutId>, RefreshOutcome> full_members
   const std::vector<core::transcript::membership::ActiveCut> active = active_cuts(cuts);
   TrackReader reader(inputs.track_ids, inputs.caches, inputs.session_len, TrackReader::Missing::silence);
   reader.count_into(reads);
+  if (auto read = read_membership_levels(*store.membership.cache, tokens, active, store.cut_sources, store.kept_sources,
+                                         reader);
+      !read)
+    return std::unexpected(pause_set::outcome_of(read.error()));
+  // Everything it reads is cached now; the fill only guards that promise.
   auto decided = core::transcript::deletion::fill(
       *store.membership.cache,
       [&](const core::transcript::deletion::FrameCache& cache) {
@@ -57,7 +62,54 @@ std::expected<std::map<core::ViewRef, core::CutId>, RefreshOutcome> full_members
   return std::move(*decided);
 }
 
+// Step 5: the view before cut membership. It is projected again only when
+// one of its inputs changed; cut commands change none of them.
+core::transcript::view::Projection projected(Open& open, const Inputs& inputs) {
+  TranscriptStore& store = open.transcripts;
+  ProjectionKey key;
+  key.tracks.reserve(inputs.tracks.size());
+  for (const TrackInfo& info : inputs.tracks) {
+    const auto stored = store.transcripts.find(info.id);
+    key.tracks.push_back({info.id, info.participant,
+                          stored == store.transcripts.end() ? std::nullopt : std::optional(stored->second.id)});
+  }
+  key.revision = store.revision;
+  key.overlays = effective::effective_overlays(open.history, store.stored_jobs);
+  key.pauses = store.pauses.set.pauses;
+  key.sounds = store.pauses.set.sounds;
+  key.dismissed_sounds = effective::dismissed_sounds(open.history);
+  key.rate = inputs.rate.value;
+  key.discourse_fillers = inputs.discourse_fillers;
+  if (store.projection && store.projection->key == key) return store.projection->projection;
+
+  core::transcript::view::ProjectionInput view;
+  view.tracks = project_view(open, inputs);
+  view.overlays = key.overlays;
+  view.pauses = key.pauses;
+  view.sounds = key.sounds;
+  view.dismissed_sounds = key.dismissed_sounds;
+  view.rate = key.rate;
+  view.discourse_fillers = key.discourse_fillers;
+  core::transcript::view::Projection projection = core::transcript::view::project(view);
+  store.projection = ProjectionMemo{std::move(key), projection};
+  return projection;
+}
+
 }  // namespace
+
+core::Result<void> read_membership_levels(core::transcript::deletion::FrameCache& cache,
+                                          std::span<const core::Token> tokens,
+                                          std::span<const core::transcript::membership::ActiveCut> active,
+                                          std::span<const core::transcript::membership::CutSource> sources,
+                                          std::span<const core::transcript::membership::KeptSource> kept,
+                                          core::transcript::deletion::SampleReader& reader) {
+  const std::vector<core::FrameSpan> spans =
+      core::transcript::membership::membership_reads_with_kept(tokens, active, sources, kept);
+  std::vector<core::SampleSpan> samples;
+  samples.reserve(spans.size());
+  for (const core::FrameSpan& span : spans) samples.push_back({span.from.value, span.to.value});
+  return core::transcript::deletion::prefetch(cache, samples, reader);
+}
 
 std::vector<core::transcript::view::TrackTranscript> project_view(const Open& open, const Inputs& inputs) {
   const TranscriptStore& store = open.transcripts;
@@ -93,15 +145,7 @@ RefreshOutcome refresh(Sinks sinks, Open& open, const core::EditProjection& edit
   RefreshOutcome pauses = pause_set::refresh_pauses(open.db.conn(), store, *inputs, sinks.reads);
   if (!std::holds_alternative<Refreshed>(pauses)) return pauses;
 
-  core::transcript::view::ProjectionInput view;
-  view.tracks = project_view(open, *inputs);
-  view.overlays = effective::effective_overlays(open.history, store.stored_jobs);
-  view.pauses = store.pauses.set.pauses;
-  view.sounds = store.pauses.set.sounds;
-  view.dismissed_sounds = effective::dismissed_sounds(open.history);
-  view.rate = inputs->rate.value;
-  view.discourse_fillers = inputs->discourse_fillers;
-  core::transcript::view::Projection projection = core::transcript::view::project(view);
+  core::transcript::view::Projection projection = projected(open, *inputs);
 
   std::map<core::ViewRef, core::CutId> membership;
   if (!edits.cuts.empty() && !projection.tokens.empty()) {

@@ -16,6 +16,7 @@
 #include "dravenil-core/token.h"
 #include "dravenil-core/transcript/deletion/frame_cache.h"
 #include "dravenil-core/transcript/membership/cut_source.h"
+#include "dravenil-core/transcript/membership/kept_source.h"
 #include "dravenil-core/transcript/view/transcript_projection.h"
 #include "transcript/refresh_outcome.h"
 
@@ -62,6 +63,15 @@ std::vector<core::transcript::view::TrackTranscript> project_view(const Open& op
 std::map<core::ViewRef, core::CutId> provisional_membership(
     std::span<const core::Token> tokens, std::span<const core::transcript::membership::CutSource> sources,
     std::span<const core::CutSnapshot> cuts);
+
+// Reads into `cache` every level that membership of `tokens` against
+// `active` reads, so that membership then decides in one pass.
+core::Result<void> read_membership_levels(core::transcript::deletion::FrameCache& cache,
+                                          std::span<const core::Token> tokens,
+                                          std::span<const core::transcript::membership::ActiveCut> active,
+                                          std::span<const core::transcript::membership::CutSource> sources,
+                                          std::span<const core::transcript::membership::KeptSource> kept,
+                                          core::transcript::deletion::SampleReader& reader);
 
 // The active cuts as membership sees them, in projection order.
 std::vector<core::transcript::membership::ActiveCut> active_cuts(std::span<const core::CutSnapshot> cuts);

@@ -1,0 +1,45 @@
+#pragma once
+
+// The last transcript projection (before cut membership) and what it was
+// projected from. Cut commands leave every input of the projection alone, so
+// the refresh after them reuses it instead of projecting every word again.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "dravenil-core/edit_payload.h"
+#include "dravenil-core/frame_span.h"
+#include "dravenil-core/ids.h"
+#include "dravenil-core/transcript/view/transcript_projection.h"
+#include "dravenil-core/units.h"
+
+namespace dravenil::session::transcript {
+
+struct ProjectionKey {
+  // Per track, in track order: its id, participant and stored transcript.
+  struct Track {
+    core::TrackId id;
+    std::optional<core::ParticipantId> participant;
+    std::optional<core::TranscriptId> transcript;
+    friend bool operator==(const Track&, const Track&) = default;
+  };
+  std::vector<Track> tracks;
+  // The store's transcript revision: grows with every stored transcript.
+  core::Revision revision;
+  std::vector<core::ViewOverlay> overlays;
+  std::vector<core::FrameSpan> pauses;
+  std::vector<core::FrameSpan> sounds;
+  std::vector<core::FrameSpan> dismissed_sounds;
+  std::uint32_t rate = 0;
+  bool discourse_fillers = false;
+
+  friend bool operator==(const ProjectionKey&, const ProjectionKey&) = default;
+};
+
+struct ProjectionMemo {
+  ProjectionKey key;
+  core::transcript::view::Projection projection;
+};
+
+}  // namespace dravenil::session::transcript

@@ -1,0 +1,208 @@
+// Long random edit sequences, each command followed by the refresh the
+// session runs after it. After every command the published view must equal,
+// field by field, a rebuild from nothing: a fresh slot and no derived state
+// carried over from earlier refreshes. Whatever the refresh keeps between
+// commands to save work must never show.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dravenil-core/edit_history.h"
+#include "epoch_fixture.h"
+#include "transcript/epoch.h"
+#include "transcript/epoch/epoch_view.h"
+#include "transcript/epoch/refresh.h"
+#include "transcript/shared.h"
+
+namespace dravenil::session::transcript {
+namespace {
+
+using core::Frames;
+
+constexpr std::uint64_t kLength = 2000;  // grid frames per track: 20 s
+
+using Spans = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+
+// Words of 20 to 60 frames with gaps of 5 to 80 between them.
+Spans random_words(std::mt19937& random) {
+  Spans spans;
+  std::uint64_t at = std::uniform_int_distribution<std::uint64_t>(0, 40)(random);
+  while (true) {
+    const std::uint64_t length = std::uniform_int_distribution<std::uint64_t>(20, 60)(random);
+    if (at + length > kLength) break;
+    spans.emplace_back(at, at + length);
+    at += length + std::uniform_int_distribution<std::uint64_t>(5, 80)(random);
+  }
+  return spans;
+}
+
+class RefreshEquivalence : public testing::EpochFixture, public ::testing::WithParamInterface<unsigned> {
+ public:
+  void start(unsigned seed) {
+    random.seed(seed);
+    open->settings.long_pause = Frames{50};
+    for (const char* name : {"host", "guest"}) {
+      const Spans words = random_words(random);
+      const core::TrackId id = add_track(name, speech(kLength, words));
+      add_words(id, words);
+      tracks.push_back(id);
+    }
+    ASSERT_TRUE(std::holds_alternative<refresh::Refreshed>(run(slot, false)));
+  }
+
+  refresh::RefreshOutcome run(epoch::EpochSlot& into, bool replaced) {
+    return refresh::refresh({shared, into, nullptr}, *open, open->history.project(open->tracks.session_len()),
+                            replaced);
+  }
+
+  // The view a rebuild from nothing publishes. The derived state of the
+  // store is put back afterwards, so the next command's refresh starts from
+  // what the last one left.
+  std::shared_ptr<const epoch::EpochView> rebuilt() {
+    TranscriptStore kept = open->transcripts;
+    open->transcripts.index = {};
+    open->transcripts.published = std::make_shared<const core::transcript::view::TokenIndex>();
+    open->transcripts.refs = {};
+    open->transcripts.orphans.clear();
+    open->transcripts.lanes = std::make_shared<const core::transcript::lanes::Partition>();
+    open->transcripts.pauses = {};
+    open->transcripts.projection.reset();
+    open->transcripts.membership = {};
+    open->transcripts.epoch_caches = {};
+    epoch::EpochSlot fresh;
+    const refresh::RefreshOutcome outcome = run(fresh, true);
+    EXPECT_TRUE(std::holds_alternative<refresh::Refreshed>(outcome));
+    open->transcripts = std::move(kept);
+    return fresh.current();
+  }
+
+  std::uint64_t any(std::uint64_t below) { return std::uniform_int_distribution<std::uint64_t>(0, below - 1)(random); }
+  const core::TrackId& any_track() { return tracks[any(tracks.size())]; }
+
+  std::optional<core::CutId> any_active_cut() {
+    const auto cuts = open->history.cut_snapshots();
+    if (cuts.empty()) return std::nullopt;
+    return cuts[any(cuts.size())].cut_id;
+  }
+
+  core::RequestId next_request() { return core::RequestId::make(); }
+
+  // One random command; answers its name, for the failure message.
+  std::string command(bool& replaced) {
+    core::History& history = open->history;
+    replaced = false;
+    switch (any(10)) {
+      case 0:
+      case 1:
+      case 2: {
+        const std::uint64_t start = any(kLength - 20);
+        const core::Cut cut{Frames{start}, Frames{start + 5 + any(120)}, Frames{any(2) * 4}};
+        EXPECT_TRUE(history.record_cut(next_request(), core::CutId::make(), cut, core::CutHint::exact));
+        return "cut";
+      }
+      case 3: {
+        const auto id = any_active_cut();
+        if (!id) return "nudge (no cut)";
+        const auto cuts = history.cut_snapshots();
+        const auto it = std::ranges::find(cuts, *id, &core::CutSnapshot::cut_id);
+        const std::uint64_t start = it->start.value + any(20);
+        const core::Cut cut{Frames{start > 10 ? start - 10 : 0}, Frames{it->end.value + any(20)}, Frames{0}};
+        EXPECT_TRUE(history.record_nudge(next_request(), *id, cut));
+        return "nudge";
+      }
+      case 4: {
+        const auto id = any_active_cut();
+        if (!id) return "remove (no cut)";
+        EXPECT_TRUE(history.record_remove(next_request(), *id));
+        return "remove";
+      }
+      case 5:
+        return history.undo() ? "undo" : "undo (nothing)";
+      case 6:
+        return history.redo() ? "redo" : "redo (nothing)";
+      case 7: {
+        const core::TrackId& track = any_track();
+        const auto& words = open->transcripts.transcripts.at(track).words;
+        const core::Word& word = words[any(words.size())];
+        core::CorrectPayload correct{
+            {}, track, word.start, word.end, word.text, "fixed" + std::to_string(any(100)), std::nullopt};
+        EXPECT_TRUE(history.record_batch(next_request(), {core::NewEdit{core::EditPayload(std::move(correct))}}));
+        return "correct";
+      }
+      case 8: {
+        const std::uint64_t start = any(kLength - 30);
+        if (any(2) == 0) {
+          core::InsertPayload insert{{}, any_track(), Frames{start}, Frames{start + 10}, "inserted", std::nullopt};
+          EXPECT_TRUE(history.record_batch(next_request(), {core::NewEdit{core::EditPayload(std::move(insert))}}));
+          return "insert";
+        }
+        core::AssignSpeakerPayload assign{
+            {}, any_track(), Frames{start}, Frames{start + 20 + any(200)}, core::ParticipantId::make()};
+        EXPECT_TRUE(history.record_batch(next_request(), {core::NewEdit{core::EditPayload(std::move(assign))}}));
+        return "assign speaker";
+      }
+      default: {
+        const core::TrackId& track = any_track();
+        add_words(track, random_words(random));
+        replaced = true;
+        return "re-transcription";
+      }
+    }
+  }
+
+  std::mt19937 random;
+  std::vector<core::TrackId> tracks;
+  shared::Shared shared;
+  epoch::EpochSlot slot;
+};
+
+// Every field a reader of the view sees, but the epoch counter and the
+// reference ring, which count publications rather than describe the state.
+void expect_same_view(const epoch::EpochView& shown, const epoch::EpochView& rebuilt, const std::string& after) {
+  SCOPED_TRACE(after);
+  const auto tokens = [](const epoch::EpochView& v) {
+    return std::vector<core::Token>(v.tokens->tokens().begin(), v.tokens->tokens().end());
+  };
+  EXPECT_EQ(tokens(shown), tokens(rebuilt));
+  const auto indexed = [](const epoch::EpochView& v) { return v.index->current()->tokens(); };
+  EXPECT_EQ(indexed(shown), indexed(rebuilt));
+  EXPECT_EQ(shown.membership, rebuilt.membership);
+  EXPECT_EQ(shown.cut_ranges, rebuilt.cut_ranges);
+  EXPECT_EQ(*shown.lanes, *rebuilt.lanes);
+  EXPECT_EQ(shown.tracks, rebuilt.tracks);
+  EXPECT_EQ(shown.caches, rebuilt.caches);
+  const auto segments = [](const epoch::EpochView& v) {
+    return std::vector<core::edl::Timeline::Segment>(v.timeline.segments().begin(), v.timeline.segments().end());
+  };
+  EXPECT_EQ(segments(shown), segments(rebuilt));
+  EXPECT_EQ(shown.timeline.output_length(), rebuilt.timeline.output_length());
+  EXPECT_EQ(shown.rate, rebuilt.rate);
+  EXPECT_EQ(shown.natural_gap, rebuilt.natural_gap);
+  EXPECT_EQ(shown.long_pause, rebuilt.long_pause);
+  EXPECT_EQ(shown.collapse_pauses, rebuilt.collapse_pauses);
+  EXPECT_EQ(shown.discourse_fillers, rebuilt.discourse_fillers);
+  EXPECT_EQ(shown.session_len, rebuilt.session_len);
+}
+
+TEST_P(RefreshEquivalence, EveryCommandPublishesWhatARebuildFromNothingWould) {
+  start(GetParam());
+  for (int step = 0; step < 150; ++step) {
+    bool replaced = false;
+    const std::string name = command(replaced);
+    ASSERT_TRUE(std::holds_alternative<refresh::Refreshed>(run(slot, replaced))) << name;
+    const auto shown = slot.current();
+    const auto expected = rebuilt();
+    expect_same_view(*shown, *expected, "step " + std::to_string(step) + ": " + name);
+    if (HasFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RefreshEquivalence, ::testing::Values(1u, 2u, 3u));
+
+}  // namespace
+}  // namespace dravenil::session::transcript
