@@ -4,6 +4,7 @@
 // (kind, start, end[, track]) rows, with the active cuts and the cut tokens.
 
 #include "dravenil-testing/ids.h"
+#include "frame_values.h"
 #include "transcript/deletion/piece.h"
 #include "transcript/deletion/plan_input.h"
 #include "transcript/deletion/table.h"
@@ -80,10 +81,6 @@ inline PlanInput make_input(std::initializer_list<Row> rows, std::uint64_t lengt
 // Marks the token at `position` as held by the active cut `id`.
 inline void hold(PlanInput& input, std::size_t position, CutId id) {
   input.cut_of_ref.emplace(input.tokens[position].ref, id);
-}
-
-inline Cut cut(std::uint64_t start, std::uint64_t end, std::uint64_t fade = 0) {
-  return Cut{Frames{start}, Frames{end}, Frames{fade}};
 }
 
 inline Piece piece(std::size_t position, std::uint64_t from, std::uint64_t to) {
