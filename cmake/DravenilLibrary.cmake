@@ -1,14 +1,13 @@
 include(GoogleTest)
 
 # dravenil_library(<name> [DEPENDS <targets>...] [PRIVATE_DEPENDS <targets>...]
-#                  [SEPARATE_TESTS])
+#                  [TEST_DEPENDS <targets>...])
 #
 # One engine library per folder: include/<name>/ (public), src/*.cpp, tests/*_test.cpp
 # (one GoogleTest binary, <name>-tests) and bench/*.cpp (one benchmark program per file).
-# The library and its tests compile in unity batches (cmake/Unity.cmake);
-# SEPARATE_TESTS keeps each test source a translation unit of its own.
+# The library and its tests compile in unity batches (cmake/Unity.cmake).
 function(dravenil_library name)
-  cmake_parse_arguments(ARG "SEPARATE_TESTS" "" "DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
 
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/src/*.cpp ${dir}/src/*.c)
@@ -27,9 +26,7 @@ function(dravenil_library name)
     target_compile_definitions(${name}-tests PRIVATE
       DRAVENIL_TESTDATA_DIR="${DRAVENIL_TESTDATA_DIR}"
       DRAVENIL_FIXTURES_DIR="${dir}/tests/fixtures")
-    if(NOT ARG_SEPARATE_TESTS)
-      dravenil_unity(${name}-tests)
-    endif()
+    dravenil_unity(${name}-tests)
     gtest_discover_tests(${name}-tests DISCOVERY_MODE PRE_TEST
                          PROPERTIES TIMEOUT 600)
   endif()

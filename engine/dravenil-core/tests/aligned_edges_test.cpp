@@ -20,13 +20,13 @@ using testing::word;
 
 // Five words on track 1 (0-100, 100-200, ... 400-500), aligned by one whole
 // pass that placed each 10 frames late unless listed as unplaced.
-struct Aligned {
+struct AlignedWords {
   PlanInput input;
   AlignmentIndex index;
   Table table;
 
-  explicit Aligned(Engine engine = Engine::apple, std::vector<std::uint32_t> unplaced = {},
-                   std::vector<std::string> texts = {}, bool with_pass = true) {
+  explicit AlignedWords(Engine engine = Engine::apple, std::vector<std::uint32_t> unplaced = {},
+                        std::vector<std::string> texts = {}, bool with_pass = true) {
     input.tracks = {track_of(1), track_of(2)};
     for (std::uint32_t i = 0; i < 5; ++i) {
       input.tokens.push_back(word(1, i, 100 * i, 100 * (i + 1), i < texts.size() ? texts[i] : "word"));
@@ -61,16 +61,16 @@ struct Aligned {
   }
 };
 
-WordSpan span(std::uint64_t start, std::uint64_t end) { return {Frames{start}, Frames{end}}; }
+WordSpan word_span(std::uint64_t start, std::uint64_t end) { return {Frames{start}, Frames{end}}; }
 
-const PassChoice whole{1, PassKind::whole};
+const PassChoice whole_choice{1, PassKind::whole};
 
 TEST(AlignedEdges, OnlyPartsOnWholeAlignedTracks) {
-  Aligned without_pass(Engine::apple, {}, {}, false);
+  AlignedWords without_pass(Engine::apple, {}, {}, false);
   EXPECT_FALSE(uses_alignment(without_pass.table, without_pass.part({2}), {2}));
   EXPECT_FALSE(Edges::make(without_pass.table, without_pass.part({2}), {2}));
 
-  Aligned aligned;
+  AlignedWords aligned;
   EXPECT_TRUE(uses_alignment(aligned.table, aligned.part({2}), {2}));
   EXPECT_FALSE(uses_alignment(aligned.table, Shape{}, {}));
   aligned.table.alignment = nullptr;
@@ -78,16 +78,16 @@ TEST(AlignedEdges, OnlyPartsOnWholeAlignedTracks) {
 }
 
 TEST(AlignedEdges, PlacesAPartFromItsPass) {
-  const Aligned a;
+  const AlignedWords a;
   const auto edges = Edges::make(a.table, a.part({2}), {2});
   ASSERT_TRUE(edges);
   EXPECT_EQ(&edges->first(), &a.input.tokens[2]);
   EXPECT_EQ(&edges->last(), &a.input.tokens[2]);
   EXPECT_EQ(edges->previous(), &a.input.tokens[1]);
   EXPECT_EQ(edges->next(), &a.input.tokens[3]);
-  EXPECT_EQ(edges->choices().at(track_of(1)), whole);
-  EXPECT_EQ(edges->range(a.input.tokens[2]), span(210, 310));
-  EXPECT_EQ(edges->neighbour(a.input.tokens[1]), span(110, 210));
+  EXPECT_EQ(edges->choices().at(track_of(1)), whole_choice);
+  EXPECT_EQ(edges->range(a.input.tokens[2]), word_span(210, 310));
+  EXPECT_EQ(edges->neighbour(a.input.tokens[1]), word_span(110, 210));
 
   const auto cover = edges->cover();
   EXPECT_EQ(cover.first, &a.input.tokens[2]);
@@ -103,7 +103,7 @@ TEST(AlignedEdges, PlacesAPartFromItsPass) {
   const std::vector<ViewRef> context{engine_ref(1, 2), engine_ref(1, 1), engine_ref(9, 0)};
   const PlacementFacts facts = edges->facts(a.table, context);
   EXPECT_EQ(facts.refs, (std::vector<ViewRef>{engine_ref(1, 2), engine_ref(1, 1), engine_ref(1, 3)}));
-  EXPECT_EQ(facts.choices, (std::vector<std::pair<TrackId, std::optional<PassChoice>>>{{track_of(1), whole}}));
+  EXPECT_EQ(facts.choices, (std::vector<std::pair<TrackId, std::optional<PassChoice>>>{{track_of(1), whole_choice}}));
   EXPECT_EQ(facts.recorded, (std::vector<RecordedToken>{{engine_ref(1, 2), Frames{210}, Frames{310}},
                                                         {engine_ref(1, 1), Frames{110}, Frames{210}}}));
   EXPECT_FALSE(facts.neighbours);
@@ -112,7 +112,7 @@ TEST(AlignedEdges, PlacesAPartFromItsPass) {
 }
 
 TEST(AlignedEdges, PartAtTheStartTakesItsOwnHangover) {
-  const Aligned a;
+  const AlignedWords a;
   const auto edges = Edges::make(a.table, a.part({0, 1}), {0, 1});
   ASSERT_TRUE(edges);
   EXPECT_EQ(edges->previous(), nullptr);
@@ -125,29 +125,29 @@ TEST(AlignedEdges, PartAtTheStartTakesItsOwnHangover) {
 
 TEST(AlignedEdges, DerivedPositionsOfWhisperTracks) {
   // Words 1 and 2 unplaced; 2 has a kept placement inside its gap.
-  Aligned a(Engine::whisper, {1, 2});
+  AlignedWords a(Engine::whisper, {1, 2});
   auto pass = a.whole_pass({1, 2});
   pass.words[2].kept = WordSpan{Frames{250}, Frames{290}};
   a.index = AlignmentIndex::make(a.input.tokens, {pass}, {}, {{track_of(1), Engine::whisper}});
 
   const auto edges = Edges::make(a.table, a.part({2}), {2});
   ASSERT_TRUE(edges);
-  EXPECT_EQ(edges->range(a.input.tokens[2]), span(250, 290));      // from its kept placement
-  EXPECT_EQ(edges->neighbour(a.input.tokens[1]), span(110, 210));  // interpolated
-  EXPECT_EQ(edges->range(a.input.tokens[1]), span(100, 200));      // ranges take derived only from kept
+  EXPECT_EQ(edges->range(a.input.tokens[2]), word_span(250, 290));      // from its kept placement
+  EXPECT_EQ(edges->neighbour(a.input.tokens[1]), word_span(110, 210));  // interpolated
+  EXPECT_EQ(edges->range(a.input.tokens[1]), word_span(100, 200));      // ranges take derived only from kept
   EXPECT_TRUE(edges->departs());
 
   const Edges today = edges->today();
   EXPECT_FALSE(today.derived());
   EXPECT_FALSE(today.departs());
-  EXPECT_EQ(today.range(a.input.tokens[2]), span(200, 300));
-  EXPECT_EQ(today.neighbour(a.input.tokens[1]), span(100, 200));
+  EXPECT_EQ(today.range(a.input.tokens[2]), word_span(200, 300));
+  EXPECT_EQ(today.neighbour(a.input.tokens[1]), word_span(100, 200));
   EXPECT_EQ(edges->record_bystander(a.input.tokens[1]), (RecordedToken{engine_ref(1, 1), Frames{110}, Frames{210}}));
   EXPECT_EQ(today.record_bystander(a.input.tokens[1]), (RecordedToken{engine_ref(1, 1), Frames{100}, Frames{200}}));
 }
 
 TEST(AlignedEdges, FactsOfBothPlacementsAgreeWithoutDerivedDifferences) {
-  const Aligned a(Engine::whisper);
+  const AlignedWords a(Engine::whisper);
   const auto edges = Edges::make(a.table, a.part({1, 2, 3}), {1, 2, 3});
   ASSERT_TRUE(edges);
   const std::vector<ViewRef> context{engine_ref(1, 1), engine_ref(1, 3)};
@@ -158,16 +158,16 @@ TEST(AlignedEdges, FactsOfBothPlacementsAgreeWithoutDerivedDifferences) {
 TEST(AlignedEdges, UnanchoredTracksChooseFromTheirOwnEnds) {
   // Only the middle word spells: the part's ends and neighbours cannot
   // anchor track 1, whose choice then rests on the part's ends alone.
-  const Aligned a(Engine::apple, {}, {"7", "42", "word", "99", "8"});
+  const AlignedWords a(Engine::apple, {}, {"7", "42", "word", "99", "8"});
   const auto edges = Edges::make(a.table, a.part({1, 2, 3}), {1, 2, 3});
   ASSERT_TRUE(edges);
   EXPECT_EQ(edges->choices().at(track_of(1)), std::nullopt);
-  EXPECT_EQ(edges->range(a.input.tokens[2]), span(200, 300));
-  EXPECT_EQ(aligned_edges::needed_choice(a.table, a.index, track_of(1), edges->tokens()), whole);
+  EXPECT_EQ(edges->range(a.input.tokens[2]), word_span(200, 300));
+  EXPECT_EQ(aligned_edges::needed_choice(a.table, a.index, track_of(1), edges->tokens()), whole_choice);
 }
 
 TEST(AlignedEdges, CoverAcrossTracks) {
-  Aligned a;
+  AlignedWords a;
   // A word of track 2 starting before the part's first word on track 1.
   Token other = word(2, 0, 150, 250);
   a.input.tokens.insert(a.input.tokens.begin() + 2, other);  // positions: w0 w1 other w2 w3 w4

@@ -18,8 +18,6 @@ namespace {
 
 using namespace dravenil::core::testing;
 
-Frames Fs(double seconds) { return Frames{at(seconds)}; }
-
 // Words at 0.5–1.0 and 2.6–3.0 s around a filler at 1.4–1.7 s on track 0,
 // followed on its own track by a breath of `breath` seconds; track 1 is
 // quiet throughout.
@@ -39,7 +37,7 @@ struct Filler {
             {W, at(2.6), at(3.0)},
         },
         audio.front().size(), 2);
-    input.natural_gap = Fs(0.15);
+    input.natural_gap = frames_at(0.15);
     input.aligned_fillers = true;
   }
 };
@@ -49,8 +47,8 @@ aligned_filler::Grown grown(const Filler& f, std::optional<FrameSpan> previous, 
   const FrameCache cache = full_cache(f.audio);
   const Part part = {piece(1, at(1.4), at(1.7))};
   const Token& filler = f.input.tokens[1];
-  auto out = aligned_filler::grow(table, cache, shape(table, part), filler, filler, {Fs(1.4), Fs(1.7)}, previous, next,
-                                  Frames{0}, f.input.length);
+  auto out = aligned_filler::grow(table, cache, shape(table, part), filler, filler, {frames_at(1.4), frames_at(1.7)},
+                                  previous, next, Frames{0}, f.input.length);
   EXPECT_TRUE(out);
   return out ? *out : aligned_filler::Grown{};
 }
@@ -60,8 +58,8 @@ TEST(AlignedFiller, EdgesMoveIntoTheSilenceLeavingHalfTheNaturalGap) {
   // On the left the silence is found from the frame after the word's end
   // (the room's own edge is never entered); on the right it runs to the
   // next word.
-  EXPECT_EQ(grown(f, FrameSpan{Fs(0.5), Fs(1.0)}, FrameSpan{Fs(2.6), Fs(3.0)}),
-            (aligned_filler::Grown{Fs(1.01 + 0.075), Fs(2.6 - 0.075), Fs(1.01), Fs(2.6)}));
+  EXPECT_EQ(grown(f, FrameSpan{frames_at(0.5), frames_at(1.0)}, FrameSpan{frames_at(2.6), frames_at(3.0)}),
+            (aligned_filler::Grown{frames_at(1.01 + 0.075), frames_at(2.6 - 0.075), frames_at(1.01), frames_at(2.6)}));
 }
 
 TEST(AlignedFiller, AFillerTrackThatStaysLoudKeepsItsEdgeUnlessTheReachEndsInSilence) {
@@ -71,13 +69,16 @@ TEST(AlignedFiller, AFillerTrackThatStaysLoudKeepsItsEdgeUnlessTheReachEndsInSil
     aligned_filler::Grown expected;
   };
   const std::vector<Case> cases = {
-      {"loud past the reach", 0.5, {Fs(1.01 + 0.075), Fs(1.7), Fs(1.01), Fs(1.7)}},
-      {"silent exactly at the end of the reach", 0.3, {Fs(1.01 + 0.075), Fs(2.6 - 0.075), Fs(1.01), Fs(2.6)}},
+      {"loud past the reach", 0.5, {frames_at(1.01 + 0.075), frames_at(1.7), frames_at(1.01), frames_at(1.7)}},
+      {"silent exactly at the end of the reach",
+       0.3,
+       {frames_at(1.01 + 0.075), frames_at(2.6 - 0.075), frames_at(1.01), frames_at(2.6)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Filler f(c.breath);
-    EXPECT_EQ(grown(f, FrameSpan{Fs(0.5), Fs(1.0)}, FrameSpan{Fs(2.6), Fs(3.0)}), c.expected);
+    EXPECT_EQ(grown(f, FrameSpan{frames_at(0.5), frames_at(1.0)}, FrameSpan{frames_at(2.6), frames_at(3.0)}),
+              c.expected);
   }
 }
 
@@ -89,12 +90,16 @@ TEST(AlignedFiller, ANeighbourInsideTheCoverClampsIt) {
     aligned_filler::Grown expected;
   };
   const std::vector<Case> cases = {
-      {"clamped, then grown on the right", {Fs(0.5), Fs(1.5)}, {Fs(1.5), Fs(2.6 - 0.075), Fs(1.5), Fs(2.6)}},
-      {"nothing left: the limits stay", {Fs(0.5), Fs(1.8)}, {Fs(1.8), Fs(1.7), Fs(0), f.input.length}},
+      {"clamped, then grown on the right",
+       {frames_at(0.5), frames_at(1.5)},
+       {frames_at(1.5), frames_at(2.6 - 0.075), frames_at(1.5), frames_at(2.6)}},
+      {"nothing left: the limits stay",
+       {frames_at(0.5), frames_at(1.8)},
+       {frames_at(1.8), frames_at(1.7), frames_at(0), f.input.length}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(grown(f, c.previous, FrameSpan{Fs(2.6), Fs(3.0)}), c.expected);
+    EXPECT_EQ(grown(f, c.previous, FrameSpan{frames_at(2.6), frames_at(3.0)}), c.expected);
   }
 }
 
@@ -108,8 +113,9 @@ TEST(AlignedFiller, ATokenOffTheListedTracksIsNeverGrown) {
   no_track.track.reset();
   for (const Token& token : {off_list, no_track}) {
     for (const bool left : {true, false}) {
-      const Frames edge = left ? Fs(1.4) : Fs(1.7);
-      auto side = aligned_filler::grow_side(f.input, cache, token, edge, Fs(1.0), Fs(2.6), references, left);
+      const Frames edge = left ? frames_at(1.4) : frames_at(1.7);
+      auto side =
+          aligned_filler::grow_side(f.input, cache, token, edge, frames_at(1.0), frames_at(2.6), references, left);
       ASSERT_TRUE(side);
       EXPECT_EQ(*side, (aligned_filler::Side{edge, edge}));
     }
@@ -122,8 +128,8 @@ TEST(AlignedFiller, GrowingWithoutLevelsReportsTheMissingFrames) {
   const FrameCache cache = empty_cache(f.audio);
   const Part part = {piece(1, at(1.4), at(1.7))};
   const Token& filler = f.input.tokens[1];
-  auto out = aligned_filler::grow(table, cache, shape(table, part), filler, filler, {Fs(1.4), Fs(1.7)}, std::nullopt,
-                                  std::nullopt, Frames{0}, f.input.length);
+  auto out = aligned_filler::grow(table, cache, shape(table, part), filler, filler, {frames_at(1.4), frames_at(1.7)},
+                                  std::nullopt, std::nullopt, Frames{0}, f.input.length);
   ASSERT_FALSE(out);
   EXPECT_EQ(out.error(), (MissingFrames{at(1.0), at(2.0)}));
 }

@@ -25,14 +25,12 @@ namespace {
 
 using namespace dravenil::core::testing;
 
-Frames Fs(double seconds) { return Frames{at(seconds)}; }
-
 // A whole pass of `track` placing each of its words at its own times, or
 // where `moved` says.
 AlignmentPass whole_pass(const std::vector<Token>& tokens, const TrackId& track,
                          const std::map<std::size_t, WordSpan>& moved = {}) {
   const auto basis = validity::basis(tokens);
-  AlignmentPass pass{std::string(alignment::profile::plain), {}, track, transcript_id(), 1, PassKind::whole};
+  AlignmentPass pass{std::string(alignment::profile::plain), {}, track, plan_transcript(), 1, PassKind::whole};
   for (std::size_t p = 0; p < tokens.size(); ++p) {
     const TokenRef::Engine* w = engine_word(tokens[p]);
     if (!w || tokens[p].track != track) continue;
@@ -46,7 +44,7 @@ AlignmentPass whole_pass(const std::vector<Token>& tokens, const TrackId& track,
 // Words at 0.5–1.0 and 2.6–3.0 s around a filler at 1.4–1.7 s on track 0,
 // silence between them; track 1 holds one word inside the filler, at
 // 1.45–1.6 s, with no voice of its own.
-struct Aligned {
+struct AlignedAudio {
   std::vector<std::vector<float>> audio = same_length({SyntheticAudio(level_rate)
                                                            .room_tone(0.5)
                                                            .speech(0.5)
@@ -66,12 +64,12 @@ struct Aligned {
       at(3.5), 2);
   AlignmentIndex index;
 
-  explicit Aligned(std::map<std::size_t, WordSpan> moved = {}) {
+  explicit AlignedAudio(std::map<std::size_t, WordSpan> moved = {}) {
     for (Token& token : input.tokens) {
       token.text = token.display_text = token.kind == F ? "um" : "word";
       token.word_count = 1;
     }
-    input.natural_gap = Fs(0.15);
+    input.natural_gap = frames_at(0.15);
     input.aligned_fillers = true;
     std::map<std::size_t, WordSpan> moved_on_1;
     if (moved.contains(2)) moved_on_1[2] = moved[2];
@@ -87,16 +85,17 @@ struct Aligned {
 };
 
 PlannedCut protect(double lower, double start, double end, double upper) {
-  return PlannedCut{PlannedCut::Limits{Fs(lower), Fs(upper)}, Fs(start), Fs(end), CutHint::protect};
+  return PlannedCut{PlannedCut::Limits{frames_at(lower), frames_at(upper)}, frames_at(start), frames_at(end),
+                    CutHint::protect};
 }
 
-FrameLevels<std::vector<RunPlan>> filler_words(const Aligned& a, const Table& table, const FrameCache& cache) {
+FrameLevels<std::vector<RunPlan>> filler_words(const AlignedAudio& a, const Table& table, const FrameCache& cache) {
   const Part part = {piece(1, at(1.4), at(1.7))};
   return runs::word_runs(table, cache, part, shape(table, part), true, {1}, Frames{0}, a.input.length);
 }
 
 TEST(AlignedPlacement, AFillerRunGrowsIntoTheSilenceAndKeepsClearOfItsNeighbours) {
-  const Aligned a;
+  const AlignedAudio a;
   const Table table = a.table();
   const FrameCache cache = full_cache(a.audio);
   auto plans = filler_words(a, table, cache);
@@ -109,16 +108,16 @@ TEST(AlignedPlacement, AFillerRunGrowsIntoTheSilenceAndKeepsClearOfItsNeighbours
   EXPECT_EQ(plan.branch, CleanUpBranch::filler);
   ASSERT_TRUE(plan.facts);
   EXPECT_EQ(plan.facts->refs, (std::vector<ViewRef>{ref_at(a.input, 1), ref_at(a.input, 0), ref_at(a.input, 3)}));
-  EXPECT_EQ(plan.facts->recorded, (std::vector<RecordedToken>{{ref_at(a.input, 1), Fs(1.4), Fs(1.7)}}));
-  EXPECT_EQ(plan.facts->neighbours, (std::vector<RecordedToken>{{ref_at(a.input, 0), Fs(0.5), Fs(1.0)},
-                                                                {ref_at(a.input, 3), Fs(2.6), Fs(3.0)}}));
+  EXPECT_EQ(plan.facts->recorded, (std::vector<RecordedToken>{{ref_at(a.input, 1), frames_at(1.4), frames_at(1.7)}}));
+  EXPECT_EQ(plan.facts->neighbours, (std::vector<RecordedToken>{{ref_at(a.input, 0), frames_at(0.5), frames_at(1.0)},
+                                                                {ref_at(a.input, 3), frames_at(2.6), frames_at(3.0)}}));
   EXPECT_FALSE(plan.facts->no_room);
   EXPECT_FALSE(plan.facts->hangovers_dropped);
   EXPECT_FALSE(plan.alternative);
 }
 
 TEST(AlignedPlacement, WithoutFillerGrowthTheAlignedCoverIsTheCut) {
-  Aligned a;
+  AlignedAudio a;
   a.input.aligned_fillers = false;
   const Table table = a.table();
   const FrameCache cache = full_cache(a.audio);
@@ -130,19 +129,20 @@ TEST(AlignedPlacement, WithoutFillerGrowthTheAlignedCoverIsTheCut) {
 }
 
 TEST(AlignedPlacement, AKeptWordInTheRoomMovedByAlignmentIsRecorded) {
-  const Aligned a({{2, WordSpan{Fs(1.46), Fs(1.61)}}});
+  const AlignedAudio a({{2, WordSpan{frames_at(1.46), frames_at(1.61)}}});
   const Table table = a.table();
   const FrameCache cache = full_cache(a.audio);
   auto plans = filler_words(a, table, cache);
   ASSERT_TRUE(plans);
   ASSERT_TRUE(plans->front().facts);
-  EXPECT_EQ(plans->front().facts->recorded, (std::vector<RecordedToken>{{ref_at(a.input, 1), Fs(1.4), Fs(1.7)},
-                                                                        {ref_at(a.input, 2), Fs(1.46), Fs(1.61)}}));
+  EXPECT_EQ(plans->front().facts->recorded,
+            (std::vector<RecordedToken>{{ref_at(a.input, 1), frames_at(1.4), frames_at(1.7)},
+                                        {ref_at(a.input, 2), frames_at(1.46), frames_at(1.61)}}));
 }
 
 TEST(AlignedPlacement, WithNoRoomTheFillerRunIsPlannedFromItsMeasuredGaps) {
   // The word before is aligned to end after the filler's cover.
-  const Aligned a({{0, WordSpan{Fs(0.5), Fs(1.75)}}});
+  const AlignedAudio a({{0, WordSpan{frames_at(0.5), frames_at(1.75)}}});
   const Table table = a.table();
   const FrameCache cache = full_cache(a.audio);
   auto runs = analysis::analyse(table, cache, {piece(1, at(1.4), at(1.7))}, {1});
@@ -163,7 +163,7 @@ TEST(AlignedPlacement, WithNoRoomTheFillerRunIsPlannedFromItsMeasuredGaps) {
 }
 
 TEST(AlignedPlacement, APartOffTheAlignedTracksIsPlacedFromItsTimestamps) {
-  Aligned a;
+  AlignedAudio a;
   const AlignmentIndex none;
   Table table = Table::make(a.input);
   table.alignment = &none;

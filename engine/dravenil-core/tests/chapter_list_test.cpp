@@ -3,6 +3,8 @@
 #include "dravenil-core/edl/timeline.h"
 #include "dravenil-core/engine_error.h"
 #include "dravenil-testing/ids.h"
+#include "frame_values.h"
+#include "history_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +16,15 @@ namespace dravenil::core {
 using namespace edl;
 namespace {
 
+using testing::frames;
+using testing::kept;
+using testing::record;
+
 const TrackId kTrack = *TrackId::parse("00112233-4455-6677-8899-aabbccddeeff");
 
 using dravenil::test::request;
 
-Frames f(std::uint64_t n) { return Frames{n}; }
-
-ChapterAnchor word_at(std::uint64_t start) { return ChapterAnchor::word(kTrack, f(start)); }
+ChapterAnchor word_at(std::uint64_t start) { return ChapterAnchor::word(kTrack, frames(start)); }
 
 NewEdit add(std::string title, ChapterAnchor anchor = ChapterAnchor::head()) {
   return NewEdit{EditPayload{ChapterAddPayload{{}, std::move(anchor), std::move(title)}}};
@@ -30,18 +34,10 @@ NewEdit rename(std::uint64_t chapter, std::string title) {
 }
 NewEdit remove(std::uint64_t chapter) { return NewEdit{EditPayload{ChapterRemovePayload{{}, EditId{chapter}}}}; }
 
-void record(History& h, std::uint8_t id, std::vector<NewEdit> edits) {
-  auto recorded = h.record_batch(request(id), std::move(edits));
-  ASSERT_TRUE(recorded) << recorded.error().message();
-}
-
-// A timeline over `kept` source ranges.
-Timeline kept(std::vector<KeptRange> ranges) { return Timeline::make(ranges); }
-
 TEST(ChapterReplay, NoChapterRowsGiveNothing) {
   History h;
   EXPECT_TRUE(h.chapters().empty());
-  const Timeline t = kept({{f(0), f(48000)}});
+  const Timeline t = kept({{frames(0), frames(48000)}});
   EXPECT_TRUE(chapter_list(h.chapters(), t, SampleRate{48000}).empty());
   EXPECT_EQ(default_title({}, ChapterAnchor::head(), t), "Chapter 1");
 }
@@ -79,27 +75,27 @@ TEST(ChapterReplay, AChapterOfAnUndoneBatchIsUnknownNotRemoved) {
 
 TEST(ChapterPlace, AnchorsOnTheOutputTimeline) {
   // 48 kHz: a 10 s cut at 480000, and a cut that reaches the session's end.
-  const Timeline t = kept({{f(0), f(480000)}, {f(960000), f(1440000)}});
+  const Timeline t = kept({{frames(0), frames(480000)}, {frames(960000), frames(1440000)}});
   struct Case {
     ChapterAnchor anchor;
     ChapterPlace expected;
   };
   const std::vector<Case> cases = {
-      {ChapterAnchor::head(), {f(0), ChapterState::placed}},
-      {word_at(1000), {f(1000), ChapterState::placed}},
-      {word_at(480000), {f(480000), ChapterState::moved_to_cut}},  // the first frame of a cut
-      {word_at(600000), {f(480000), ChapterState::moved_to_cut}},
-      {word_at(960000), {f(480000), ChapterState::placed}},
-      {word_at(1440000), {f(960000), ChapterState::after_end}},
-      {word_at(2000000), {f(960000), ChapterState::after_end}},
+      {ChapterAnchor::head(), {frames(0), ChapterState::placed}},
+      {word_at(1000), {frames(1000), ChapterState::placed}},
+      {word_at(480000), {frames(480000), ChapterState::moved_to_cut}},  // the first frame of a cut
+      {word_at(600000), {frames(480000), ChapterState::moved_to_cut}},
+      {word_at(960000), {frames(480000), ChapterState::placed}},
+      {word_at(1440000), {frames(960000), ChapterState::after_end}},
+      {word_at(2000000), {frames(960000), ChapterState::after_end}},
   };
   for (const auto& c : cases) EXPECT_EQ(place(c.anchor, t), c.expected);
-  EXPECT_EQ(place(ChapterAnchor::head(), Timeline{}), (ChapterPlace{f(0), ChapterState::after_end}));
+  EXPECT_EQ(place(ChapterAnchor::head(), Timeline{}), (ChapterPlace{frames(0), ChapterState::after_end}));
 }
 
 TEST(ChapterList, MarksChaptersInOneMillisecondAsConflicts) {
   // Output length 48020 at 48 kHz; the kept range starts at source 0.
-  const Timeline t = kept({{f(0), f(48020)}, {f(50000), f(50000)}});
+  const Timeline t = kept({{frames(0), frames(48020)}, {frames(50000), frames(50000)}});
   const std::vector<ChapterRecord> records = {
       {EditId{1}, "A", word_at(47990)},
       {EditId{2}, "B", word_at(48010)},
@@ -113,12 +109,12 @@ TEST(ChapterList, MarksChaptersInOneMillisecondAsConflicts) {
   EXPECT_EQ(list[1].state, ChapterState::conflict);
   EXPECT_EQ(list[2].state, ChapterState::conflict);
   EXPECT_EQ(list[3].id, EditId{3});
-  EXPECT_EQ(list[3].out_time, f(48020));
+  EXPECT_EQ(list[3].out_time, frames(48020));
   EXPECT_EQ(list[3].state, ChapterState::after_end);
 }
 
 TEST(ChapterList, EqualTimesKeepTheOrderOfAdding) {
-  const Timeline t = kept({{f(0), f(48000)}});
+  const Timeline t = kept({{frames(0), frames(48000)}});
   const std::vector<ChapterRecord> records = {
       {EditId{5}, "Later", ChapterAnchor::head()},
       {EditId{2}, "Earlier", ChapterAnchor::head()},

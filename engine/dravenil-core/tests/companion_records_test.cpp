@@ -14,7 +14,7 @@ using dravenil::test::request;
 
 const PlanBasis basis{EditId{7}, Revision{3}};
 
-CompanionRecord record(std::uint8_t id, std::vector<std::string> files) {
+CompanionRecord companion_record(std::uint8_t id, std::vector<std::string> files) {
   return CompanionRecord{request(id), 1700000000, std::move(files), basis, 42};
 }
 
@@ -51,7 +51,7 @@ TEST(CompanionRecordsFold, SplitsWrittenFilesIntoTranscriptsAndChapters) {
 }
 
 TEST(CompanionRecordsFold, ReplacesASideOnlyForANewRequestThatWroteIt) {
-  const CompanionRecords current{record(1, {"A.vtt", "A.srt"}), record(1, {"A.chapters.json"})};
+  const CompanionRecords current{companion_record(1, {"A.vtt", "A.srt"}), companion_record(1, {"A.chapters.json"})};
 
   // Audio only: both sides stay.
   EXPECT_EQ(current.with_export(request(2), 5, {"/o/A.m4a"}, basis, 1), current);
@@ -66,7 +66,7 @@ TEST(CompanionRecordsFold, ReplacesASideOnlyForANewRequestThatWroteIt) {
 }
 
 TEST(CompanionRecordsStaleness, AnyChangeOfCursorOrSourcesMakesARecordStale) {
-  const auto current = record(1, {"A.vtt"});  // cursor 7, sources 42
+  const auto current = companion_record(1, {"A.vtt"});  // cursor 7, sources 42
   EXPECT_FALSE(is_stale(current, EditId{7}, 42));
   EXPECT_TRUE(is_stale(current, EditId{8}, 42));
   EXPECT_TRUE(is_stale(current, EditId{6}, 42));
@@ -79,7 +79,7 @@ TEST(CompanionRecordsStaleness, AnyChangeOfCursorOrSourcesMakesARecordStale) {
 }
 
 TEST(CompanionRecordsJson, WritesMembersInOrderWithNullForAbsent) {
-  const CompanionRecords records{record(1, {"A.vtt", "A.txt"}), std::nullopt};
+  const CompanionRecords records{companion_record(1, {"A.vtt", "A.txt"}), std::nullopt};
   EXPECT_EQ(json::to_text(records), R"({"transcripts":{"request_id":"00000000-0000-0000-0000-000000000001",)"
                                     R"("written_at":1700000000,"files":["A.vtt","A.txt"],)"
                                     R"("basis":{"cursor":7,"transcript_revision":3},"sources":42},"chapters":null})");
@@ -89,8 +89,8 @@ TEST(CompanionRecordsJson, WritesMembersInOrderWithNullForAbsent) {
 TEST(CompanionRecordsJson, RoundTrips) {
   const std::vector<CompanionRecords> values{
       {},
-      {record(1, {"A.vtt"}), record(2, {"A.chapters.json"})},
-      {std::nullopt, record(3, {})},
+      {companion_record(1, {"A.vtt"}), companion_record(2, {"A.chapters.json"})},
+      {std::nullopt, companion_record(3, {})},
   };
   for (const auto& value : values) {
     auto back = json::from_text<CompanionRecords>(json::to_text(value));
@@ -147,7 +147,7 @@ TEST(StoredCompanions, ReadsNullRecordsAndTheOlderSingleRecord) {
   EXPECT_EQ(read_stored_companions(std::nullopt), CompanionRecords{});
   EXPECT_EQ(read_stored_companions(R"({"transcripts":null})"), CompanionRecords{});
 
-  const CompanionRecords stored{record(1, {"A.vtt"}), record(2, {"A.chapters.json"})};
+  const CompanionRecords stored{companion_record(1, {"A.vtt"}), companion_record(2, {"A.chapters.json"})};
   EXPECT_EQ(read_stored_companions(json::to_text(stored)), stored);
 
   // The older form: one record whose files are split by name.

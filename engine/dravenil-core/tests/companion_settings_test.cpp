@@ -9,18 +9,17 @@
 namespace dravenil::core {
 namespace {
 
-using F = TranscriptFormat;
-
 TEST(CompanionSettings, ParsesOnlyTheTextFormatsTextWrites) {
   struct Case {
     std::string_view text;
-    std::optional<std::vector<F>> formats;
+    std::optional<std::vector<TranscriptFormat>> formats;
   };
   const std::vector<Case> cases{
-      {"", std::vector<F>{}},
-      {"vtt,json", std::vector<F>{F::Vtt, F::Json}},
-      {"vtt,srt,txt,json", std::vector<F>{F::Vtt, F::Srt, F::Text, F::Json}},
-      {"txt", std::vector<F>{F::Text}},
+      {"", std::vector<TranscriptFormat>{}},
+      {"vtt,json", std::vector<TranscriptFormat>{TranscriptFormat::Vtt, TranscriptFormat::Json}},
+      {"vtt,srt,txt,json", std::vector<TranscriptFormat>{TranscriptFormat::Vtt, TranscriptFormat::Srt,
+                                                         TranscriptFormat::Text, TranscriptFormat::Json}},
+      {"txt", std::vector<TranscriptFormat>{TranscriptFormat::Text}},
       {"srt,vtt", std::nullopt},
       {"vtt,vtt", std::nullopt},
       {"vtt, json", std::nullopt},
@@ -35,13 +34,13 @@ TEST(CompanionSettings, ParsesOnlyTheTextFormatsTextWrites) {
 }
 
 TEST(CompanionSettings, NormalisedSortsAndDropsRepeatsThenWritesTheStoredText) {
-  const CompanionSettings settings{true, {F::Json, F::Vtt, F::Json}, true};
+  const CompanionSettings settings{true, {TranscriptFormat::Json, TranscriptFormat::Vtt, TranscriptFormat::Json}, true};
   const auto normal = settings.normalised();
-  EXPECT_EQ(normal, (CompanionSettings{true, {F::Vtt, F::Json}, true}));
+  EXPECT_EQ(normal, (CompanionSettings{true, {TranscriptFormat::Vtt, TranscriptFormat::Json}, true}));
   EXPECT_EQ(normal.formats_text(), "vtt,json");
   EXPECT_EQ(CompanionSettings::parse_formats(normal.formats_text()), normal.transcript_formats);
   EXPECT_EQ(CompanionSettings{}.formats_text(), "");
-  EXPECT_EQ(extension(F::Text), "txt");
+  EXPECT_EQ(extension(TranscriptFormat::Text), "txt");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "cut_boundary.h"
 
+#include "frame_values.h"
 #include "synthetic_audio.h"
+#include "window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +15,9 @@ namespace {
 using boundary::is_silent_at;
 using boundary::place_boundary;
 using boundary::Placed;
+using testing::frames;
 using testing::SyntheticAudio;
-
-MixWindow window_of(const std::vector<float>& samples, std::uint64_t start = 0) {
-  std::vector<std::span<const float>> tracks{samples};
-  return MixWindow::from_tracks(Frames{start}, samples.size(), tracks);
-}
-
-Frames f(std::uint64_t v) { return Frames{v}; }
+using testing::window_of;
 
 // A loud alternating signal of `chunks` chunks of 10 samples, with the
 // chunks listed in `quiet` scaled down to `quiet_level`.
@@ -38,7 +35,8 @@ TEST(PlaceBoundary, RangeShorterThanTwoChunksIsNotSearched) {
     std::uint64_t target, lo, hi;
   };
   for (Case c : {Case{50, 40, 59}, Case{5, 40, 59}, Case{500, 40, 20}, Case{95, 95, 200}}) {
-    EXPECT_EQ(place_boundary(w, f(100), f(c.target), f(c.lo), f(c.hi), f(10)), (Placed{f(c.target), false}))
+    EXPECT_EQ(place_boundary(w, frames(100), frames(c.target), frames(c.lo), frames(c.hi), frames(10)),
+              (Placed{frames(c.target), false}))
         << c.target << " in [" << c.lo << ", " << c.hi << ")";
   }
 }
@@ -46,7 +44,8 @@ TEST(PlaceBoundary, RangeShorterThanTwoChunksIsNotSearched) {
 TEST(PlaceBoundary, DigitalSilenceStaysInTheTargetChunkAndIsNotSilent) {
   const MixWindow w = window_of(std::vector<float>(400, 0.0F));
   // Target chunk 3 of [100, 200): its centre is 135; every index crosses zero.
-  EXPECT_EQ(place_boundary(w, f(400), f(137), f(100), f(200), f(10)), (Placed{f(135), false}));
+  EXPECT_EQ(place_boundary(w, frames(400), frames(137), frames(100), frames(200), frames(10)),
+            (Placed{frames(135), false}));
 }
 
 TEST(PlaceBoundary, ChoosesTheNearestQuietChunkTheEarlierOnATie) {
@@ -58,16 +57,16 @@ TEST(PlaceBoundary, ChoosesTheNearestQuietChunkTheEarlierOnATie) {
   };
   const std::vector<Case> cases{
       // Quiet (zero) chunks two before and two after the target's chunk 5.
-      {"tie", {3, 7}, 55, {f(35), true}},
-      {"nearer after", {2, 6}, 55, {f(65), true}},
+      {"tie", {3, 7}, 55, {frames(35), true}},
+      {"nearer after", {2, 6}, 55, {frames(65), true}},
       // The target's own chunk is the quietest: nothing is below 0.7 × it.
-      {"target quietest", {5}, 52, {f(55), true}},
+      {"target quietest", {5}, 52, {frames(55), true}},
       // Nothing quieter: the edge stays near the target chunk's centre, loud.
-      {"no quiet chunk", {}, 42, {f(45), false}},
+      {"no quiet chunk", {}, 42, {frames(45), false}},
   };
   for (const Case& c : cases) {
     const MixWindow w = window_of(chunks(10, c.quiet, 0.0F));
-    EXPECT_EQ(place_boundary(w, f(100), f(c.target), f(0), f(100), f(10)), c.placed) << c.name;
+    EXPECT_EQ(place_boundary(w, frames(100), frames(c.target), frames(0), frames(100), frames(10)), c.placed) << c.name;
   }
 }
 
@@ -77,11 +76,11 @@ TEST(PlaceBoundary, NeverReportsACrossingAtTheFirstFrame) {
   std::vector<float> samples(8, 0.5F);
   samples[0] = -0.5F;
   const MixWindow w = window_of(samples, 1000);
-  EXPECT_EQ(place_boundary(w, f(2000), f(1000), f(1000), f(1008), f(4)).edge, f(1001));
+  EXPECT_EQ(place_boundary(w, frames(2000), frames(1000), frames(1000), frames(1008), frames(4)).edge, frames(1001));
   // With no crossing at all the edge is the chunk's centre.
   samples[0] = 0.5F;
   const MixWindow flat = window_of(samples, 1000);
-  EXPECT_EQ(place_boundary(flat, f(2000), f(1000), f(1000), f(1008), f(4)).edge, f(1002));
+  EXPECT_EQ(place_boundary(flat, frames(2000), frames(1000), frames(1000), frames(1008), frames(4)).edge, frames(1002));
 }
 
 TEST(PlaceBoundary, EdgeInsideAWordMovesIntoTheFollowingPause) {
@@ -92,10 +91,10 @@ TEST(PlaceBoundary, EdgeInsideAWordMovesIntoTheFollowingPause) {
   audio.speech(0.5).room_tone(0.3).speech(0.5);
   const MixWindow w = window_of(audio.samples());
   const Frames target{23040};  // 0.48 s
-  Placed p = place_boundary(w, f(audio.size()), target, f(23040 - 7200), f(23040 + 1920), f(480));
+  Placed p = place_boundary(w, frames(audio.size()), target, frames(23040 - 7200), frames(23040 + 1920), frames(480));
   EXPECT_TRUE(p.silent);
-  EXPECT_GE(p.edge, f(24000));
-  EXPECT_LE(p.edge, f(23040 + 1920));
+  EXPECT_GE(p.edge, frames(24000));
+  EXPECT_LE(p.edge, frames(23040 + 1920));
 }
 
 TEST(PlaceBoundary, ZeroCrossingIsNearestToTheChosenChunksCentre) {
@@ -103,7 +102,8 @@ TEST(PlaceBoundary, ZeroCrossingIsNearestToTheChosenChunksCentre) {
   SyntheticAudio audio(rate, 4);
   audio.speech(1.0);  // no pause: the edge stays in the target chunk
   const MixWindow w = window_of(audio.samples());
-  Placed p = place_boundary(w, f(audio.size()), f(24000), f(24000 - 7200), f(24000 + 1920), f(480));
+  Placed p =
+      place_boundary(w, frames(audio.size()), frames(24000), frames(24000 - 7200), frames(24000 + 1920), frames(480));
   const std::vector<float>& s = audio.samples();
   const std::uint64_t e = p.edge.value;
   EXPECT_TRUE(s[e - 1] == 0.0F || ((s[e - 1] < 0.0F) != (s[e] < 0.0F)));
@@ -116,7 +116,7 @@ TEST(IsSilentAt, JudgesTheProbeAgainstTheLoudestChunkAround) {
   // 0-0.5 s speech, 0.5-0.8 s room tone, 0.8-1.0 s breath, 1.0-1.5 s speech.
   audio.speech(0.5).room_tone(0.3).breath(0.2, 0.04F).speech(0.5);
   const MixWindow w = window_of(audio.samples());
-  const boundary::SilenceProbe probe{f(7200), f(480)};
+  const boundary::SilenceProbe probe{frames(7200), frames(480)};
   const Frames total{audio.size()};
   struct Case {
     double seconds;
@@ -131,14 +131,14 @@ TEST(IsSilentAt, JudgesTheProbeAgainstTheLoudestChunkAround) {
 TEST(IsSilentAt, EdgesOfTheAudio) {
   std::vector<float> sound = chunks(100, {}, 0.0F);  // 1000 loud samples
   const MixWindow w = window_of(sound);
-  const boundary::SilenceProbe probe{f(150), f(10)};
+  const boundary::SilenceProbe probe{frames(150), frames(10)};
   // Reference range wholly beyond the audio: nothing to compare with.
-  EXPECT_FALSE(is_silent_at(w, f(1000), f(2000), probe));
+  EXPECT_FALSE(is_silent_at(w, frames(1000), frames(2000), probe));
   // Probe past the end, reference still holding sound: an empty probe is silent.
-  EXPECT_TRUE(is_silent_at(w, f(1000), f(1005), probe));
+  EXPECT_TRUE(is_silent_at(w, frames(1000), frames(1005), probe));
   // Digital silence everywhere is not silent relative to anything.
   const MixWindow zeros = window_of(std::vector<float>(1000, 0.0F));
-  EXPECT_FALSE(is_silent_at(zeros, f(1000), f(500), probe));
+  EXPECT_FALSE(is_silent_at(zeros, frames(1000), frames(500), probe));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "dravenil-core/edit_history.h"
 
 #include "dravenil-testing/ids.h"
+#include "frame_values.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,10 @@
 namespace dravenil::core {
 namespace {
 
-using test::id_ending;
-
-Cut cut(std::uint64_t start, std::uint64_t end, std::uint64_t fade = 0) {
-  return Cut{Frames{start}, Frames{end}, Frames{fade}};
-}
 using dravenil::test::cut_id;
 using dravenil::test::request;
+using test::id_ending;
+using testing::cut;
 
 EngineError reused(std::uint8_t n) { return EngineError::RequestIdReused{request(n)}; }
 EngineError not_active(std::uint8_t n) { return EngineError::CutNotActive{cut_id(n)}; }

@@ -1,6 +1,7 @@
 #include "dravenil-core/cut_request.h"
 #include "dravenil-core/mix_window.h"
 
+#include "frame_values.h"
 #include "synthetic_audio.h"
 
 #include <gtest/gtest.h>
@@ -11,16 +12,16 @@
 namespace dravenil::core {
 namespace {
 
+using testing::cut;
+using testing::frames;
 using testing::SyntheticAudio;
 
-Frames f(std::uint64_t v) { return Frames{v}; }
 Fade fade(std::uint64_t v) { return *Fade::make(Frames{v}); }
-Cut cut(std::uint64_t s, std::uint64_t e, std::uint64_t fd) { return {f(s), f(e), f(fd)}; }
 
 const EngineError invalid_range = EngineError::InvalidRange{};
 const EngineError out_of_range = EngineError::CutOutOfRange{};
 const EngineError invalid_fade = EngineError::InvalidFade{};
-const CutId cut_id{Uuid(Uuid::Bytes{1, 2, 3, 4, 5, 6, 0x40, 8, 0x80, 10, 11, 12, 13, 14, 15, 16})};
+const CutId placed_cut_id{Uuid(Uuid::Bytes{1, 2, 3, 4, 5, 6, 0x40, 8, 0x80, 10, 11, 12, 13, 14, 15, 16})};
 
 TEST(CutRequest, ChecksTheRangeAndFindsTheLimits) {
   struct Case {
@@ -53,20 +54,29 @@ TEST(CutRequest, ChecksTheRangeAndFindsTheLimits) {
       {"equal starts: the earlier one", 500, 600, {}, {cut(700, 800, 4), cut(700, 750, 8)}, {}, 0, 696},
       {"fade reaching past the start", 500, 600, {}, {cut(100, 120, 400)}, {}, 520, 10000},
       {"fade reaching back to 0", 500, 600, {}, {cut(650, 700, 900)}, {}, 0, 0},
-      {"protect bounds equal to the range", 500, 600, ProtectBounds{f(500), f(600)}, {}, {}, 500, 600},
-      {"protect bounds inside the limits", 500, 600, ProtectBounds{f(100), f(9000)}, {cut(300, 400, 4)}, {}, 404, 9000},
-      {"protect bounds cutting the range", 500, 600, ProtectBounds{f(501), f(600)}, {}, out_of_range},
-      {"protect bounds short of the end", 500, 600, ProtectBounds{f(400), f(599)}, {}, out_of_range},
+      {"protect bounds equal to the range", 500, 600, ProtectBounds{frames(500), frames(600)}, {}, {}, 500, 600},
+      {"protect bounds inside the limits",
+       500,
+       600,
+       ProtectBounds{frames(100), frames(9000)},
+       {cut(300, 400, 4)},
+       {},
+       404,
+       9000},
+      {"protect bounds cutting the range", 500, 600, ProtectBounds{frames(501), frames(600)}, {}, out_of_range},
+      {"protect bounds short of the end", 500, 600, ProtectBounds{frames(400), frames(599)}, {}, out_of_range},
   };
   for (const Case& c : cases) {
-    Result<CutRequest> r = CutRequest::make(f(c.start), f(c.end), c.bounds, c.active, f(len));
+    Result<CutRequest> r = CutRequest::make(frames(c.start), frames(c.end), c.bounds, c.active, frames(len));
     if (c.error) {
       ASSERT_FALSE(r.has_value()) << c.name;
       EXPECT_EQ(r.error(), *c.error) << c.name;
       continue;
     }
     ASSERT_TRUE(r.has_value()) << c.name << ": " << r.error().message();
-    EXPECT_EQ(*r, (CutRequest{f(c.start), f(c.end), f(c.lower), f(c.upper), f(len), c.bounds.has_value()})) << c.name;
+    EXPECT_EQ(*r, (CutRequest{frames(c.start), frames(c.end), frames(c.lower), frames(c.upper), frames(len),
+                              c.bounds.has_value()}))
+        << c.name;
   }
 }
 
@@ -77,10 +87,10 @@ TEST(PlacementWindow, ReachAndOneSecondEachSideClippedToTheSession) {
   };
   for (Case c : {Case{48000, 1000, 2000, 100000, 0, 57200}, Case{48000, 60000, 61000, 100000, 4800, 100000},
                  Case{44100, 100000, 110000, 1000000, 100000 - 50715, 110000 + 50715}}) {
-    CutRequest request{f(c.start), f(c.end), f(0), f(c.len), f(c.len), false};
-    EXPECT_EQ(request.placement_window(SampleRate{c.rate}), (PlacementWindow{f(c.from), f(c.to)}));
-    NudgeRequest nudge{false, Fade{}, f(c.start), f(c.end), f(c.len)};
-    EXPECT_EQ(nudge.placement_window(SampleRate{c.rate}), (PlacementWindow{f(c.from), f(c.to)}));
+    CutRequest request{frames(c.start), frames(c.end), frames(0), frames(c.len), frames(c.len), false};
+    EXPECT_EQ(request.placement_window(SampleRate{c.rate}), (PlacementWindow{frames(c.from), frames(c.to)}));
+    NudgeRequest nudge{false, Fade{}, frames(c.start), frames(c.end), frames(c.len)};
+    EXPECT_EQ(nudge.placement_window(SampleRate{c.rate}), (PlacementWindow{frames(c.from), frames(c.to)}));
   }
 }
 
@@ -96,48 +106,49 @@ struct Take : ::testing::Test {
     // Source frames: speech 14400-38400, pause 38400-52800, speech 52800-76800.
     audio.room_tone(0.2).speech(0.5).room_tone(0.3).speech(0.5, 0.35F, 200.0).room_tone(0.5);
     std::vector<std::span<const float>> tracks{audio.samples()};
-    window = MixWindow::from_tracks(f(window_start), audio.size(), tracks);
-    length = f(window_start + audio.size());
+    window = MixWindow::from_tracks(frames(window_start), audio.size(), tracks);
+    length = frames(window_start + audio.size());
   }
   CutRequest request(std::uint64_t start, std::uint64_t end, std::optional<ProtectBounds> bounds = {}) const {
-    return *CutRequest::make(f(start), f(end), bounds, {}, length);
+    return *CutRequest::make(frames(start), frames(end), bounds, {}, length);
   }
-  bool is_candidate(Frames fd) const { return fd == f(720) || fd == f(1440) || fd == f(2400); }
+  bool is_candidate(Frames fd) const { return fd == frames(720) || fd == frames(1440) || fd == frames(2400); }
 };
 
 TEST_F(Take, AsrLandsBothEdgesInThePause) {
   // The pause as word timings give it, 15 ms into each word.
-  Result<Cut> placed = request(37680, 53520).place(CutHint::asr, window, SampleRate{rate}, cut_id);
+  Result<Cut> placed = request(37680, 53520).place(CutHint::asr, window, SampleRate{rate}, placed_cut_id);
   ASSERT_TRUE(placed.has_value());
-  EXPECT_GE(placed->start, f(38400));
-  EXPECT_LE(placed->end, f(52800));
+  EXPECT_GE(placed->start, frames(38400));
+  EXPECT_LE(placed->end, frames(52800));
   EXPECT_LT(placed->start, placed->end);
-  EXPECT_EQ(placed->fade, f(240));
+  EXPECT_EQ(placed->fade, frames(240));
 }
 
 TEST_F(Take, ExactKeepsTheEdgesAndFitsTheFadeToTheCut) {
   // In the pause both edges are silent: the 5 ms fade, clamped to 101 frames.
-  Result<Cut> short_cut = request(45000, 45101).place(CutHint::exact, window, SampleRate{rate}, cut_id);
+  Result<Cut> short_cut = request(45000, 45101).place(CutHint::exact, window, SampleRate{rate}, placed_cut_id);
   ASSERT_TRUE(short_cut.has_value());
   EXPECT_EQ(*short_cut, cut(45000, 45101, 100));
 
-  Result<Cut> silent = request(40000, 50000).place(CutHint::exact, window, SampleRate{rate}, cut_id);
+  Result<Cut> silent = request(40000, 50000).place(CutHint::exact, window, SampleRate{rate}, placed_cut_id);
   ASSERT_TRUE(silent.has_value());
   EXPECT_EQ(*silent, cut(40000, 50000, 240));
 
   // Inside a word: the fade is chosen by listening.
-  Result<Cut> speech = request(20000, 30000).place(CutHint::exact, window, SampleRate{rate}, cut_id);
+  Result<Cut> speech = request(20000, 30000).place(CutHint::exact, window, SampleRate{rate}, placed_cut_id);
   ASSERT_TRUE(speech.has_value());
-  EXPECT_EQ(speech->start, f(20000));
-  EXPECT_EQ(speech->end, f(30000));
+  EXPECT_EQ(speech->start, frames(20000));
+  EXPECT_EQ(speech->end, frames(30000));
   EXPECT_TRUE(is_candidate(speech->fade)) << speech->fade.value;
 }
 
 TEST_F(Take, ProtectNeedsBoundsAndStaysInsideThem) {
-  EXPECT_EQ(request(37680, 53520).place(CutHint::protect, window, SampleRate{rate}, cut_id).error(), invalid_range);
+  EXPECT_EQ(request(37680, 53520).place(CutHint::protect, window, SampleRate{rate}, placed_cut_id).error(),
+            invalid_range);
 
-  const ProtectBounds bounds{f(37000), f(54000)};
-  Result<Cut> placed = request(37680, 53520, bounds).place(CutHint::protect, window, SampleRate{rate}, cut_id);
+  const ProtectBounds bounds{frames(37000), frames(54000)};
+  Result<Cut> placed = request(37680, 53520, bounds).place(CutHint::protect, window, SampleRate{rate}, placed_cut_id);
   ASSERT_TRUE(placed.has_value()) << placed.error().message();
   EXPECT_GE(placed->start.value - placed->fade.value / 2, 37000U);
   EXPECT_LE(placed->end.value + placed->fade.value / 2, 54000U);
@@ -149,10 +160,11 @@ TEST_F(Take, ProtectWithLimitsCrossingFailsNamingTheCut) {
   // The cut before ends at 30000 with a 9000-frame fade: the lower limit
   // (39000) lies past the request's end.
   const std::vector<Cut> active{cut(20000, 30000, 9000)};
-  Result<CutRequest> r = CutRequest::make(f(32000), f(38000), ProtectBounds{f(31000), f(60000)}, active, length);
+  Result<CutRequest> r =
+      CutRequest::make(frames(32000), frames(38000), ProtectBounds{frames(31000), frames(60000)}, active, length);
   ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(r->place(CutHint::protect, window, SampleRate{rate}, cut_id).error(),
-            EngineError(EngineError::PlacementInvariant{cut_id}));
+  EXPECT_EQ(r->place(CutHint::protect, window, SampleRate{rate}, placed_cut_id).error(),
+            EngineError(EngineError::PlacementInvariant{placed_cut_id}));
 }
 
 TEST(NudgeRequest, ChecksInOrder) {
@@ -174,32 +186,33 @@ TEST(NudgeRequest, ChecksInOrder) {
       {"fade equal to the range", 500, 600, false, 100, {cut(600, 650, 0)}, {}},
   };
   for (const Case& c : cases) {
-    Result<NudgeRequest> r = NudgeRequest::make(f(c.start), f(c.end), c.auto_fade, fade(c.fd), c.others, f(1000));
+    Result<NudgeRequest> r =
+        NudgeRequest::make(frames(c.start), frames(c.end), c.auto_fade, fade(c.fd), c.others, frames(1000));
     if (c.error) {
       ASSERT_FALSE(r.has_value()) << c.name;
       EXPECT_EQ(r.error(), *c.error) << c.name;
     } else {
       ASSERT_TRUE(r.has_value()) << c.name;
-      EXPECT_EQ(*r, (NudgeRequest{c.auto_fade, fade(c.fd), f(c.start), f(c.end), f(1000)})) << c.name;
+      EXPECT_EQ(*r, (NudgeRequest{c.auto_fade, fade(c.fd), frames(c.start), frames(c.end), frames(1000)})) << c.name;
     }
   }
 }
 
 TEST_F(Take, NudgeKeepsTheEdgesAndTheFixedFadeOrChoosesOne) {
   const SampleRate r{rate};
-  NudgeRequest fixed = *NudgeRequest::make(f(45000), f(45100), false, fade(100), {}, length);
+  NudgeRequest fixed = *NudgeRequest::make(frames(45000), frames(45100), false, fade(100), {}, length);
   EXPECT_EQ(fixed.cut(window, r), cut(45000, 45100, 100));
 
-  NudgeRequest silent = *NudgeRequest::make(f(40000), f(50000), true, fade(0), {}, length);
+  NudgeRequest silent = *NudgeRequest::make(frames(40000), frames(50000), true, fade(0), {}, length);
   EXPECT_EQ(silent.cut(window, r), cut(40000, 50000, 240));
 
-  NudgeRequest tiny = *NudgeRequest::make(f(45000), f(45101), true, fade(0), {}, length);
+  NudgeRequest tiny = *NudgeRequest::make(frames(45000), frames(45101), true, fade(0), {}, length);
   EXPECT_EQ(tiny.cut(window, r), cut(45000, 45101, 100));
 
-  NudgeRequest speech = *NudgeRequest::make(f(20000), f(30000), true, fade(0), {}, length);
+  NudgeRequest speech = *NudgeRequest::make(frames(20000), frames(30000), true, fade(0), {}, length);
   Cut placed = speech.cut(window, r);
-  EXPECT_EQ(placed.start, f(20000));
-  EXPECT_EQ(placed.end, f(30000));
+  EXPECT_EQ(placed.start, frames(20000));
+  EXPECT_EQ(placed.end, frames(30000));
   EXPECT_TRUE(is_candidate(placed.fade)) << placed.fade.value;
 }
 

@@ -6,6 +6,7 @@
 #include "transcript/deletion/shape.h"
 
 #include "deletion_fixture.h"
+#include "frame_values.h"
 #include "level_fixture.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,6 @@ using namespace transcript::deletion;
 namespace {
 
 using namespace dravenil::core::testing;
-
-constexpr Frames Fr(std::uint64_t v) { return Frames{v}; }
 
 struct GapCase {
   std::string name;
@@ -46,10 +45,10 @@ TEST(DeletionAnalysis, GapLimitsReachToTheNeighboursAndThePlacedCuts) {
     SCOPED_TRACE(c.name);
     PlanInput input = make_input({}, 10000);
     input.placed_cuts = c.cuts;
-    const auto limits =
-        analysis::gap_limits(input, Fr(2000), Fr(3000), c.previous ? std::optional(Fr(*c.previous)) : std::nullopt,
-                             c.next ? std::optional(Fr(*c.next)) : std::nullopt);
-    EXPECT_EQ(limits, (FrameSpan{Fr(c.lower), Fr(c.upper)}));
+    const auto limits = analysis::gap_limits(input, frames(2000), frames(3000),
+                                             c.previous ? std::optional(frames(*c.previous)) : std::nullopt,
+                                             c.next ? std::optional(frames(*c.next)) : std::nullopt);
+    EXPECT_EQ(limits, (FrameSpan{frames(c.lower), frames(c.upper)}));
   }
 }
 
@@ -88,23 +87,23 @@ TEST(DeletionAnalysis, AFillerBetweenPausesIsCutWhereItsVoiceIs) {
   ASSERT_EQ(runs->size(), 1U);
   const FillerRun& run = runs->front();
   EXPECT_EQ(run.pieces, part);
-  EXPECT_EQ(run.leading_pause, (FrameSpan{Fr(at(1.0)), Fr(at(1.55))}));
-  EXPECT_EQ(run.trailing_pause, (FrameSpan{Fr(at(1.95)), Fr(at(2.5))}));
-  EXPECT_EQ(run.previous_word_end, Fr(at(1.0)));
-  EXPECT_EQ(run.next_word_start, Fr(at(2.5)));
-  EXPECT_EQ(run.start, Fr(at(1.55)));
-  EXPECT_EQ(run.end, Fr(at(1.95)));
-  EXPECT_EQ(run.gap_from, Fr(at(1.0)));
-  EXPECT_EQ(run.gap_to, Fr(at(2.5)));
+  EXPECT_EQ(run.leading_pause, (FrameSpan{frames(at(1.0)), frames(at(1.55))}));
+  EXPECT_EQ(run.trailing_pause, (FrameSpan{frames(at(1.95)), frames(at(2.5))}));
+  EXPECT_EQ(run.previous_word_end, frames(at(1.0)));
+  EXPECT_EQ(run.next_word_start, frames(at(2.5)));
+  EXPECT_EQ(run.start, frames(at(1.55)));
+  EXPECT_EQ(run.end, frames(at(1.95)));
+  EXPECT_EQ(run.gap_from, frames(at(1.0)));
+  EXPECT_EQ(run.gap_to, frames(at(2.5)));
   // The voice inside the token, not the token's edges.
-  EXPECT_EQ(run.from, Fr(at(1.6)));
-  EXPECT_EQ(run.to, Fr(at(1.9)));
+  EXPECT_EQ(run.from, frames(at(1.6)));
+  EXPECT_EQ(run.to, frames(at(1.9)));
   EXPECT_FALSE(run.from_at_start);
   EXPECT_FALSE(run.to_at_end);
   EXPECT_FALSE(run.unvoiced);
-  EXPECT_EQ(run.voiced, (std::vector<FrameSpan>{{Fr(at(1.6)), Fr(at(1.9))}}));
-  EXPECT_EQ(run.lower, Fr(0));
-  EXPECT_EQ(run.upper, Fr(at(3.5)));
+  EXPECT_EQ(run.voiced, (std::vector<FrameSpan>{{frames(at(1.6)), frames(at(1.9))}}));
+  EXPECT_EQ(run.lower, frames(0));
+  EXPECT_EQ(run.upper, frames(at(3.5)));
   // The part's own pauses are the edges, not inner pauses.
   EXPECT_TRUE(run.silence.quiet_spans.empty());
 }
@@ -164,10 +163,10 @@ TEST(DeletionAnalysis, VoiceBetweenFillersThatNoTokenCoversSplitsTheRun) {
     if (c.runs != 2) continue;
     EXPECT_EQ((*runs)[0].pieces, Part{part[0]});
     EXPECT_EQ((*runs)[1].pieces, Part{part[1]});
-    EXPECT_EQ((*runs)[0].upper, Fr(at(1.5)));
-    EXPECT_EQ((*runs)[0].lower, Fr(0));
-    EXPECT_EQ((*runs)[1].lower, Fr(at(1.58)));
-    EXPECT_EQ((*runs)[1].upper, Fr(tracks.front().size()));
+    EXPECT_EQ((*runs)[0].upper, frames(at(1.5)));
+    EXPECT_EQ((*runs)[0].lower, frames(0));
+    EXPECT_EQ((*runs)[1].lower, frames(at(1.58)));
+    EXPECT_EQ((*runs)[1].upper, frames(tracks.front().size()));
   }
 }
 
@@ -196,8 +195,8 @@ TEST(DeletionAnalysis, ANearNeighbourBoundsTheSearchAndTrimsItsSide) {
 
   auto window = analysis::Window::make(table, cache, filler, {1});
   ASSERT_TRUE(window);
-  EXPECT_EQ(window->previous_word_end, Fr(at(0.96)));
-  EXPECT_EQ(window->gap_from, Fr(at(0.96)));
+  EXPECT_EQ(window->previous_word_end, frames(at(0.96)));
+  EXPECT_EQ(window->gap_from, frames(at(0.96)));
   // The 40 ms of silence after the word is too short to split the voice,
   // and is trimmed because the word, not the pad, bounds the range. The
   // breath 50 ms after the filler joins its voice; the pad ends the range.
@@ -207,10 +206,10 @@ TEST(DeletionAnalysis, ANearNeighbourBoundsTheSearchAndTrimsItsSide) {
   auto runs = analysis::analyse(table, cache, Part{piece(1, at(1.0), at(1.3))}, {1});
   ASSERT_TRUE(runs);
   ASSERT_EQ(runs->size(), 1U);
-  EXPECT_EQ(runs->front().from, Fr(at(1.0)));
+  EXPECT_EQ(runs->front().from, frames(at(1.0)));
   EXPECT_FALSE(runs->front().from_at_start);
   // The voice runs on to the end of the range: the run ends at its token.
-  EXPECT_EQ(runs->front().to, Fr(at(1.3)));
+  EXPECT_EQ(runs->front().to, frames(at(1.3)));
   EXPECT_TRUE(runs->front().to_at_end);
 }
 

@@ -8,6 +8,7 @@
 #include "transcript/deletion/table.h"
 
 #include "deletion_fixture.h"
+#include "frame_values.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,6 @@ namespace {
 
 using namespace dravenil::core::testing;
 
-constexpr Frames Fr(std::uint64_t v) { return Frames{v}; }
-
 TEST(DeletionTable, EmptyTranscript) {
   const PlanInput input = make_input({});
   const Table table = Table::make(input);
@@ -28,7 +27,7 @@ TEST(DeletionTable, EmptyTranscript) {
   EXPECT_TRUE(table.words.empty());
   EXPECT_TRUE(table.word_ends.empty());
   EXPECT_TRUE(table.positions.empty());
-  EXPECT_EQ(table.longest, Fr(0));
+  EXPECT_EQ(table.longest, frames(0));
   EXPECT_EQ(table.alignment, nullptr);
 }
 
@@ -46,10 +45,10 @@ TEST(DeletionTable, IndexesKeptWordsTracksAndPositions) {
   EXPECT_EQ(table.track_of,
             (std::vector<std::optional<std::size_t>>{1, std::nullopt, 0, std::nullopt, std::nullopt, std::nullopt}));
   EXPECT_EQ(table.words, (std::vector<std::size_t>{0, 2, 3}));
-  EXPECT_EQ(table.word_ends, (std::vector<Table::WordEnd>{{Fr(300), 2}, {Fr(300), 3}, {Fr(500), 0}}));
-  EXPECT_EQ(table.longest, Fr(500));
+  EXPECT_EQ(table.word_ends, (std::vector<Table::WordEnd>{{frames(300), 2}, {frames(300), 3}, {frames(500), 0}}));
+  EXPECT_EQ(table.longest, frames(500));
   EXPECT_EQ(table.position(ref_at(input, 3)), 3U);
-  EXPECT_EQ(table.position(PauseRef{Fr(1), Fr(2)}), std::nullopt);
+  EXPECT_EQ(table.position(PauseRef{frames(1), frames(2)}), std::nullopt);
   EXPECT_EQ(table.cut_of(4), cut_id(1));
   EXPECT_EQ(table.cut_of(3), std::nullopt);
 }
@@ -110,29 +109,29 @@ TEST(DeletionAlsoRemoves, KeepsKeptWordsOverlappingTheSpanStrictly) {
   });
   hold(input, 5, cut_id(3));
   const Table table = Table::make(input);
-  const auto got = also_removes(table, Fr(1000), Fr(2000), {4});
+  const auto got = also_removes(table, frames(1000), frames(2000), {4});
   const auto token_ref = [&](std::size_t i) { return *ref_at(input, i).as_token(); };
   EXPECT_EQ(got, (std::vector<TokenRef>{token_ref(0), token_ref(2), token_ref(6), token_ref(7)}));
-  EXPECT_TRUE(also_removes(table, Fr(5000), Fr(4000), {}).empty());
+  EXPECT_TRUE(also_removes(table, frames(5000), frames(4000), {}).empty());
 }
 
 TEST(DeletionSelectedPositions, CoverTheOwnRefsOfEveryPlan) {
   const PlanInput input = make_input({{W, 0, 10}, {W, 10, 20}, {W, 20, 30}, {W, 30, 40}});
   const Table table = Table::make(input);
   RunPlan a;
-  a.refs = {ref_at(input, 0), PauseRef{Fr(7), Fr(8)}};
+  a.refs = {ref_at(input, 0), PauseRef{frames(7), frames(8)}};
   a.extra_refs = {ref_at(input, 3)};
   RunPlan b;
   b.refs = {ref_at(input, 2), ref_at(input, 0)};
   const std::vector<RunPlan> plans{a, b};
   EXPECT_EQ(selected_positions(table, plans), (std::unordered_set<std::size_t>{0, 2}));
-  EXPECT_EQ(a.all_refs(), (std::vector<ViewRef>{ref_at(input, 0), PauseRef{Fr(7), Fr(8)}, ref_at(input, 3)}));
+  EXPECT_EQ(a.all_refs(), (std::vector<ViewRef>{ref_at(input, 0), PauseRef{frames(7), frames(8)}, ref_at(input, 3)}));
 }
 
 TEST(DeletionFillerCuts, ProposedCutsBecomePlannedCutsWithinTheirRoom) {
   using arithmetic::Bounded;
   const auto limited = [](std::uint64_t lo, std::uint64_t hi, std::uint64_t s, std::uint64_t e) {
-    return PlannedCut{PlannedCut::Limits{Fr(lo), Fr(hi)}, Fr(s), Fr(e), CutHint::asr};
+    return PlannedCut{PlannedCut::Limits{frames(lo), frames(hi)}, frames(s), frames(e), CutHint::asr};
   };
   const struct {
     const char* name;
@@ -140,31 +139,37 @@ TEST(DeletionFillerCuts, ProposedCutsBecomePlannedCutsWithinTheirRoom) {
     std::optional<std::uint64_t> previous, next;
     std::vector<PlannedCut> expected;
   } cases[] = {
-      {"closed edges stay", {{Fr(100), Fr(200), false, false}}, 50, 300, {limited(100, 200, 100, 200)}},
+      {"closed edges stay", {{frames(100), frames(200), false, false}}, 50, 300, {limited(100, 200, 100, 200)}},
       {"open edges reach the neighbouring words",
-       {{Fr(100), Fr(200), true, true}},
+       {{frames(100), frames(200), true, true}},
        50,
        300,
        {limited(50, 300, 100, 200)}},
       {"open edges without neighbours reach the timeline's ends",
-       {{Fr(100), Fr(200), true, true}},
+       {{frames(100), frames(200), true, true}},
        std::nullopt,
        std::nullopt,
        {limited(0, 1000, 100, 200)}},
       {"a neighbour inside the cut does not pull the edge in",
-       {{Fr(100), Fr(200), true, true}},
+       {{frames(100), frames(200), true, true}},
        150,
        180,
        {limited(100, 200, 100, 200)}},
       {"empty and inverted cuts are dropped",
-       {{Fr(100), Fr(100), false, false}, {Fr(300), Fr(200), false, false}, {Fr(400), Fr(500), false, false}},
+       {{frames(100), frames(100), false, false},
+        {frames(300), frames(200), false, false},
+        {frames(400), frames(500), false, false}},
        std::nullopt,
        std::nullopt,
        {limited(400, 500, 400, 500)}},
   };
   for (const auto& c : cases) {
-    const auto frames = [](std::optional<std::uint64_t> v) { return v ? std::optional<Frames>(Fr(*v)) : std::nullopt; };
-    EXPECT_EQ(arithmetic::planned_cuts(c.proposed, frames(c.previous), frames(c.next), Fr(1000)), c.expected) << c.name;
+    const auto optional_frames = [](std::optional<std::uint64_t> v) {
+      return v ? std::optional<Frames>(frames(*v)) : std::nullopt;
+    };
+    EXPECT_EQ(arithmetic::planned_cuts(c.proposed, optional_frames(c.previous), optional_frames(c.next), frames(1000)),
+              c.expected)
+        << c.name;
   }
 }
 

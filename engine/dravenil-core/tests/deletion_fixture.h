@@ -4,6 +4,7 @@
 // (kind, start, end[, track]) rows, with the active cuts and the cut tokens.
 
 #include "dravenil-testing/ids.h"
+#include "frame_values.h"
 #include "transcript/deletion/piece.h"
 #include "transcript/deletion/plan_input.h"
 #include "transcript/deletion/table.h"
@@ -37,7 +38,7 @@ inline TrackId track_id(std::size_t i) {
 
 using dravenil::test::cut_id;
 
-inline TranscriptId transcript_id() {
+inline TranscriptId plan_transcript() {
   Uuid::Bytes bytes{};
   bytes[0] = 0x7A;
   return TranscriptId(Uuid(bytes));
@@ -59,7 +60,7 @@ inline transcript::deletion::PlanInput make_input(const std::vector<Row>& rows, 
     token.start = Frames{row.start};
     token.end = Frames{row.end};
     if (row.kind == W || row.kind == F) {
-      token.ref = TokenRef::engine(transcript_id(), index);
+      token.ref = TokenRef::engine(plan_transcript(), index);
       if (row.track) token.track = track_id(*row.track);
     } else if (row.kind == P) {
       token.ref = PauseRef{token.start, token.end};
@@ -83,10 +84,6 @@ inline transcript::deletion::PlanInput make_input(std::initializer_list<Row> row
 // Marks the token at `position` as held by the active cut `id`.
 inline void hold(transcript::deletion::PlanInput& input, std::size_t position, CutId id) {
   input.cut_of_ref.emplace(input.tokens[position].ref, id);
-}
-
-inline Cut cut(std::uint64_t start, std::uint64_t end, std::uint64_t fade = 0) {
-  return Cut{Frames{start}, Frames{end}, Frames{fade}};
 }
 
 inline transcript::deletion::Piece piece(std::size_t position, std::uint64_t from, std::uint64_t to) {

@@ -4,6 +4,7 @@
 #include "transcript/deletion/table.h"
 
 #include "deletion_fixture.h"
+#include "frame_values.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,6 @@ using namespace transcript::deletion;
 namespace {
 
 using namespace dravenil::core::testing;
-
-constexpr Frames Fr(std::uint64_t v) { return Frames{v}; }
 
 // Words at 100–200 (0), a pause (1), 300–400 (2), a filler 300–400 on the
 // other track (3), a word held by an active cut (4), 600–700 (5).
@@ -57,12 +56,12 @@ TEST(DeletionTable, WordSearchesPassOverCutPositions) {
   };
   for (const SearchCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(table.previous_word(Fr(c.at), c.cut), c.previous);
-    EXPECT_EQ(table.next_word(Fr(c.at), c.cut), c.next);
+    EXPECT_EQ(table.previous_word(frames(c.at), c.cut), c.previous);
+    EXPECT_EQ(table.next_word(frames(c.at), c.cut), c.next);
     const auto end = c.previous ? std::optional(input.tokens[*c.previous].end) : std::nullopt;
     const auto start = c.next ? std::optional(input.tokens[*c.next].start) : std::nullopt;
-    EXPECT_EQ(table.previous_word_end(Fr(c.at), c.cut), end);
-    EXPECT_EQ(table.next_word_start(Fr(c.at), c.cut), start);
+    EXPECT_EQ(table.previous_word_end(frames(c.at), c.cut), end);
+    EXPECT_EQ(table.next_word_start(frames(c.at), c.cut), start);
   }
 }
 
@@ -100,16 +99,16 @@ TEST(DeletionTable, SpeakingFlagsTheTracksOfOverlappingRecordedTokens) {
   };
   for (const SpeakingCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(table.speaking(Fr(c.start), Fr(c.end)), c.flags);
+    EXPECT_EQ(table.speaking(frames(c.start), frames(c.end)), c.flags);
   }
 }
 
 TEST(DeletionTable, EmptyTranscriptFindsNothing) {
   const PlanInput input = make_input({}, 1000, 3);
   const Table table = Table::make(input);
-  EXPECT_EQ(table.speaking(Fr(0), Fr(1000)), (std::vector<bool>{false, false, false}));
-  EXPECT_EQ(table.previous_word(Fr(500), {}), std::nullopt);
-  EXPECT_EQ(table.next_word(Fr(0), {}), std::nullopt);
+  EXPECT_EQ(table.speaking(frames(0), frames(1000)), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(table.previous_word(frames(500), {}), std::nullopt);
+  EXPECT_EQ(table.next_word(frames(0), {}), std::nullopt);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "dravenil-core/session_snapshot.h"
 #include "dravenil-testing/ids.h"
 #include "edit_batch_summary.h"
+#include "frame_values.h"
+#include "history_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,32 +17,21 @@ namespace dravenil::core {
 
 namespace {
 
-Frames f(std::uint64_t n) { return Frames{n}; }
-Cut cut(std::uint64_t start, std::uint64_t end, std::uint64_t fade = 0) { return Cut{f(start), f(end), f(fade)}; }
 using dravenil::test::cut_id;
 using dravenil::test::request;
-const TrackId track = *TrackId::parse("00112233-4455-6677-8899-aabbccddeeff");
+using testing::cut;
+using testing::frames;
+using testing::host_track;
+using testing::record;
+using testing::seqs;
 const ParticipantId someone = *ParticipantId::parse("11111111-2222-3333-4444-555555555555");
 
-EditPayload correct() { return CorrectPayload{{}, track, f(1), f(2), "a", "b", std::nullopt}; }
+EditPayload correction() { return CorrectPayload{{}, host_track, frames(1), frames(2), "a", "b", std::nullopt}; }
 EditPayload chapter() { return ChapterAddPayload{{}, ChapterAnchor::head(), "Intro"}; }
 
 NewEdit new_cut(Cut c, CutHint hint = CutHint::asr) { return NewEdit{NewEdit::CutEdit{c, hint}}; }
 NewEdit new_remove(CutId id) { return NewEdit{NewEdit::RemoveEdit{id}}; }
 NewEdit new_edit(EditPayload p) { return NewEdit{std::move(p)}; }
-
-std::vector<EditId> seqs(std::span<const EditRow> rows) {
-  std::vector<EditId> out;
-  for (const auto& row : rows) out.push_back(row.seq);
-  return out;
-}
-
-// Records and expects success.
-BatchRecord record(History& h, std::uint8_t id, std::vector<NewEdit> edits) {
-  auto recorded = h.record_batch(request(id), std::move(edits));
-  EXPECT_TRUE(recorded) << (recorded ? "" : recorded.error().message());
-  return recorded ? recorded->value : BatchRecord{};
-}
 
 // The history rebuilt from its own rows: what a project reopened finds.
 History reloaded(const History& h) {
@@ -62,7 +53,7 @@ TEST(EditHistory, AnEmptyHistoryHasNothingToUndoOrRedo) {
 TEST(EditHistory, RecordingABatchWritesDerivedRowsAndMovesTheCursor) {
   History h;
   auto recorded = h.record_batch(
-      request(1), {new_cut(cut(100, 200, 4), CutHint::exact), new_cut(cut(300, 400)), new_edit(correct())});
+      request(1), {new_cut(cut(100, 200, 4), CutHint::exact), new_cut(cut(300, 400)), new_edit(correction())});
   ASSERT_TRUE(recorded);
   ASSERT_TRUE(recorded->append);
   const Append& written = *recorded->append;
@@ -78,7 +69,7 @@ TEST(EditHistory, RecordingABatchWritesDerivedRowsAndMovesTheCursor) {
 
   auto snapshots = h.cut_snapshots();
   ASSERT_EQ(snapshots.size(), 2U);
-  EXPECT_EQ(snapshots[0].start, f(100));
+  EXPECT_EQ(snapshots[0].start, frames(100));
   EXPECT_EQ(snapshots[0].origin, CutOrigin::exact);
   EXPECT_EQ(snapshots[0].edit_id, EditId{1});
   EXPECT_EQ(snapshots[0].batch_id, request(1));
@@ -98,7 +89,7 @@ TEST(EditHistory, ARepeatedRequestIdAnswersWithWhatWasRecordedAndWritesNothing) 
   record(h, 2, {new_edit(chapter())});
   h.undo().value();
 
-  auto again = h.record_batch(request(1), {new_edit(correct()), new_edit(correct())});
+  auto again = h.record_batch(request(1), {new_edit(correction()), new_edit(correction())});
   ASSERT_TRUE(again);
   EXPECT_FALSE(again->append);
   EXPECT_EQ(again->value.rows, first.rows);
@@ -145,7 +136,7 @@ TEST(EditHistory, RemovingACutThatIsNotActiveRecordsNothing) {
 TEST(EditHistory, RecordingAfterUndoSupersedesTheUndoneBatches) {
   History h;
   record(h, 1, {new_cut(cut(1, 2))});
-  auto b = record(h, 2, {new_cut(cut(10, 20)), new_edit(correct())});
+  auto b = record(h, 2, {new_cut(cut(10, 20)), new_edit(correction())});
   EXPECT_EQ(h.undo()->cursor, EditId{1});
   EXPECT_EQ(h.active_cuts(), (std::vector<Cut>{cut(1, 2)}));
 
@@ -245,13 +236,13 @@ struct Summarised {
 TEST(EditBatchSummary, KindFollowsTheRowsOfTheBatch) {
   const auto retire = [](std::optional<ParticipantId> into) { return EditPayload(RetirePayload{{}, someone, into}); };
   const auto reassign = [](std::optional<ParticipantId> to) {
-    return EditPayload(ReassignTrackPayload{{}, track, someone, to});
+    return EditPayload(ReassignTrackPayload{{}, host_track, someone, to});
   };
   const auto rebind = [](std::optional<ParticipantId> to) {
     return EditPayload(RebindPayload{{}, SpeakerRunId{}, SpeakerSlot{}, std::nullopt, to});
   };
   const auto assign = [](std::optional<ParticipantId> who) {
-    return EditPayload(AssignSpeakerPayload{{}, track, f(1), f(2), who});
+    return EditPayload(AssignSpeakerPayload{{}, host_track, frames(1), frames(2), who});
   };
   const std::vector<Summarised> cases = {
       {"retire into", {retire(someone)}, BatchKind::merge_speaker},
@@ -263,16 +254,16 @@ TEST(EditBatchSummary, KindFollowsTheRowsOfTheBatch) {
       {"retire, a slot moves", {rebind(someone), retire(std::nullopt)}, BatchKind::merge_speaker},
       {"retire, speech assigned", {retire(std::nullopt), assign(someone)}, BatchKind::merge_speaker},
       {"speaker kinds", {rebind(someone), assign(std::nullopt), reassign(someone)}, BatchKind::assign_speaker},
-      {"correct and chapter", {correct(), chapter()}, BatchKind::mixed},
+      {"correct and chapter", {correction(), chapter()}, BatchKind::mixed},
       {"chapter kinds",
        {chapter(), ChapterRenamePayload{{}, EditId{1}, "x"}, ChapterMovePayload{{}, EditId{1}, ChapterAnchor::head()},
         ChapterRemovePayload{{}, EditId{1}}},
        BatchKind::chapter},
       {"cut and nudge", {CutPayload{cut(1, 2), CutHint::asr}, NudgePayload{cut(1, 3)}}, BatchKind::mixed},
       {"dismissed sounds",
-       {DismissSoundPayload{{}, f(1), f(2)}, DismissSoundPayload{{}, f(3), f(4)}},
+       {DismissSoundPayload{{}, frames(1), frames(2)}, DismissSoundPayload{{}, frames(3), frames(4)}},
        BatchKind::dismiss_sound},
-      {"inserts", {InsertPayload{{}, track, f(1), f(2), "x", {}}}, BatchKind::insert},
+      {"inserts", {InsertPayload{{}, host_track, frames(1), frames(2), "x", {}}}, BatchKind::insert},
       {"no rows", {}, BatchKind::mixed},
   };
   for (const auto& c : cases) {
@@ -310,7 +301,7 @@ struct Stored {
     rows = {
         row(1, 1, 0, cut_id(1), CutPayload{cut(10, 20), CutHint::asr}),
         row(2, 1, 1, cut_id(1), NudgePayload{cut(8, 22)}),
-        row(3, 2, 0, std::nullopt, correct()),
+        row(3, 2, 0, std::nullopt, correction()),
         row(4, 3, 0, cut_id(2), CutPayload{cut(30, 40), CutHint::exact}, 5),
         row(5, 4, 0, std::nullopt, chapter()),
     };
@@ -384,7 +375,7 @@ TEST(EditHistoryLoad, EachInconsistencyIsReportedAsACorruptSession) {
        "edit 2 does not continue batch " + batch1 + " as written"},
       {"batch interrupted",
        [](Stored& s) {
-         s.rows[2] = Stored::row(3, 1, 2, std::nullopt, correct());
+         s.rows[2] = Stored::row(3, 1, 2, std::nullopt, correction());
          s.rows[3] = Stored::row(4, 3, 0, cut_id(2), CutPayload{cut(1, 2)}, 5);
          s.rows[4] = Stored::row(5, 1, 3, std::nullopt, chapter());
        },
@@ -501,17 +492,17 @@ TEST(EditHistory, ActiveCutsAlwaysEqualTheReplayOfTheLiveRowsUpToTheCursor) {
         const auto& active = h.active();
         const auto what = next(4);
         if (what == 0 || active.empty()) {
-          edits.push_back(
-              {CutId::make(), CutPayload{Cut{f(at), f(at + 5), f(0)}, next(2) ? CutHint::exact : CutHint::asr}});
+          edits.push_back({CutId::make(), CutPayload{Cut{frames(at), frames(at + 5), frames(0)},
+                                                     next(2) ? CutHint::exact : CutHint::asr}});
         } else {
           auto it = active.begin();
           std::advance(it, next(static_cast<std::uint32_t>(active.size())));
           if (what == 1)
-            edits.push_back({it->first, NudgePayload{Cut{f(at), f(at + 9), f(2)}}});
+            edits.push_back({it->first, NudgePayload{Cut{frames(at), frames(at + 9), frames(2)}}});
           else if (what == 2)
             edits.push_back({it->first, RemovePayload{}});
           else
-            edits.push_back({std::nullopt, correct()});
+            edits.push_back({std::nullopt, correction()});
           if (what != 3) {
             // One edit per cut per batch keeps the batch valid.
             h.append(RequestId::make(), std::move(edits));

@@ -10,12 +10,11 @@
 namespace dravenil::core {
 namespace {
 
+using dravenil::test::uuid_ending;
 using E = EngineError;
 
-using dravenil::test::uuid_ending;
-
-const TrackId track{uuid_ending(0x7a)};
-const CutId cut{uuid_ending(0xc7)};
+const TrackId failing_track{uuid_ending(0x7a)};
+const CutId failing_cut{uuid_ending(0xc7)};
 const std::string path = "/Sessions/Episode.dravenil/media/host.wav";
 
 ModelId model() {
@@ -43,13 +42,13 @@ std::vector<Case> every_kind() {
       {E::UnknownLane{}, "unknown_lane", "unknown speaker lane"},
       {E::UnknownCut{}, "unknown_cut", "unknown cut"},
       {E::ListingStopped{}, "listing_stopped", "the clean-up listing is stopped; the session closes"},
-      {E::CutNotActive{cut}, "cut_not_active", "cut " + c + " is undone or removed"},
+      {E::CutNotActive{failing_cut}, "cut_not_active", "cut " + c + " is undone or removed"},
       {E::IoError{path, "permission denied"}, "io_error", "file system error at " + path + ": permission denied"},
       {E::MediaUnreadable{path, "no audio track"}, "media_unreadable",
        "cannot read media " + path + ": no audio track"},
-      {E::MediaMissing{track}, "media_missing", "original media of track " + t + " is missing from media/"},
-      {E::CacheUnreadable{track}, "cache_unreadable", "cache of track " + t + " is unreadable"},
-      {E::TrackNotReady{track}, "track_not_ready", "track " + t + " is not ready"},
+      {E::MediaMissing{failing_track}, "media_missing", "original media of track " + t + " is missing from media/"},
+      {E::CacheUnreadable{failing_track}, "cache_unreadable", "cache of track " + t + " is unreadable"},
+      {E::TrackNotReady{failing_track}, "track_not_ready", "track " + t + " is not ready"},
       {E::InsufficientDiskSpace{4800000000, 1000}, "insufficient_disk_space",
        "not enough disk space: 4800000000 bytes needed, 1000 bytes available"},
       {E::RateMismatch{SampleRate{48000}, SampleRate{44100}}, "rate_mismatch",
@@ -62,11 +61,11 @@ std::vector<Case> every_kind() {
       {E::MigrationFailed{1, 2, "disk full"}, "migration_failed",
        "schema migration from version 1 to 2 failed: disk full"},
       {E::ProjectTooOld{4, 5}, "project_too_old", "project schema 4 is below minimum 5"},
-      {E::AlignmentInProgress{track}, "alignment_in_progress", "track " + t + " is already being aligned"},
+      {E::AlignmentInProgress{failing_track}, "alignment_in_progress", "track " + t + " is already being aligned"},
       {E::AlignmentNotApplicable{NotApplicable::no_transcript}, "alignment_not_applicable",
        "alignment is not applicable: NoTranscript"},
       {E::InvalidRange{}, "invalid_range", "invalid range: start must precede end within the session"},
-      {E::PlacementInvariant{cut}, "placement_invariant", "placement invariant failed for cut " + c},
+      {E::PlacementInvariant{failing_cut}, "placement_invariant", "placement invariant failed for cut " + c},
       {E::UnknownProfile{}, "unknown_profile", "unknown aligner profile"},
       {E::CutOutOfRange{}, "cut_out_of_range", "cut range intersects an active cut or lies outside its bounds"},
       {E::InvalidFade{}, "invalid_fade", "invalid fade: it must be even and no longer than the cut"},
@@ -79,7 +78,8 @@ std::vector<Case> every_kind() {
        "command"},
       {E::UnknownModel{model()}, "unknown_model", "unknown model " + model_text},
       {E::UnknownEdit{}, "unknown_edit", "unknown orphaned edit"},
-      {E::TranscriptionInProgress{track}, "transcription_in_progress", "track " + t + " is already being transcribed"},
+      {E::TranscriptionInProgress{failing_track}, "transcription_in_progress",
+       "track " + t + " is already being transcribed"},
       {E::UnknownJob{}, "unknown_job", "unknown transcription job"},
       {E::JobEnded{JobId(uuid_ending(0x0b))}, "job_ended",
        "transcription job 00000000-0000-0000-0000-00000000000b has ended"},
@@ -95,7 +95,7 @@ std::vector<Case> every_kind() {
       {E::ModelInUse{model()}, "model_in_use", "model " + model_text + " is in use by a job"},
       {E::UnknownToken{}, "unknown_token", "unknown token"},
       {E::StaleToken{}, "stale_token", "the token changed since the view was read"},
-      {E::TokenAlreadyCut{cut}, "token_already_cut", "token is already cut by cut " + c},
+      {E::TokenAlreadyCut{failing_cut}, "token_already_cut", "token is already cut by cut " + c},
       {E::InvalidCorrection{}, "invalid_correction", "invalid correction"},
       {E::UnknownParticipant{}, "unknown_participant", "unknown participant"},
       {E::ParticipantRetired{}, "participant_retired", "participant is retired"},
@@ -106,7 +106,7 @@ std::vector<Case> every_kind() {
       {E::ReviewRequired{{TokenRef::engine(TranscriptId(uuid_ending(0x75)), 3), TokenRef::inserted(EditId{5}),
                           PauseRef{Frames{10}, Frames{20}}}},
        "review_required", "3 review-marked rows are not listed as reviewed"},
-      {E::SpeakerDetectionInProgress{track}, "speaker_detection_in_progress",
+      {E::SpeakerDetectionInProgress{failing_track}, "speaker_detection_in_progress",
        "speakers are already being detected on track " + t},
       {E::StaleSource{}, "stale_source", "the track's audio changed since detection began"},
       {E::IncompleteActivity{}, "incomplete_activity", "speaker activity does not cover the track"},

@@ -1,4 +1,5 @@
 #include "transcript/deletion/filler_arithmetic.h"
+#include "frame_values.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 
 namespace dravenil::core::transcript::deletion::arithmetic {
 namespace {
+
+using testing::frames;
 
 struct Case {
   const char* name;
@@ -19,7 +22,6 @@ struct Case {
   std::vector<Bounded> expected;
 };
 
-constexpr Frames F(std::uint64_t v) { return Frames{v}; }
 constexpr Flags marks{.start_mark = true, .end_mark = true};
 
 // The filler's sound runs from 1000 to 1500 in every case; the shortest
@@ -32,7 +34,7 @@ const Case cases[] = {
      0,
      std::nullopt,
      marks,
-     {{F(1000), F(1630), true, false}}},
+     {{frames(1000), frames(1630), true, false}}},
     {"start flag only when the caller marked the start",
      100,
      30,
@@ -40,47 +42,47 @@ const Case cases[] = {
      0,
      std::nullopt,
      {},
-     {{F(1000), F(1630), false, false}}},
+     {{frames(1000), frames(1630), false, false}}},
     {"gap too long for both rooms keeps the rest inside the sound",
      100,
      10,
      20,
      100,
-     FillerGaps::Stretch{F(1100), F(1300)},
+     FillerGaps::Stretch{frames(1100), frames(1300)},
      marks,
-     {{F(1000), F(1165), true, false}, {F(1235), F(1500), false, true}}},
+     {{frames(1000), frames(1165), true, false}, {frames(1235), frames(1500), false, true}}},
     {"middle shorter than the shortest worth keeping",
      100,
      10,
      20,
      100,
-     FillerGaps::Stretch{F(1100), F(1130)},
+     FillerGaps::Stretch{frames(1100), frames(1130)},
      marks,
-     {{F(1000), F(1500), true, true}}},
+     {{frames(1000), frames(1500), true, true}}},
     {"rest shorter than the shortest middle",
      100,
      10,
      60,
      100,
-     FillerGaps::Stretch{F(1100), F(1300)},
+     FillerGaps::Stretch{frames(1100), frames(1300)},
      marks,
-     {{F(1000), F(1500), true, true}}},
+     {{frames(1000), frames(1500), true, true}}},
     {"not more silence than the gap: nothing kept inside",
      100,
      10,
      20,
      70,
-     FillerGaps::Stretch{F(1100), F(1300)},
+     FillerGaps::Stretch{frames(1100), frames(1300)},
      marks,
-     {{F(1000), F(1500), true, true}}},
+     {{frames(1000), frames(1500), true, true}}},
     {"empty cut before a middle that starts at the sound is dropped",
      100,
      10,
      20,
      100,
-     FillerGaps::Stretch{F(1000), F(1060)},
+     FillerGaps::Stretch{frames(1000), frames(1060)},
      marks,
-     {{F(1060), F(1500), false, true}}},
+     {{frames(1060), frames(1500), false, true}}},
     {"fixed left keeps its half; the free right takes the rest",
      100,
      20,
@@ -88,7 +90,7 @@ const Case cases[] = {
      100,
      std::nullopt,
      {.start_mark = true, .left_fixed = true},
-     {{F(1000), F(1620), true, false}}},
+     {{frames(1000), frames(1620), true, false}}},
     {"both fixed: nobody takes over what the other lacks",
      100,
      20,
@@ -96,7 +98,7 @@ const Case cases[] = {
      100,
      std::nullopt,
      {.left_fixed = true, .right_fixed = true},
-     {{F(1000), F(1500), false, false}}},
+     {{frames(1000), frames(1500), false, false}}},
     {"odd gap, fixed right: the larger half goes left",
      101,
      200,
@@ -104,7 +106,7 @@ const Case cases[] = {
      0,
      std::nullopt,
      {.right_fixed = true},
-     {{F(851), F(1650), false, false}}},
+     {{frames(851), frames(1650), false, false}}},
     {"odd gap, fixed left: the larger half goes right",
      101,
      200,
@@ -112,7 +114,7 @@ const Case cases[] = {
      0,
      std::nullopt,
      {.left_fixed = true},
-     {{F(850), F(1649), false, false}}},
+     {{frames(850), frames(1649), false, false}}},
     {"odd gap, free sides: the larger half goes right",
      101,
      200,
@@ -120,7 +122,7 @@ const Case cases[] = {
      0,
      std::nullopt,
      {},
-     {{F(850), F(1649), false, false}}},
+     {{frames(850), frames(1649), false, false}}},
     {"short left room: the right side makes up the gap",
      100,
      0,
@@ -128,7 +130,7 @@ const Case cases[] = {
      0,
      std::nullopt,
      marks,
-     {{F(1000), F(1600), true, false}}},
+     {{frames(1000), frames(1600), true, false}}},
     {"short right room: the left side makes up the gap",
      100,
      200,
@@ -136,23 +138,30 @@ const Case cases[] = {
      0,
      std::nullopt,
      marks,
-     {{F(890), F(1500), false, true}}},
-    {"no gap to keep removes all the silence", 0, 30, 40, 0, std::nullopt, marks, {{F(970), F(1540), false, false}}},
+     {{frames(890), frames(1500), false, true}}},
+    {"no gap to keep removes all the silence",
+     0,
+     30,
+     40,
+     0,
+     std::nullopt,
+     marks,
+     {{frames(970), frames(1540), false, false}}},
 };
 
 TEST(FillerArithmetic, Cases) {
   for (const auto& c : cases) {
-    const FillerGaps gaps{c.middle, F(1000), F(1500), F(c.lead), F(c.trail), F(c.extra)};
-    EXPECT_EQ(cuts(F(c.gap), F(40), gaps, c.flags), c.expected) << c.name;
+    const FillerGaps gaps{c.middle, frames(1000), frames(1500), frames(c.lead), frames(c.trail), frames(c.extra)};
+    EXPECT_EQ(cuts(frames(c.gap), frames(40), gaps, c.flags), c.expected) << c.name;
   }
 }
 
 TEST(FillerArithmetic, EdgesSaturateAtTheEndsOfTheTimeline) {
   const Frames top = Frames::max();
-  const FillerGaps gaps{std::nullopt, F(5), top.saturating_sub(F(5)), F(30), F(30), F(0)};
-  const auto out = cuts(F(0), F(40), gaps, {});
+  const FillerGaps gaps{std::nullopt, frames(5), top.saturating_sub(frames(5)), frames(30), frames(30), frames(0)};
+  const auto out = cuts(frames(0), frames(40), gaps, {});
   ASSERT_EQ(out.size(), 1U);
-  EXPECT_EQ(out[0].start, F(0));
+  EXPECT_EQ(out[0].start, frames(0));
   EXPECT_EQ(out[0].end, top);
 }
 

@@ -17,35 +17,35 @@ namespace {
 
 using namespace dravenil::core::testing;
 
-constexpr std::uint64_t f = level_rate / 100;
+constexpr std::uint64_t drawn_frame_length = level_rate / 100;
 
-Frames Fk(std::uint64_t frame) { return Frames{frame * f}; }
+Frames drawn_at(std::uint64_t frame) { return Frames{frame * drawn_frame_length}; }
 
 std::vector<std::vector<float>> drawn(std::string_view frames) {
   std::vector<float> samples;
-  for (const char c : frames) samples.insert(samples.end(), f, c == '#' ? 0.2F : 0.0F);
+  for (const char c : frames) samples.insert(samples.end(), drawn_frame_length, c == '#' ? 0.2F : 0.0F);
   return {samples};
 }
 
 //                                   0         1         2         3
 //                                   0123456789012345678901234567890123456789
-constexpr std::string_view track = "##............###...#...###.............";
+constexpr std::string_view drawn_track = "##............###...#...###.............";
 
 // Words end at frame 2 and start again at frame 38; the run's words span
 // frames 10–27 and its voice begins at frame 14.
 FillerRun run() {
   FillerRun r;
   r.silence.references = References{{0.2F}, 0.2F};
-  r.start = Fk(10);
-  r.end = Fk(27);
-  r.from = Fk(14);
-  r.to = Fk(27);
-  r.gap_from = Fk(2);
-  r.gap_to = Fk(38);
-  r.previous_word_end = Fk(2);
-  r.next_word_start = Fk(38);
+  r.start = drawn_at(10);
+  r.end = drawn_at(27);
+  r.from = drawn_at(14);
+  r.to = drawn_at(27);
+  r.gap_from = drawn_at(2);
+  r.gap_to = drawn_at(38);
+  r.previous_word_end = drawn_at(2);
+  r.next_word_start = drawn_at(38);
   r.lower = Frames{0};
-  r.upper = Fk(40);
+  r.upper = drawn_at(40);
   return r;
 }
 
@@ -58,7 +58,7 @@ struct WalkCase {
 };
 
 TEST(FillerWalk, MeasuresTheSilenceAroundAndInsideTheSound) {
-  std::string loud_before_voice(track);
+  std::string loud_before_voice(drawn_track);
   loud_before_voice[12] = '#';
   FillerRun shared_lower = run();
   FillerRun touching = run();
@@ -76,35 +76,35 @@ TEST(FillerWalk, MeasuresTheSilenceAroundAndInsideTheSound) {
   using S = FillerGaps::Stretch;
   const std::vector<WalkCase> cases = {
       {"silence back to the word, the voice kept, the earlier of two equal silences inside",
-       std::string(track),
+       std::string(drawn_track),
        run(),
        {},
-       {S{Fk(17), Fk(20)}, Fk(14), Fk(27), Fk(12), Fk(11), Fk(6)}},
+       {S{drawn_at(17), drawn_at(20)}, drawn_at(14), drawn_at(27), drawn_at(12), drawn_at(11), drawn_at(6)}},
       {"a loud frame between the words' start and the voice",
        loud_before_voice,
        run(),
        {},
-       {S{Fk(17), Fk(20)}, Fk(10), Fk(27), Fk(8), Fk(11), Fk(9)}},
+       {S{drawn_at(17), drawn_at(20)}, drawn_at(10), drawn_at(27), drawn_at(8), drawn_at(11), drawn_at(9)}},
       {"never below the shared lower limit",
-       std::string(track),
+       std::string(drawn_track),
        shared_lower,
-       {Fk(6), std::nullopt},
-       {S{Fk(17), Fk(20)}, Fk(14), Fk(27), Fk(8), Fk(11), Fk(6)}},
+       {drawn_at(6), std::nullopt},
+       {S{drawn_at(17), drawn_at(20)}, drawn_at(14), drawn_at(27), drawn_at(8), drawn_at(11), drawn_at(6)}},
       {"voice touching the window's start without a pause keeps no gap",
-       std::string(track),
+       std::string(drawn_track),
        touching,
        {},
-       {S{Fk(10), Fk(14)}, Fk(10), Fk(27), Fk(0), Fk(11), Fk(10)}},
+       {S{drawn_at(10), drawn_at(14)}, drawn_at(10), drawn_at(27), drawn_at(0), drawn_at(11), drawn_at(10)}},
       {"no neighbours and no pauses keep no gap",
-       std::string(track),
+       std::string(drawn_track),
        no_neighbours,
        {},
-       {S{Fk(17), Fk(20)}, Fk(14), Fk(27), Fk(0), Fk(0), Fk(6)}},
+       {S{drawn_at(17), drawn_at(20)}, drawn_at(14), drawn_at(27), drawn_at(0), drawn_at(0), drawn_at(6)}},
       {"no voice: no gaps and nothing inside",
-       std::string(track),
+       std::string(drawn_track),
        unvoiced,
        {},
-       {std::nullopt, Fk(10), Fk(27), Fk(0), Fk(0), Fk(0)}},
+       {std::nullopt, drawn_at(10), drawn_at(27), drawn_at(0), drawn_at(0), drawn_at(0)}},
   };
   for (const WalkCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -119,18 +119,18 @@ TEST(FillerWalk, ALeadingPauseIsWalkedWhenTheVoiceTouchesTheWindow) {
   FillerRun r = run();
   r.from = r.start;
   r.from_at_start = true;
-  r.leading_pause = FrameSpan{Fk(6), Fk(10)};
-  const FrameCache cache = full_cache(drawn(track));
+  r.leading_pause = FrameSpan{drawn_at(6), drawn_at(10)};
+  const FrameCache cache = full_cache(drawn(drawn_track));
   auto gaps = walk::gaps(r, {}, cache);
   ASSERT_TRUE(gaps);
-  EXPECT_EQ(gaps->lead_gap, Fk(8));
+  EXPECT_EQ(gaps->lead_gap, drawn_at(8));
 }
 
 TEST(FillerWalk, WithoutLevelsTheMissingFramesAreReported) {
-  const FrameCache cache = empty_cache(drawn(track));
+  const FrameCache cache = empty_cache(drawn(drawn_track));
   auto gaps = walk::gaps(run(), {}, cache);
   ASSERT_FALSE(gaps);
-  EXPECT_EQ(gaps.error(), (MissingFrames{0, Fk(40).value}));
+  EXPECT_EQ(gaps.error(), (MissingFrames{0, drawn_at(40).value}));
 }
 
 }  // namespace

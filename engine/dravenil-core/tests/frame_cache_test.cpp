@@ -17,13 +17,13 @@ namespace {
 
 // Four samples per frame, so a frame of constant samples has exactly that
 // level; 250 frames make two whole blocks and a half one.
-constexpr std::uint64_t F = 4;
-const FrameGrid grid{F, 1000};
+constexpr std::uint64_t frame_samples = 4;
+const FrameGrid grid{frame_samples, 1000};
 
 // Samples holding `level` for `frames` frames, run after run.
 std::vector<float> levels(std::initializer_list<std::pair<std::uint64_t, float>> runs) {
   std::vector<float> out;
-  for (auto [frames, level] : runs) out.insert(out.end(), frames * F, level);
+  for (auto [frames, level] : runs) out.insert(out.end(), frames * frame_samples, level);
   return out;
 }
 
@@ -90,7 +90,7 @@ TEST(FrameCache, RowsHoldTheMixThenEachTrack) {
 }
 
 TEST(FrameCache, AFramePastTheEndHasNoRowAndIsSilent) {
-  const FrameCache cache(FrameGrid{F, 998}, {std::nullopt});  // frame 249 is 2 samples long
+  const FrameCache cache(FrameGrid{frame_samples, 998}, {std::nullopt});  // frame 249 is 2 samples long
   FrameCache filled = cache;
   filled.insert(0, 2000, std::vector<std::vector<float>>{levels({{250, 0.5F}})});
   EXPECT_EQ(filled.cached_frames(), 250u);
@@ -164,7 +164,7 @@ TEST(FrameCache, SilenceIsStrictlyBelowEveryThreshold) {
   ASSERT_EQ(silence_threshold(10.0F), 0.5F);
   const float nan = std::numeric_limits<float>::quiet_NaN();
   Audio audio({levels({{1, 0.001F}, {1, 0.0009F}, {1, nan}, {1, 0.5F}, {1, 0.4F}}), levels({{5, 0.0F}})});
-  FrameCache cache(FrameGrid{F, 20}, {std::nullopt, std::nullopt});
+  FrameCache cache(FrameGrid{frame_samples, 20}, {std::nullopt, std::nullopt});
   ASSERT_TRUE(cache.read_uncached({0, 5}, audio));
   const References floor{{0.0F, 0.0F}, 0.0F};
   EXPECT_EQ(cache.is_silent(0, floor), false);  // exactly at the -60 dBFS floor
@@ -253,9 +253,10 @@ TEST(FrameFill, PrefetchReadsOnlyIncompleteBlockPieces) {
 struct Pattern {
   Audio audio;
   FrameCache cache;
-  explicit Pattern(const std::string& pattern) : cache(FrameGrid{F, pattern.size() * F}, {std::nullopt}) {
+  explicit Pattern(const std::string& pattern)
+      : cache(FrameGrid{frame_samples, pattern.size() * frame_samples}, {std::nullopt}) {
     std::vector<float> samples;
-    for (char c : pattern) samples.insert(samples.end(), F, c == '#' ? 1.0F : 0.0F);
+    for (char c : pattern) samples.insert(samples.end(), frame_samples, c == '#' ? 1.0F : 0.0F);
     audio.tracks.push_back(std::move(samples));
     EXPECT_TRUE(cache.read_uncached({0, pattern.size()}, audio));
   }
@@ -275,7 +276,7 @@ TEST(VoicedSegments, OnlySilencesOfSixFramesOrMoreSplitTheVoice) {
   };
   for (const auto& c : cases) {
     Pattern p(c.pattern);
-    auto segments = voiced_segments(p.cache, speech, 0, c.pattern.size() * F, false, false);
+    auto segments = voiced_segments(p.cache, speech, 0, c.pattern.size() * frame_samples, false, false);
     ASSERT_TRUE(segments) << c.pattern;
     EXPECT_EQ(*segments, c.segments) << c.pattern;
   }
@@ -303,7 +304,7 @@ TEST(VoicedSegments, QuietSpansAreSilentWhateverTheirLevel) {
   EXPECT_EQ(with_pause.silent(p.cache, 8), false);
   EXPECT_EQ(voiced_segments(p.cache, with_pause, 0, 40, false, false),
             (std::vector<Segment>{{0, 8, true, false}, {32, 40, false, true}}));
-  FrameCache empty(FrameGrid{F, 40}, {std::nullopt});
+  FrameCache empty(FrameGrid{frame_samples, 40}, {std::nullopt});
   EXPECT_EQ(voiced_segments(empty, with_pause, 0, 40, false, false).error(), (MissingFrames{0, 40}));
 }
 

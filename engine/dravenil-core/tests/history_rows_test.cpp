@@ -1,5 +1,7 @@
 #include "dravenil-core/history_rows.h"
 #include "dravenil-core/edit_history.h"
+#include "history_fixture.h"
+#include "named_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -8,25 +10,21 @@
 namespace dravenil::core {
 namespace {
 
-const TrackId track = *TrackId::parse("00112233-4455-6677-8899-aabbccddeeff");
+using testing::ann;
+using testing::bob;
+using testing::host_track;
+using testing::seqs;
+
 const TrackId other_track = *TrackId::parse("99112233-4455-6677-8899-aabbccddeeff");
-const ParticipantId ann = *ParticipantId::parse("11111111-2222-3333-4444-555555555555");
-const ParticipantId bob = *ParticipantId::parse("aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee");
 
 History::Edit edit(EditPayload payload) { return {std::nullopt, std::move(payload)}; }
 EditPayload dismiss(std::uint64_t start) { return DismissSoundPayload{{}, Frames{start}, Frames{start + 10}}; }
-
-std::vector<EditId> seqs(const std::vector<const EditRow*>& rows) {
-  std::vector<EditId> out;
-  for (const EditRow* row : rows) out.push_back(row->seq);
-  return out;
-}
 
 TEST(HistoryRows, OnlyLiveAppliedRowsSurvive) {
   History h;
   const EditPayload chapter = ChapterAddPayload{{}, ChapterAnchor::head(), "x"};
   const EditPayload cut = CutPayload{Cut{Frames{1}, Frames{2}, Frames{0}}, CutHint::asr};
-  const EditPayload correct = CorrectPayload{{}, track, Frames{1}, Frames{2}, "a", "b", {}};
+  const EditPayload correct = CorrectPayload{{}, host_track, Frames{1}, Frames{2}, "a", "b", {}};
   h.append(RequestId::make(), {edit(dismiss(0)), edit(chapter)});
   h.append(RequestId::make(), {{CutId::make(), cut}, edit(dismiss(0))});
   h.append(RequestId::make(), {edit(dismiss(50))});
@@ -48,16 +46,16 @@ TEST(HistoryRows, OnlyLiveAppliedRowsSurvive) {
 TEST(HistoryRows, UndoReversesSpeakerChangesLastFirstAndRedoReplaysThem) {
   History h;
   h.append(RequestId::make(),
-           {edit(ReassignTrackPayload{{}, track, ann, bob}),
-            edit(CorrectPayload{{}, track, Frames{1}, Frames{2}, "a", "b", {}}), edit(RetirePayload{{}, ann, bob}),
+           {edit(ReassignTrackPayload{{}, host_track, ann, bob}),
+            edit(CorrectPayload{{}, host_track, Frames{1}, Frames{2}, "a", "b", {}}), edit(RetirePayload{{}, ann, bob}),
             edit(ReassignTrackPayload{{}, other_track, std::nullopt, ann})});
   using Change = SpeakerStateChange;
   EXPECT_EQ(undo_changes(h.undo_rows()), (std::vector<Change>{{Change::TrackAssignment{ann, std::nullopt, other_track}},
                                                               {Change::RetiredFlag{false, ann}},
-                                                              {Change::TrackAssignment{bob, ann, track}}}));
+                                                              {Change::TrackAssignment{bob, ann, host_track}}}));
   ASSERT_TRUE(h.undo());
   EXPECT_EQ(redo_changes(h.redo_rows()),
-            (std::vector<Change>{{Change::TrackAssignment{ann, bob, track}},
+            (std::vector<Change>{{Change::TrackAssignment{ann, bob, host_track}},
                                  {Change::RetiredFlag{true, ann}},
                                  {Change::TrackAssignment{std::nullopt, ann, other_track}}}));
   EXPECT_TRUE(undo_changes(h.undo_rows()).empty());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dravenil-testing/ids.h"
+#include "named_ids.h"
 
 namespace dravenil::core {
 
@@ -15,16 +16,16 @@ using namespace transcript::lanes;
 namespace {
 
 using test::id_ending;
+using testing::ann;
+using testing::bob;
+using testing::track_a;
+using testing::track_b;
 
-const TrackId track_a = id_ending<TrackId>(1);
-const TrackId track_b = id_ending<TrackId>(2);
-const ParticipantId ann = id_ending<ParticipantId>(0xa);
-const ParticipantId bob = id_ending<ParticipantId>(0xb);
 const ParticipantId cat = id_ending<ParticipantId>(0xc);
 
 enum class Who { ann, bob, cat, open, unclear };
 
-Token word(std::uint64_t start, std::uint64_t end, Who who, std::string text = "word", const TrackId& track = track_a) {
+Token said(std::uint64_t start, std::uint64_t end, Who who, std::string text = "word", const TrackId& track = track_a) {
   Token t;
   t.track = track;
   t.start = Frames{start};
@@ -50,7 +51,7 @@ Token word(std::uint64_t start, std::uint64_t end, Who who, std::string text = "
   return t;
 }
 
-Token inserted(Token t) {
+Token as_inserted(Token t) {
   t.inserted = true;
   return t;
 }
@@ -71,23 +72,23 @@ TEST(LaneOwners, OpenRunsTakeTheirNeighbours) {
   };
   const std::vector<Case> cases{
       {"split at the last sentence end inside the run",
-       {word(0, 10, Who::ann), word(10, 20, Who::open), word(20, 30, Who::open, "Thanks. "), word(30, 40, Who::open),
-        word(40, 50, Who::bob)},
+       {said(0, 10, Who::ann), said(10, 20, Who::open), said(20, 30, Who::open, "Thanks. "), said(30, 40, Who::open),
+        said(40, 50, Who::bob)},
        {ann, ann, bob, bob, bob}},
       {"a sentence end on the run's first word does not split",
-       {word(0, 10, Who::ann), word(10, 20, Who::open, "Right."), word(20, 30, Who::open), word(30, 40, Who::bob)},
+       {said(0, 10, Who::ann), said(10, 20, Who::open, "Right."), said(20, 30, Who::open), said(30, 40, Who::bob)},
        {ann, bob, bob, bob}},
       {"no sentence end: the later speaker",
-       {word(0, 10, Who::ann), word(10, 20, Who::open), word(20, 30, Who::bob)},
+       {said(0, 10, Who::ann), said(10, 20, Who::open), said(20, 30, Who::bob)},
        {ann, bob, bob}},
       {"at the track's end: the last known speaker",
-       {word(0, 10, Who::ann), word(10, 20, Who::unclear), word(20, 30, Who::open)},
+       {said(0, 10, Who::ann), said(10, 20, Who::unclear), said(20, 30, Who::open)},
        {ann, std::nullopt, ann}},
-      {"before any known speaker: the next one", {word(0, 10, Who::open), word(10, 20, Who::bob)}, {bob, bob}},
+      {"before any known speaker: the next one", {said(0, 10, Who::open), said(10, 20, Who::bob)}, {bob, bob}},
       {"an inserted word ends the run and owns nothing",
-       {word(0, 10, Who::ann), word(10, 20, Who::open), inserted(word(20, 30, Who::bob)), word(30, 40, Who::bob)},
+       {said(0, 10, Who::ann), said(10, 20, Who::open), as_inserted(said(20, 30, Who::bob)), said(30, 40, Who::bob)},
        {ann, ann, bob}},
-      {"open with no one known at all: unclear", {word(0, 10, Who::open)}, {std::nullopt}},
+      {"open with no one known at all: unclear", {said(0, 10, Who::open)}, {std::nullopt}},
   };
   for (const Case& c : cases) EXPECT_EQ(owner_list(c.tokens), c.owners) << c.name;
 }
@@ -102,16 +103,16 @@ TEST(LaneSpans, CutsBetweenOwnersAndMergesShortSpans) {
   };
   const Frames fade{10};
   const std::vector<Case> cases{
-      {"one owner: one span without fades", {word(0, 100, Who::ann), word(200, 300, Who::ann)}, {{a, whole(1000)}}},
+      {"one owner: one span without fades", {said(0, 100, Who::ann), said(200, 300, Who::ann)}, {{a, whole(1000)}}},
       {"boundary midway in the gap",
-       {word(0, 100, Who::ann), word(300, 400, Who::bob)},
+       {said(0, 100, Who::ann), said(300, 400, Who::bob)},
        {{a, {Frames{0}, Frames{200}, Frames{0}, fade}}, {b, {Frames{200}, Frames{1000}, fade, Frames{0}}}}},
       {"a short span is absorbed",
-       {word(0, 100, Who::ann), word(100, 104, Who::bob), word(104, 200, Who::ann)},
+       {said(0, 100, Who::ann), said(100, 104, Who::bob), said(104, 200, Who::ann)},
        {{a, whole(1000)}}},
-      {"a short first span takes the next owner", {word(0, 4, Who::ann), word(4, 200, Who::bob)}, {{b, whole(1000)}}},
+      {"a short first span takes the next owner", {said(0, 4, Who::ann), said(4, 200, Who::bob)}, {{b, whole(1000)}}},
       {"overlapping words: the boundary uses the reach",
-       {word(0, 300, Who::ann), word(100, 150, Who::ann), word(200, 400, Who::bob)},
+       {said(0, 300, Who::ann), said(100, 150, Who::ann), said(200, 400, Who::bob)},
        {{a, {Frames{0}, Frames{250}, Frames{0}, fade}}, {b, {Frames{250}, Frames{1000}, fade, Frames{0}}}}},
   };
   for (const Case& c : cases) {
@@ -122,7 +123,7 @@ TEST(LaneSpans, CutsBetweenOwnersAndMergesShortSpans) {
 }
 
 TEST(LaneSpans, WhichTokenChangesMoveLanes) {
-  const Token base = word(0, 10, Who::ann, "hello");
+  const Token base = said(0, 10, Who::ann, "hello");
   auto with = [&](auto change) {
     Token t = base;
     change(t);
@@ -177,19 +178,19 @@ TEST(Partition, TrackLanesFollowTheirWords) {
       {"no words, unbound", std::nullopt, {}, {Lane{LaneId{std::nullopt, track_a}, {whole(48000)}}}},
       {"all one participant beats the binding",
        cat,
-       {word(0, 100, Who::ann), word(200, 300, Who::ann)},
+       {said(0, 100, Who::ann), said(200, 300, Who::ann)},
        {Lane{LaneId{ann, track_a}, {whole(48000)}}}},
       {"only unclear: the binding's lane",
        cat,
-       {word(0, 100, Who::unclear)},
+       {said(0, 100, Who::unclear)},
        {Lane{LaneId{cat, track_a}, {whole(48000)}}}},
       {"inserted words never make a lane",
        std::nullopt,
-       {word(0, 100, Who::ann), inserted(word(20000, 30000, Who::bob))},
+       {said(0, 100, Who::ann), as_inserted(said(20000, 30000, Who::bob))},
        {Lane{LaneId{ann, track_a}, {whole(48000)}}}},
       {"unclear lane last",
        std::nullopt,
-       {word(0, 10000, Who::unclear), word(20000, 30000, Who::ann)},
+       {said(0, 10000, Who::unclear), said(20000, 30000, Who::ann)},
        {Lane{LaneId{ann, track_a}, {{Frames{15000}, Frames{48000}, Frames{480}, Frames{0}}}},
         Lane{LaneId{std::nullopt, track_a}, {{Frames{0}, Frames{15000}, Frames{0}, Frames{480}}}}}},
   };
@@ -201,8 +202,8 @@ TEST(Partition, TrackLanesFollowTheirWords) {
 }
 
 TEST(Partition, IdFollowsTracksAndLanes) {
-  const std::vector<Token> tokens{word(0, 100, Who::ann), word(20000, 30000, Who::bob),
-                                  word(0, 100, Who::cat, "x", track_b)};
+  const std::vector<Token> tokens{said(0, 100, Who::ann), said(20000, 30000, Who::bob),
+                                  said(0, 100, Who::cat, "x", track_b)};
   const LaneInput a{std::nullopt, track_a};
   const LaneInput b{std::nullopt, track_b};
   const Partition p = Partition::of(tokens, inputs_of({a, b}));
@@ -225,13 +226,13 @@ TEST(Partition, IdFollowsTracksAndLanes) {
 TEST(Partition, RefreshRecomputesOnlyWhatMoved) {
   const LaneInput a{std::nullopt, track_a};
   const LaneInput b{std::nullopt, track_b};
-  const std::vector<Token> before{word(0, 100, Who::ann), word(0, 100, Who::cat, "x", track_b)};
+  const std::vector<Token> before{said(0, 100, Who::ann), said(0, 100, Who::cat, "x", track_b)};
   const Partition p = Partition::of(before, inputs_of({a, b}));
   EXPECT_FALSE(Partition::refreshed(p, before, inputs_of({a, b}), {}).has_value());
 
   // Track b changed speaker; only b is recomputed, a is copied even though
   // its tokens (deliberately) no longer match.
-  const std::vector<Token> after{word(0, 100, Who::bob), word(0, 100, Who::ann, "x", track_b)};
+  const std::vector<Token> after{said(0, 100, Who::bob), said(0, 100, Who::ann, "x", track_b)};
   const auto refreshed = Partition::refreshed(p, after, inputs_of({a, b}), {track_b});
   ASSERT_TRUE(refreshed.has_value());
   EXPECT_EQ(refreshed->lanes()[0], p.lanes()[0]);

@@ -25,6 +25,9 @@ inline constexpr std::uint32_t level_rate = 48000;
 // Seconds as a sample position at the test rate.
 inline std::uint64_t at(double seconds) { return static_cast<std::uint64_t>(std::llround(seconds * level_rate)); }
 
+// The same as a frame count.
+inline Frames frames_at(double seconds) { return Frames{at(seconds)}; }
+
 // Every track padded with room tone to the longest, so all share one length.
 inline std::vector<std::vector<float>> same_length(std::vector<SyntheticAudio> tracks) {
   std::uint64_t longest = 0;

@@ -15,7 +15,7 @@ namespace {
 
 using test::id_ending;
 
-LaneSpan span(std::uint64_t start, std::uint64_t end, std::uint64_t fade_in, std::uint64_t fade_out) {
+LaneSpan lane_span(std::uint64_t start, std::uint64_t end, std::uint64_t fade_in, std::uint64_t fade_out) {
   return {Frames{start}, Frames{end}, Frames{fade_in}, Frames{fade_out}};
 }
 
@@ -23,8 +23,8 @@ LaneSpan span(std::uint64_t start, std::uint64_t end, std::uint64_t fade_in, std
 // crossfade centred on 1000: lane 0 held to 995, ramp [995, 1005), lane 1.
 std::vector<Lane> two_lanes() {
   const TrackId track = id_ending<TrackId>(1);
-  return {Lane{LaneId{id_ending<ParticipantId>(2), track}, {span(0, 1000, 0, 10)}},
-          Lane{LaneId{id_ending<ParticipantId>(3), track}, {span(1000, 2000, 10, 0)}}};
+  return {Lane{LaneId{id_ending<ParticipantId>(2), track}, {lane_span(0, 1000, 0, 10)}},
+          Lane{LaneId{id_ending<ParticipantId>(3), track}, {lane_span(1000, 2000, 10, 0)}}};
 }
 
 MaskSide lane(std::uint32_t i) { return MaskSide{i, i, Frames{0}, Frames{0}}; }

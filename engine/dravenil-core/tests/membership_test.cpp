@@ -4,6 +4,7 @@
 #include "transcript/membership/membership_runs.h"
 
 #include "dravenil-testing/ids.h"
+#include "frame_values.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,11 @@ using namespace transcript::deletion;
 namespace {
 
 using test::id_ending;
-
-Frames F(std::uint64_t n) { return Frames{n}; }
+using testing::frames;
 
 // Ten samples per 10 ms row, 100 rows: one block of a 1000-frame session.
-constexpr std::uint64_t R = 10;
-const FrameGrid grid{R, 1000};
+constexpr std::uint64_t row_samples = 10;
+const FrameGrid grid{row_samples, 1000};
 const TrackId track_a = id_ending<TrackId>(1);
 const TrackId track_b = id_ending<TrackId>(2);
 const std::vector<TrackId> tracks{track_a, track_b};
@@ -31,7 +31,7 @@ const TranscriptId transcript = id_ending<TranscriptId>(9);
 // Samples holding `level` for `rows` rows, run after run, to the session end.
 std::vector<float> levels(std::initializer_list<std::pair<std::uint64_t, float>> runs) {
   std::vector<float> out;
-  for (auto [rows, level] : runs) out.insert(out.end(), rows * R, level);
+  for (auto [rows, level] : runs) out.insert(out.end(), rows * row_samples, level);
   out.resize(grid.total, 0.0F);
   return out;
 }
@@ -52,30 +52,30 @@ Token word(std::uint32_t index, std::uint64_t start, std::uint64_t end, TokenKin
   t.ref = TokenRef::engine(transcript, index);
   t.track = track;
   t.kind = kind;
-  t.start = F(start);
-  t.end = F(end);
+  t.start = frames(start);
+  t.end = frames(end);
   return t;
 }
 Token pause(std::uint64_t start, std::uint64_t end) {
   Token t;
-  t.ref = PauseRef{F(start), F(end)};
+  t.ref = PauseRef{frames(start), frames(end)};
   t.kind = TokenKind::pause;
-  t.start = F(start);
-  t.end = F(end);
+  t.start = frames(start);
+  t.end = frames(end);
   return t;
 }
 Token sound(std::uint64_t start, std::uint64_t end) {
   Token t;
-  t.ref = SoundRef{F(start), F(end)};
+  t.ref = SoundRef{frames(start), frames(end)};
   t.kind = TokenKind::sound;
-  t.start = F(start);
-  t.end = F(end);
+  t.start = frames(start);
+  t.end = frames(end);
   return t;
 }
 
 using dravenil::test::cut_id;
 ActiveCut cut(std::uint8_t n, std::uint64_t start, std::uint64_t end, std::uint64_t fade = 0) {
-  return ActiveCut{cut_id(n), F(start), F(end), F(fade)};
+  return ActiveCut{cut_id(n), frames(start), frames(end), frames(fade)};
 }
 CutSource source(std::uint8_t cut, std::uint8_t run, std::vector<std::pair<Token, FrameSpan>> listed) {
   CutSource s;
@@ -88,7 +88,7 @@ CutSource source(std::uint8_t cut, std::uint8_t run, std::vector<std::pair<Token
   }
   return s;
 }
-FrameSpan span(std::uint64_t start, std::uint64_t end) { return {F(start), F(end)}; }
+FrameSpan span(std::uint64_t start, std::uint64_t end) { return {frames(start), frames(end)}; }
 
 std::map<ViewRef, CutId> decide(const std::vector<Token>& tokens, const std::vector<ActiveCut>& cuts,
                                 const std::vector<CutSource>& sources = {}, const std::vector<KeptSource>& kept = {},
@@ -216,15 +216,16 @@ TEST(Membership, AKeptWordIsJudgedAtItsRecordedRange) {
   // now lies at 100-200, all under the cut.
   const Token beside = word(0, 150, 250);
   const Token under = word(1, 100, 200);
-  const std::vector<KeptSource> kept{
-      KeptSource{{RecordedToken{beside.ref, F(150), F(250)}, RecordedToken{under.ref, F(180), F(220)}}, cut_id(1)}};
+  const std::vector<KeptSource> kept{KeptSource{
+      {RecordedToken{beside.ref, frames(150), frames(250)}, RecordedToken{under.ref, frames(180), frames(220)}},
+      cut_id(1)}};
   const std::vector<ActiveCut> cuts{cut(1, 100, 200)};
   const auto members = decide({beside, under}, cuts, {source(1, 1, {})}, kept);
   EXPECT_FALSE(members.contains(beside.ref));
   EXPECT_FALSE(members.contains(under.ref)) << "not claimed by overlap; at 180-220 only half is cut";
 
   // Recorded where the cut covers most of it, the word belongs to the run.
-  const std::vector<KeptSource> inside{KeptSource{{RecordedToken{under.ref, F(110), F(190)}}, cut_id(1)}};
+  const std::vector<KeptSource> inside{KeptSource{{RecordedToken{under.ref, frames(110), frames(190)}}, cut_id(1)}};
   EXPECT_EQ(decide({under}, cuts, {}, inside).at(under.ref), cut_id(1));
 
   const auto reads = membership_reads_with_kept(std::vector{beside, under, pause(0, 100)}, cuts, {}, kept);
@@ -235,9 +236,9 @@ TEST(Membership, AKeptRecordCountsOnlyWhereItsRunReaches) {
   // Cut 1 at 100-200 with a 40-frame fade reaches 80-220.
   const Token w = word(0, 400, 500);
   const std::vector<ActiveCut> cuts{cut(1, 100, 200, 40)};
-  const std::vector<KeptSource> near{KeptSource{{RecordedToken{w.ref, F(215), F(240)}}, cut_id(1)}};
-  const std::vector<KeptSource> far{KeptSource{{RecordedToken{w.ref, F(220), F(240)}}, cut_id(1)}};
-  const std::vector<KeptSource> unknown{KeptSource{{RecordedToken{w.ref, F(215), F(240)}}, cut_id(9)}};
+  const std::vector<KeptSource> near{KeptSource{{RecordedToken{w.ref, frames(215), frames(240)}}, cut_id(1)}};
+  const std::vector<KeptSource> far{KeptSource{{RecordedToken{w.ref, frames(220), frames(240)}}, cut_id(1)}};
+  const std::vector<KeptSource> unknown{KeptSource{{RecordedToken{w.ref, frames(215), frames(240)}}, cut_id(9)}};
   EXPECT_EQ(membership_reads_with_kept(std::vector{w}, cuts, {}, near), (std::vector{span(215, 240)}));
   EXPECT_TRUE(membership_reads_with_kept(std::vector{w}, cuts, {}, far).empty());
   EXPECT_TRUE(membership_reads_with_kept(std::vector{w}, cuts, {}, unknown).empty());
@@ -255,7 +256,7 @@ TEST(Membership, NothingToDecideGivesNothing) {
 TEST(Membership, AMissingLevelEndsTheCallUntilItIsRead) {
   const std::vector<Token> tokens{word(0, 100, 200), word(1, 1100, 1200)};
   const std::vector<ActiveCut> cuts{cut(1, 100, 200)};
-  FrameCache cache(FrameGrid{R, 2000}, {std::nullopt, std::nullopt});
+  FrameCache cache(FrameGrid{row_samples, 2000}, {std::nullopt, std::nullopt});
   auto first = membership_with_kept(tokens, tracks, cuts, {}, {}, cache);
   ASSERT_FALSE(first);
   EXPECT_EQ(first.error(), (MissingFrames{0, 1000}));
@@ -282,7 +283,8 @@ TEST(CarryRange, MovesARecordToTheSameWordInItsPlace) {
       {"apart", "hello", 300, 400, false},
   };
   for (const Case& c : cases) {
-    auto carried = carry_range("hello", F(100), F(200), F(90), F(205), c.new_text, F(c.new_start), F(c.new_end));
+    auto carried = carry_range("hello", frames(100), frames(200), frames(90), frames(205), c.new_text,
+                               frames(c.new_start), frames(c.new_end));
     EXPECT_EQ(carried, c.carried ? std::optional(span(90, 205)) : std::nullopt) << c.what;
   }
 }

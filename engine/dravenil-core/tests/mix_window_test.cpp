@@ -1,5 +1,6 @@
 #include "dravenil-core/mix_window.h"
 #include "dravenil-core/programme_runs.h"
+#include "frame_values.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@ namespace dravenil::core {
 
 using namespace edl;
 namespace {
+
+using testing::join;
 
 TEST(MixWindow, ShorterTrackAddsZerosAndTheMeanIsPerTrack) {
   std::vector<float> a(30, 0.5F);
@@ -40,10 +43,6 @@ TEST(MixWindow, FramesOutsideTheWindowReadZero) {
   EXPECT_EQ(w.mean_between(Frames{12}, Frames{13}), (std::vector<float>{3}));
   EXPECT_TRUE(w.sum_between(Frames{12}, Frames{12}).empty());
   EXPECT_TRUE(w.sum_between(Frames{13}, Frames{12}).empty());
-}
-
-Join join(std::uint64_t at, std::uint64_t start, std::uint64_t end, std::uint64_t length) {
-  return {Frames{at}, Frames{start}, Frames{end}, Frames{length}};
 }
 
 TEST(Runs, ProgrammeAsPlainRunsAndCrossfades) {

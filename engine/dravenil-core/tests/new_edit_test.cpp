@@ -12,16 +12,16 @@ namespace {
 
 using test::id_ending;
 
-const Cut cut{Frames{100}, Frames{200}, Frames{8}};
+const Cut recorded_cut{Frames{100}, Frames{200}, Frames{8}};
 
 TEST(NewEditIntoRow, ACutGetsAFreshRandomCutIdEachTime) {
-  const NewEdit edit{NewEdit::CutEdit{cut, CutHint::asr}};
+  const NewEdit edit{NewEdit::CutEdit{recorded_cut, CutHint::asr}};
   auto [first_id, first_payload] = edit.into_row();
   auto [second_id, second_payload] = edit.into_row();
   ASSERT_TRUE(first_id && second_id);
   EXPECT_NE(*first_id, *second_id);
   EXPECT_EQ(first_id->uuid().bytes()[6] >> 4, 4);
-  EXPECT_EQ(first_payload, EditPayload(CutPayload{cut, CutHint::asr}));
+  EXPECT_EQ(first_payload, EditPayload(CutPayload{recorded_cut, CutHint::asr}));
   EXPECT_EQ(second_payload, first_payload);
 }
 
@@ -49,7 +49,7 @@ TEST(NewEditIntoRow, RecordingGivesEveryRowOfTheBatchItsOwnDerivedRequestId) {
   History history;
   const auto request = id_ending<RequestId>(1);
   auto recorded = history.record_batch(
-      request, {NewEdit{NewEdit::CutEdit{cut}}, NewEdit{DismissSoundPayload{{}, Frames{1}, Frames{2}}}});
+      request, {NewEdit{NewEdit::CutEdit{recorded_cut}}, NewEdit{DismissSoundPayload{{}, Frames{1}, Frames{2}}}});
   ASSERT_TRUE(recorded);
   const auto& rows = recorded->value.rows;
   ASSERT_EQ(rows.size(), 2u);
@@ -60,8 +60,8 @@ TEST(NewEditIntoRow, RecordingGivesEveryRowOfTheBatchItsOwnDerivedRequestId) {
 
 TEST(SpeakerRows, CutsAloneChangeNoSpeakerState) {
   History history;
-  ASSERT_TRUE(
-      history.record_batch(id_ending<RequestId>(1), {NewEdit{NewEdit::CutEdit{cut}}, NewEdit{NewEdit::CutEdit{cut}}}));
+  ASSERT_TRUE(history.record_batch(id_ending<RequestId>(1),
+                                   {NewEdit{NewEdit::CutEdit{recorded_cut}}, NewEdit{NewEdit::CutEdit{recorded_cut}}}));
   EXPECT_TRUE(undo_changes(history.undo_rows()).empty());
   EXPECT_TRUE(redo_changes(history.undo_rows()).empty());
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dravenil-testing/ids.h"
+#include "frame_values.h"
 #include "level_fixture.h"
 
 namespace dravenil::core {
@@ -14,10 +15,10 @@ using namespace transcript::pauses;
 namespace {
 
 using test::id_ending;
+using testing::frame_span;
 using testing::TrackReader;
 
 FrameSpan w(std::uint64_t start, std::uint64_t end) { return FrameSpan{Frames{start}, Frames{end}}; }
-FrameSpan fs(std::uint64_t from, std::uint64_t to) { return {Frames{from}, Frames{to}}; }
 
 TEST(PauseCandidates, GapsBetweenTheWordsOfAllTracks) {
   struct Case {
@@ -29,16 +30,16 @@ TEST(PauseCandidates, GapsBetweenTheWordsOfAllTracks) {
       {"no words, no gaps", {{}, {}}, {}},
       {"before, between and after",
        {{w(100, 200), w(300, 400)}},
-       {{{fs(100, 200)}, Frames{0}, Frames{100}},
-        {{fs(100, 200), fs(300, 400)}, Frames{200}, Frames{300}},
-        {{fs(300, 400)}, Frames{400}, Frames{1000}}}},
+       {{{frame_span(100, 200)}, Frames{0}, Frames{100}},
+        {{frame_span(100, 200), frame_span(300, 400)}, Frames{200}, Frames{300}},
+        {{frame_span(300, 400)}, Frames{400}, Frames{1000}}}},
       {"exactly the minimum is a gap, one frame less is not",
        {{w(0, 100), w(200, 300), w(399, 1000)}},
-       {{{fs(0, 100), fs(200, 300)}, Frames{100}, Frames{200}}}},
+       {{{frame_span(0, 100), frame_span(200, 300)}, Frames{100}, Frames{200}}}},
       {"touching words leave no gap", {{w(0, 1000)}, {w(0, 500), w(500, 1000)}}, {}},
       {"overlapping tracks: the gap starts at the later end",
        {{w(0, 300)}, {w(100, 350), w(600, 1000)}},
-       {{{fs(100, 350), fs(600, 1000)}, Frames{350}, Frames{600}}}},
+       {{{frame_span(100, 350), frame_span(600, 1000)}, Frames{350}, Frames{600}}}},
   };
   for (const Case& c : cases) {
     std::vector<std::span<const FrameSpan>> lists(c.words.begin(), c.words.end());
@@ -111,7 +112,7 @@ TEST(DerivePauses, QuietGapsArePausesAndLoudOnesSounds) {
   for (const Case& c : cases) {
     const auto set = derive(c.gap);
     ASSERT_TRUE(set.has_value()) << c.name;
-    const std::vector<FrameSpan> gap{fs(10, 10 + c.gap.samples.size() - 20)};
+    const std::vector<FrameSpan> gap{frame_span(10, 10 + c.gap.samples.size() - 20)};
     EXPECT_EQ(set->sounds, c.sound ? gap : std::vector<FrameSpan>{}) << c.name;
     EXPECT_EQ(set->pauses, c.sound ? std::vector<FrameSpan>{} : gap) << c.name;
     EXPECT_TRUE(set->unready.empty());

@@ -3,6 +3,7 @@
 #include "transcript/deletion/run_plan.h"
 
 #include "deletion_fixture.h"
+#include "frame_values.h"
 
 #include <gtest/gtest.h>
 
@@ -11,28 +12,26 @@ namespace {
 
 using namespace dravenil::core::testing;
 
-constexpr Frames F(std::uint64_t v) { return Frames{v}; }
-
 PlannedCut protect(std::uint64_t lo, std::uint64_t hi, std::uint64_t start, std::uint64_t end) {
-  return PlannedCut{PlannedCut::Limits{F(lo), F(hi)}, F(start), F(end), CutHint::protect};
+  return PlannedCut{PlannedCut::Limits{frames(lo), frames(hi)}, frames(start), frames(end), CutHint::protect};
 }
 
 TEST(ProtectedLimits, MidpointAndTheCutsAroundIt) {
-  EXPECT_EQ(midpoint(F(100), F(101)), F(100));
-  EXPECT_EQ(midpoint(F(100), F(100)), F(100));
-  EXPECT_EQ(midpoint(F(101), F(100)), F(101));  // inverted: the start
-  EXPECT_EQ(midpoint(F(1), Frames::max()), F(1 + (Frames::max().value - 1) / 2));
+  EXPECT_EQ(midpoint(frames(100), frames(101)), frames(100));
+  EXPECT_EQ(midpoint(frames(100), frames(100)), frames(100));
+  EXPECT_EQ(midpoint(frames(101), frames(100)), frames(101));  // inverted: the start
+  EXPECT_EQ(midpoint(frames(1), Frames::max()), frames(1 + (Frames::max().value - 1) / 2));
 
   const std::vector<Cut> cuts{cut(0, 100, 4), cut(40, 90, 30), cut(101, 200, 2), cut(300, 400, 500)};
   // Cuts ending at the midpoint count, with their fades.
-  EXPECT_EQ(lower_limit(cuts, F(100)), F(120));
-  EXPECT_EQ(lower_limit(cuts, F(90)), F(120));
-  EXPECT_EQ(lower_limit(cuts, F(89)), F(0));
+  EXPECT_EQ(lower_limit(cuts, frames(100)), frames(120));
+  EXPECT_EQ(lower_limit(cuts, frames(90)), frames(120));
+  EXPECT_EQ(lower_limit(cuts, frames(89)), frames(0));
   // Only cuts starting after the midpoint; a long fade saturates at 0.
-  EXPECT_EQ(upper_limit(cuts, F(100), F(1000)), F(0));
-  EXPECT_EQ(upper_limit(cuts, F(300), F(1000)), F(1000));
-  EXPECT_EQ(upper_limit(std::vector<Cut>{cut(101, 200, 2)}, F(100), F(1000)), F(99));
-  EXPECT_EQ(upper_limit(std::vector<Cut>{cut(100, 200, 2)}, F(100), F(1000)), F(1000));
+  EXPECT_EQ(upper_limit(cuts, frames(100), frames(1000)), frames(0));
+  EXPECT_EQ(upper_limit(cuts, frames(300), frames(1000)), frames(1000));
+  EXPECT_EQ(upper_limit(std::vector<Cut>{cut(101, 200, 2)}, frames(100), frames(1000)), frames(99));
+  EXPECT_EQ(upper_limit(std::vector<Cut>{cut(100, 200, 2)}, frames(100), frames(1000)), frames(1000));
 }
 
 TEST(ProtectedRequest, ChoosesTheRoomiestCutThatFits) {
@@ -129,11 +128,12 @@ TEST(ProtectedRequest, ChoosesTheRoomiestCutThatFits) {
     PlanInput input = make_input({});
     input.placed_cuts = c.cuts;
     const auto optional_frames = [](std::optional<std::uint64_t> v) {
-      return v ? std::optional<Frames>(F(*v)) : std::nullopt;
+      return v ? std::optional<Frames>(frames(*v)) : std::nullopt;
     };
     // The words span 10000..20000: the midpoint is 15000.
-    const auto got = request(input, F(10000), F(20000), F(c.cover_start), F(c.cover_end), optional_frames(c.previous),
-                             optional_frames(c.next), F(c.floor), c.before, c.after, F(c.ceiling));
+    const auto got = request(input, frames(10000), frames(20000), frames(c.cover_start), frames(c.cover_end),
+                             optional_frames(c.previous), optional_frames(c.next), frames(c.floor), c.before, c.after,
+                             frames(c.ceiling));
     EXPECT_EQ(got, c.expected) << c.name;
   }
 }
@@ -146,7 +146,10 @@ TEST(ProtectedRequest, WithActiveNarrowsAgainstTheCutsInForce) {
     std::optional<PlannedCut> expected;
   } cases[] = {
       {"a fade past the end leaves no room", protect(0, 1000, 100, 101), {cut(50, 100, 4)}, std::nullopt},
-      {"no limits: nothing to narrow", PlannedCut{std::nullopt, F(10), F(20), CutHint::exact}, {}, std::nullopt},
+      {"no limits: nothing to narrow",
+       PlannedCut{std::nullopt, frames(10), frames(20), CutHint::exact},
+       {},
+       std::nullopt},
       {"narrowed on both sides",
        protect(0, 1000, 100, 900),
        {cut(0, 150, 10), cut(800, 950, 20)},
@@ -154,7 +157,7 @@ TEST(ProtectedRequest, WithActiveNarrowsAgainstTheCutsInForce) {
       {"no cuts: limits and edges stay", protect(50, 950, 100, 900), {}, protect(50, 950, 100, 900)},
       {"limits beyond the session are cut to its length", protect(0, 5000, 100, 1500), {}, protect(0, 1000, 100, 1000)},
   };
-  for (const auto& c : cases) EXPECT_EQ(with_active(c.cut, c.in_force, F(1000)), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(with_active(c.cut, c.in_force, frames(1000)), c.expected) << c.name;
 }
 
 RunPlan plan_with(std::vector<PlannedCut> cuts) {
@@ -171,23 +174,24 @@ TEST(ProtectedBoundSelected, OtherPlansNarrowAroundTheMidpoint) {
     PlannedCut expected;
   } cases[] = {
       {"a cut ending exactly at the midpoint narrows the lower limit",
-       {PlannedCut{std::nullopt, F(100), F(500), CutHint::exact}},
+       {PlannedCut{std::nullopt, frames(100), frames(500), CutHint::exact}},
        protect(500, 2000, 500, 800)},
       {"one ending a frame after it does not",
-       {PlannedCut{std::nullopt, F(100), F(501), CutHint::exact}},
+       {PlannedCut{std::nullopt, frames(100), frames(501), CutHint::exact}},
        protect(0, 2000, 200, 800)},
       {"a cut starting after the midpoint narrows the upper limit",
-       {PlannedCut{std::nullopt, F(501), F(900), CutHint::asr}},
+       {PlannedCut{std::nullopt, frames(501), frames(900), CutHint::asr}},
        protect(0, 501, 200, 501)},
       {"the nearest on each side wins",
-       {PlannedCut{std::nullopt, F(100), F(300), CutHint::asr}, PlannedCut{std::nullopt, F(10), F(400), CutHint::asr},
-        PlannedCut{std::nullopt, F(700), F(750), CutHint::asr},
-        PlannedCut{std::nullopt, F(600), F(2000), CutHint::asr}},
+       {PlannedCut{std::nullopt, frames(100), frames(300), CutHint::asr},
+        PlannedCut{std::nullopt, frames(10), frames(400), CutHint::asr},
+        PlannedCut{std::nullopt, frames(700), frames(750), CutHint::asr},
+        PlannedCut{std::nullopt, frames(600), frames(2000), CutHint::asr}},
        protect(400, 600, 400, 600)},
   };
   for (const auto& c : cases) {
     std::vector<RunPlan> plans{plan_with({protect(0, 5000, 200, 800)}), plan_with(c.other)};
-    bound_selected(plans, F(2000));
+    bound_selected(plans, frames(2000));
     EXPECT_EQ(plans[0].cuts[0], c.expected) << c.name;
     EXPECT_EQ(plans[1].cuts, c.other) << c.name;  // not protected: untouched
   }
@@ -199,7 +203,7 @@ TEST(ProtectedBoundSelected, OwnCutsAndAlternativesNeverNarrowAnything) {
   RunPlan second = plan_with({protect(0, 5000, 1000, 1100)});
   second.alternative = plan_with({protect(0, 5000, 380, 390)});
   std::vector<RunPlan> plans{first, second};
-  bound_selected(plans, F(3000));
+  bound_selected(plans, frames(3000));
 
   // The first plan's cuts see only the second plan's own cut at 1000.
   EXPECT_EQ(plans[0].cuts, (std::vector<PlannedCut>{protect(0, 1000, 100, 200), protect(0, 1000, 300, 400)}));
@@ -214,7 +218,7 @@ TEST(ProtectedBoundSelected, SpansAreTakenBeforeAnyCutIsNarrowed) {
   // The second plan's cut is narrowed past its start by the first, yet the
   // first still sees it as it was planned.
   std::vector<RunPlan> plans{plan_with({protect(0, 5000, 0, 100)}), plan_with({protect(0, 5000, 90, 300)})};
-  bound_selected(plans, F(1000));
+  bound_selected(plans, frames(1000));
   EXPECT_EQ(plans[0].cuts[0], protect(0, 90, 0, 90));
   EXPECT_EQ(plans[1].cuts[0], protect(100, 1000, 100, 300));
 }

@@ -8,6 +8,7 @@
 #include "transcript/deletion/filler_walk.h"
 
 #include "deletion_fixture.h"
+#include "frame_values.h"
 #include "level_fixture.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +23,12 @@ namespace {
 
 using namespace dravenil::core::testing;
 
-constexpr Frames Fr(std::uint64_t v) { return Frames{v}; }
-
 PlannedCut exact(std::uint64_t start, std::uint64_t end) {
-  return PlannedCut{std::nullopt, Fr(start), Fr(end), CutHint::exact};
+  return PlannedCut{std::nullopt, frames(start), frames(end), CutHint::exact};
 }
 
 PlannedCut asr(std::uint64_t lower, std::uint64_t start, std::uint64_t end, std::uint64_t upper) {
-  return PlannedCut{PlannedCut::Limits{Fr(lower), Fr(upper)}, Fr(start), Fr(end), CutHint::asr};
+  return PlannedCut{PlannedCut::Limits{frames(lower), frames(upper)}, frames(start), frames(end), CutHint::asr};
 }
 
 struct WordlessCase {
@@ -92,14 +91,14 @@ struct Conversation {
 
 TEST(RunPlanners, WordsWithPausesAroundThemGiveThePausesThenTheWords) {
   Conversation c;
-  c.input.natural_gap = Fr(at(0.2));
+  c.input.natural_gap = frames(at(0.2));
   const Table table = Table::make(c.input);
   const FrameCache cache = full_cache(c.audio);
   const Part part = {piece(1, at(1.0), at(2.0)), piece(2, at(2.0), at(2.5)), piece(4, at(2.6), at(3.5))};
   const PositionSet selected = {1, 2, 4};
   const Shape s = shape(table, part);
 
-  auto plans = runs::word_runs(table, cache, part, s, false, selected, Fr(0), c.input.length);
+  auto plans = runs::word_runs(table, cache, part, s, false, selected, frames(0), c.input.length);
   ASSERT_TRUE(plans);
   ASSERT_EQ(plans->size(), 3U);
   EXPECT_EQ((*plans)[0].cuts, std::vector<PlannedCut>{exact(at(1.1), at(1.9))});
@@ -143,7 +142,7 @@ TEST(RunPlanners, AFillerOnlyRunOverTwoVoicedSegmentsNeedsReview) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto plans = runs::word_runs(table, cache, c.part, shape(table, c.part), true, {c.part.front().position}, Fr(0),
+    auto plans = runs::word_runs(table, cache, c.part, shape(table, c.part), true, {c.part.front().position}, frames(0),
                                  input.length);
     ASSERT_TRUE(plans);
     ASSERT_EQ(plans->size(), 1U);
@@ -154,8 +153,8 @@ TEST(RunPlanners, AFillerOnlyRunOverTwoVoicedSegmentsNeedsReview) {
 FillerRun run_over(std::vector<std::size_t> positions, std::uint64_t from, std::uint64_t to) {
   FillerRun run;
   for (std::size_t p : positions) run.pieces.push_back(piece(p, from, to));
-  run.from = Fr(from);
-  run.to = Fr(to);
+  run.from = frames(from);
+  run.to = frames(to);
   return run;
 }
 
@@ -174,8 +173,8 @@ TEST(RunPlanners, FillerRunsShareOnlyAKeptPauseBetweenThem) {
                                        run_over({6}, 700, 801)};
   const auto spans = runs::shared_spans(table, runs, {0, 2, 4, 5, 6});
   EXPECT_EQ(spans, (std::vector<SharedSpan>{
-                       {std::nullopt, Fr(250)},       // shares the kept pause with the next
-                       {Fr(250), std::nullopt},       // a kept word follows
+                       {std::nullopt, frames(250)},   // shares the kept pause with the next
+                       {frames(250), std::nullopt},   // a kept word follows
                        {std::nullopt, std::nullopt},  // a selected pause follows
                        {std::nullopt, std::nullopt},
                    }));
@@ -199,7 +198,7 @@ struct LoneFiller {
       },
       at(3.1), 1);
   LoneFiller() {
-    input.natural_gap = Fr(at(0.2));
+    input.natural_gap = frames(at(0.2));
     input.aligned_fillers = true;
   }
 };
@@ -215,9 +214,9 @@ TEST(RunPlanners, AFillerRunIsCutFromItsMeasuredSilenceLeavingTheNaturalGap) {
 
   auto gaps = walk::gaps(runs->front(), {}, cache);
   ASSERT_TRUE(gaps);
-  EXPECT_EQ(gaps->lead_gap, Fr(at(0.4)));
-  EXPECT_EQ(gaps->trail_gap, Fr(at(0.4)));
-  EXPECT_EQ(gaps->silent_total, Fr(0));
+  EXPECT_EQ(gaps->lead_gap, frames(at(0.4)));
+  EXPECT_EQ(gaps->trail_gap, frames(at(0.4)));
+  EXPECT_EQ(gaps->silent_total, frames(0));
 
   auto plan = runs::filler_plan(table, cache, runs->front(), {}, {1});
   ASSERT_TRUE(plan);
@@ -230,7 +229,7 @@ TEST(RunPlanners, AFillerRunIsCutFromItsMeasuredSilenceLeavingTheNaturalGap) {
 
 TEST(RunPlanners, PlanningReadsWhatItLacksAndAnswersAsOverAFullCache) {
   Conversation c;
-  c.input.natural_gap = Fr(at(0.2));
+  c.input.natural_gap = frames(at(0.2));
   c.input.aligned_fillers = true;
   c.input.tokens[2].kind = F;  // the selection becomes a pause and a filler
   const Table table = Table::make(c.input);

@@ -5,13 +5,15 @@
 
 #include "edl/block_rms.h"
 #include "edl/seam_flux_lists.h"
+#include "quiet_nan.h"
 
 namespace dravenil::core {
 
 using namespace edl;
 namespace {
 
-constexpr float nan_value = std::numeric_limits<float>::quiet_NaN();
+using testing::nan;
+
 constexpr float inf = std::numeric_limits<float>::infinity();
 
 TEST(SpectrumMagnitudes, HalfTheBinsAndNoOverflow) {
@@ -43,14 +45,14 @@ TEST(FluxBaseline, LeavesOutTheSeamAndTwoNeighboursEachSide) {
 }
 
 TEST(FluxBaseline, SortsByTotalOrder) {
-  const float neg_nan = -nan_value;
-  const std::vector<float> flux{1.0F, 0.0F, 0.0F, 0.0F, 0.0F, nan_value, 2.0F, -0.0F, neg_nan, -inf, 0.0F, inf, -3.0F};
+  const float neg_nan = -nan;
+  const std::vector<float> flux{1.0F, 0.0F, 0.0F, 0.0F, 0.0F, nan, 2.0F, -0.0F, neg_nan, -inf, 0.0F, inf, -3.0F};
   // Seam at 2 drops indices 0..4.
   const auto baseline = flux_baseline(flux, 2);
   ASSERT_EQ(baseline.size(), 8U);
   std::vector<std::uint32_t> keys;
   for (float v : baseline) keys.push_back(std::bit_cast<std::uint32_t>(v));
-  const std::vector<float> expected{neg_nan, -inf, -3.0F, -0.0F, 0.0F, 2.0F, inf, nan_value};
+  const std::vector<float> expected{neg_nan, -inf, -3.0F, -0.0F, 0.0F, 2.0F, inf, nan};
   std::vector<std::uint32_t> expected_keys;
   for (float v : expected) expected_keys.push_back(std::bit_cast<std::uint32_t>(v));
   EXPECT_EQ(keys, expected_keys);

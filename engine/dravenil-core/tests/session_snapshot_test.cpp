@@ -1,6 +1,7 @@
 #include "dravenil-core/session_snapshot.h"
 
 #include "dravenil-testing/ids.h"
+#include "quiet_nan.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,7 @@ namespace dravenil::core {
 namespace {
 
 using test::uuid_ending;
-
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+using testing::nan;
 
 // Every member is written, in order; lists are empty, optionals null.
 TEST(SessionSnapshotJson, EmptyProjectWritesEveryMember) {

@@ -19,11 +19,11 @@ namespace {
 using test::id_ending;
 
 // 48 kHz: a 10 ms cell is 480 frames, 48000 hundredths of a frame.
-constexpr Hundredths R = 48000;
+constexpr Hundredths cell_hundredths = 48000;
 constexpr std::uint64_t cell = 480;
 Hundredths at_frame(std::uint64_t frame) { return static_cast<Hundredths>(frame) * 100; }
 // A track of `cells` whole cells.
-Hundredths track_of(std::uint64_t cells) { return at_frame(cells * cell); }
+Hundredths track_length(std::uint64_t cells) { return at_frame(cells * cell); }
 
 SlotSet slots(std::initializer_list<std::uint8_t> list) {
   SlotSet set;
@@ -34,11 +34,11 @@ SlotSet slots(std::initializer_list<std::uint8_t> list) {
 TEST(SpeakerActivity, CellsBecomeMaximalRunsOfEqualSets) {
   const std::vector<std::uint8_t> cells{0, 0, 1, 1, 3, 3, 3, 0, 1, 1, 2};
   // Nine cells and a half: the tenth cell counts, the eleventh lies past.
-  const SpeakerActivity a = SpeakerActivity::from_cells(R, track_of(9) + R / 2, cells);
+  const SpeakerActivity a = SpeakerActivity::from_cells(cell_hundredths, track_length(9) + cell_hundredths / 2, cells);
   EXPECT_EQ(a.cell_count(), 10U);
   EXPECT_EQ(std::vector<ActivityRun>(a.runs().begin(), a.runs().end()),
             (std::vector<ActivityRun>{{2, 2, slots({0})}, {4, 3, slots({0, 1})}, {8, 2, slots({0})}}));
-  EXPECT_TRUE(SpeakerActivity::from_cells(0, track_of(9), cells).runs().empty());
+  EXPECT_TRUE(SpeakerActivity::from_cells(0, track_length(9), cells).runs().empty());
 }
 
 TEST(SpeakerActivity, StoredRunsAreChecked) {
@@ -65,7 +65,7 @@ TEST(SpeakerActivity, StoredRunsAreChecked) {
        "activity run 0 lies past the source"},
   };
   for (const Case& c : cases) {
-    auto made = SpeakerActivity::make(R, track_of(10), c.runs);
+    auto made = SpeakerActivity::make(cell_hundredths, track_length(10), c.runs);
     ASSERT_EQ(made.has_value(), !c.error) << c.message;
     if (!made) {
       EXPECT_EQ(made.error(), *c.error);
@@ -76,14 +76,14 @@ TEST(SpeakerActivity, StoredRunsAreChecked) {
 
 TEST(SpeakerActivity, SupportMeasuresEachSlotWithinTheTrack) {
   // Slot 0 alone in cells 0-3, slots 0 and 1 in cells 4-5, track of 8 cells.
-  const auto a = *SpeakerActivity::make(R, track_of(8), {{0, 4, slots({0})}, {4, 2, slots({0, 1})}});
+  const auto a = *SpeakerActivity::make(cell_hundredths, track_length(8), {{0, 4, slots({0})}, {4, 2, slots({0, 1})}});
   const Support s = *a.support(at_frame(3 * cell), at_frame(100 * cell));
-  EXPECT_EQ(s.start, 3 * R);
-  EXPECT_EQ(s.end, 8 * R);
-  EXPECT_EQ(s.total, 3 * R);
-  EXPECT_EQ(s.active[0], 3 * R);
-  EXPECT_EQ(s.active[1], 2 * R);
-  EXPECT_EQ(s.exclusive[0], R);
+  EXPECT_EQ(s.start, 3 * cell_hundredths);
+  EXPECT_EQ(s.end, 8 * cell_hundredths);
+  EXPECT_EQ(s.total, 3 * cell_hundredths);
+  EXPECT_EQ(s.active[0], 3 * cell_hundredths);
+  EXPECT_EQ(s.active[1], 2 * cell_hundredths);
+  EXPECT_EQ(s.exclusive[0], cell_hundredths);
   EXPECT_EQ(s.exclusive[1], 0);
   EXPECT_EQ(a.support(10, 5), std::nullopt);
   EXPECT_EQ(a.attach(10, 5), std::nullopt);
@@ -92,8 +92,8 @@ TEST(SpeakerActivity, SupportMeasuresEachSlotWithinTheTrack) {
 TEST(SpeakerActivity, AttachesOnlyToOneSlotSpeakingAlone) {
   // Slot 2 alone in cell 0, slots 0 and 1 together in cells 4-5, slot 3
   // alone in cells 8-9; nothing else. A track of 12 cells.
-  const auto a =
-      *SpeakerActivity::make(R, track_of(12), {{0, 1, slots({2})}, {4, 2, slots({0, 1})}, {8, 2, slots({3})}});
+  const auto a = *SpeakerActivity::make(cell_hundredths, track_length(12),
+                                        {{0, 1, slots({2})}, {4, 2, slots({0, 1})}, {8, 2, slots({3})}});
   struct Case {
     const char* what;
     std::uint64_t start;  // frames
@@ -132,8 +132,8 @@ TEST(SpeakerAttribution, DetectionSuggestsWhereManualAndTrackAreSilent) {
   const std::vector<ParticipantId> retired{gone};
   // Slot 0 alone in cells 0-9, slots 0 and 1 in 10-14, slot 2 alone in
   // 15-19.
-  const SpeakerActivity activity =
-      *SpeakerActivity::make(R, track_of(20), {{0, 10, slots({0})}, {10, 5, slots({0, 1})}, {15, 5, slots({2})}});
+  const SpeakerActivity activity = *SpeakerActivity::make(
+      cell_hundredths, track_length(20), {{0, 10, slots({0})}, {10, 5, slots({0, 1})}, {15, 5, slots({2})}});
   const SlotBinding unbound{};
   const SlotBinding nobody{true, std::nullopt};
   auto to = [](ParticipantId p) { return SlotBinding{true, p}; };

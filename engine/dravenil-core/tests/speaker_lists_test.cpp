@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "dravenil-testing/ids.h"
+#include "frame_values.h"
+#include "named_ids.h"
 
 namespace dravenil::core {
 
@@ -12,10 +14,8 @@ using namespace transcript::speakers;
 namespace {
 
 using test::id_ending;
-
-SpeakerSlot slot(std::uint8_t n) { return *SpeakerSlot::make(n); }
-
-FrameSpan span(std::uint64_t from, std::uint64_t to) { return FrameSpan{Frames{from}, Frames{to}}; }
+using testing::frame_span;
+using testing::slot;
 
 const ContentHash kHash = ContentHash::of_bytes(std::span<const std::uint8_t>{});
 
@@ -23,7 +23,7 @@ SpeakerRunKey key(std::uint64_t frames = 48000) {
   return SpeakerRunKey::current(kHash, 1, 48000, frames, false, false);
 }
 
-RunRecord record(std::uint8_t run, std::uint8_t track, std::int64_t created_at, const SpeakerRunKey& k = key()) {
+RunRecord run_record(std::uint8_t run, std::uint8_t track, std::int64_t created_at, const SpeakerRunKey& k = key()) {
   return RunRecord{StoredRun::of_key(id_ending<SpeakerRunId>(run), id_ending<TrackId>(track), k, created_at), {}};
 }
 
@@ -40,21 +40,21 @@ TEST(Subtract, CutsEachPairAroundTheSpan) {
     std::vector<FrameSpan> pieces;
   };
   const std::vector<Case> cases{
-      {span(10, 20), span(5, 25), {}},                             // covered entirely
-      {span(10, 20), span(10, 20), {}},                            // exactly
-      {span(10, 20), span(14, 16), {span(10, 14), span(16, 20)}},  // inside
-      {span(10, 20), span(20, 30), {span(10, 20)}},                // touches the end
-      {span(10, 20), span(0, 10), {span(10, 20)}},                 // touches the start
-      {span(10, 20), span(15, 30), {span(10, 15)}},
-      {span(10, 20), span(0, 12), {span(12, 20)}},
-      {span(10, 20), span(30, 40), {span(10, 20)}},  // apart
+      {frame_span(10, 20), frame_span(5, 25), {}},                                         // covered entirely
+      {frame_span(10, 20), frame_span(10, 20), {}},                                        // exactly
+      {frame_span(10, 20), frame_span(14, 16), {frame_span(10, 14), frame_span(16, 20)}},  // inside
+      {frame_span(10, 20), frame_span(20, 30), {frame_span(10, 20)}},                      // touches the end
+      {frame_span(10, 20), frame_span(0, 10), {frame_span(10, 20)}},                       // touches the start
+      {frame_span(10, 20), frame_span(15, 30), {frame_span(10, 15)}},
+      {frame_span(10, 20), frame_span(0, 12), {frame_span(12, 20)}},
+      {frame_span(10, 20), frame_span(30, 40), {frame_span(10, 20)}},  // apart
   };
   for (const auto& c : cases) {
     const std::vector<FrameSpan> pairs{c.pair};
     EXPECT_EQ(subtract(pairs, c.cut), c.pieces) << c.cut.from.value << "-" << c.cut.to.value;
   }
-  const std::vector<FrameSpan> two{span(0, 10), span(20, 30)};
-  EXPECT_EQ(subtract(two, span(5, 25)), (std::vector<FrameSpan>{span(0, 5), span(25, 30)}));
+  const std::vector<FrameSpan> two{frame_span(0, 10), frame_span(20, 30)};
+  EXPECT_EQ(subtract(two, frame_span(5, 25)), (std::vector<FrameSpan>{frame_span(0, 5), frame_span(25, 30)}));
 }
 
 TEST(LaterSpans, AreTheFollowingSpeakersOfTheSameTrack) {
@@ -64,7 +64,7 @@ TEST(LaterSpans, AreTheFollowingSpeakersOfTheSameTrack) {
                                       {b, Frames{5}, Frames{6}, std::nullopt},
                                       {a, Frames{3}, Frames{4}, std::nullopt},
                                       {a, Frames{1}, Frames{2}, std::nullopt}};
-  EXPECT_EQ(later_spans(speakers, 0), (std::vector<FrameSpan>{span(3, 4), span(1, 2)}));
+  EXPECT_EQ(later_spans(speakers, 0), (std::vector<FrameSpan>{frame_span(3, 4), frame_span(1, 2)}));
   EXPECT_EQ(later_spans(speakers, 1), std::vector<FrameSpan>{});
   EXPECT_EQ(later_spans(speakers, 3), std::vector<FrameSpan>{});
   EXPECT_EQ(later_spans(speakers, 9), std::vector<FrameSpan>{});
@@ -93,7 +93,7 @@ TEST(Binder, OffersLiveNamesNotExcluded) {
 
 TEST(Prunable, DropsUnusedBindingsOfTheTracksOtherRuns) {
   const auto track = id_ending<TrackId>(1);
-  const auto runs = runs_of({record(1, 1, 10), record(2, 1, 20), record(3, 2, 30)});
+  const auto runs = runs_of({run_record(1, 1, 10), run_record(2, 1, 20), run_record(3, 2, 30)});
   const auto current = id_ending<SpeakerRunId>(2);
   const std::vector<BindingRow> bindings{
       {id_ending<SpeakerRunId>(1), slot(0), id_ending<ParticipantId>(1)},
@@ -110,7 +110,8 @@ TEST(Prunable, DropsUnusedBindingsOfTheTracksOtherRuns) {
 }
 
 TEST(NewestMatchingRun, IsTheLatestRunOfTheTrackWithTheSameFacts) {
-  const auto runs = runs_of({record(1, 1, 10), record(2, 1, 30), record(3, 1, 40, key(96000)), record(4, 2, 50)});
+  const auto runs =
+      runs_of({run_record(1, 1, 10), run_record(2, 1, 30), run_record(3, 1, 40, key(96000)), run_record(4, 2, 50)});
   EXPECT_EQ(newest_matching_run(runs, id_ending<TrackId>(1), key()), id_ending<SpeakerRunId>(2));
   EXPECT_EQ(newest_matching_run(runs, id_ending<TrackId>(1), key(96000)), id_ending<SpeakerRunId>(3));
   EXPECT_EQ(newest_matching_run(runs, id_ending<TrackId>(3), key()), std::nullopt);

@@ -1,6 +1,7 @@
 #include "dravenil-core/studio_snapshot.h"
 
 #include "dravenil-testing/ids.h"
+#include "quiet_nan.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,13 @@ namespace dravenil::core {
 namespace {
 
 using test::uuid_ending;
+using testing::nan;
 
 ContentHash hash_of(std::uint8_t fill) {
   ContentHash::Bytes b{};
   b.fill(fill);
   return ContentHash(b);
 }
-
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 TEST(StudioSnapshotJson, InitialBlockWritesTheNewBadgeAndAnOffPreview) {
   StudioSnapshot studio;

@@ -2,31 +2,25 @@
 
 #include <string>
 
+#include "alignment_fixture.h"
 #include "dravenil-core/transcript/view/transcript_index.h"
+#include "frame_values.h"
 
 namespace dravenil::core {
 
 using namespace transcript::view;
 namespace {
 
-constexpr Frames F(std::uint64_t v) { return Frames{v}; }
+using testing::frames;
+using testing::pause;
 
-Token word(std::uint32_t i, std::uint64_t start, std::uint64_t end, std::string text) {
+Token engine_word(std::uint32_t i, std::uint64_t start, std::uint64_t end, std::string text) {
   Token token;
   token.ref = TokenRef::engine(TranscriptId{}, i);
   token.text = text;
   token.display_text = std::move(text);
-  token.start = F(start);
-  token.end = F(end);
-  return token;
-}
-
-Token pause(std::uint64_t start, std::uint64_t end) {
-  Token token;
-  token.ref = PauseRef{F(start), F(end)};
-  token.kind = TokenKind::pause;
-  token.start = F(start);
-  token.end = F(end);
+  token.start = frames(start);
+  token.end = frames(end);
   return token;
 }
 
@@ -39,8 +33,9 @@ std::vector<std::string> texts(const std::vector<Token>& tokens) {
 // A long word 0..500 reaches into later windows; "cut" is removed by a cut;
 // "zero" has no length.
 TokenIndex sample_index() {
-  std::vector<Token> tokens{word(0, 0, 500, "long"),   word(1, 100, 200, "a"),   word(2, 200, 300, "b"),
-                            word(3, 300, 300, "zero"), word(4, 300, 400, "cut"), word(5, 600, 700, "c")};
+  std::vector<Token> tokens{engine_word(0, 0, 500, "long"),  engine_word(1, 100, 200, "a"),
+                            engine_word(2, 200, 300, "b"),   engine_word(3, 300, 300, "zero"),
+                            engine_word(4, 300, 400, "cut"), engine_word(5, 600, 700, "c")};
   tokens[4].cut = CutId(Uuid::random());
   return TokenIndex::make(Revision{7}, std::move(tokens));
 }
@@ -52,18 +47,18 @@ struct WindowCase {
   std::vector<std::string> expected;
 };
 
-class TokenIndexView : public testing::TestWithParam<WindowCase> {};
+class TokenIndexView : public ::testing::TestWithParam<WindowCase> {};
 
 TEST_P(TokenIndexView, ListsTheOverlappingTokens) {
   const auto& c = GetParam();
-  const auto page = sample_index().view(F(c.from), F(c.to), c.include_cut);
+  const auto page = sample_index().view(frames(c.from), frames(c.to), c.include_cut);
   ASSERT_TRUE(page.has_value());
   EXPECT_EQ(page->revision, Revision{7});
   EXPECT_EQ(texts(page->tokens), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TokenIndexView,
-                         testing::Values(
+                         ::testing::Values(
                              // "a" ends exactly at 200: not listed. The long word started well
                              // before the window and is still found.
                              WindowCase{"ends_at_from_left_out", 200, 250, false, {"long", "b"}},
@@ -79,21 +74,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, TokenIndexView,
 
 TEST(TokenIndexView, EmptyOrInvertedWindowFails) {
   for (std::uint64_t to : {100U, 99U}) {
-    const auto page = sample_index().view(F(100), F(to), true);
+    const auto page = sample_index().view(frames(100), frames(to), true);
     ASSERT_FALSE(page.has_value());
     EXPECT_TRUE(page.error().is<EngineError::InvalidRange>());
     EXPECT_EQ(page.error().message(), "invalid range: start must precede end within the session");
   }
-  EXPECT_TRUE(TokenIndex{}.view(F(0), F(1), false).has_value());
+  EXPECT_TRUE(TokenIndex{}.view(frames(0), frames(1), false).has_value());
 }
 
 TEST(TokenIndex, PositionsByExactReference) {
-  const TokenIndex index = TokenIndex::make(Revision{1}, {word(0, 0, 10, "a"), pause(10, 20)});
-  EXPECT_EQ(index.position(PauseRef{F(10), F(20)}), 1U);
-  EXPECT_EQ(index.position(PauseRef{F(10), F(21)}), std::nullopt);
+  const TokenIndex index = TokenIndex::make(Revision{1}, {engine_word(0, 0, 10, "a"), pause(10, 20)});
+  EXPECT_EQ(index.position(PauseRef{frames(10), frames(20)}), 1U);
+  EXPECT_EQ(index.position(PauseRef{frames(10), frames(21)}), std::nullopt);
   EXPECT_EQ(index.position(TokenRef::engine(TranscriptId{}, 1)), std::nullopt);
-  EXPECT_EQ(index.longest(), F(10));
-  EXPECT_EQ(TokenIndex{}.longest(), F(0));
+  EXPECT_EQ(index.longest(), frames(10));
+  EXPECT_EQ(TokenIndex{}.longest(), frames(0));
 }
 
 // Walks an index through the given token lists, one revision each.
@@ -107,7 +102,7 @@ TranscriptIndex advance(TranscriptIndex index, const std::vector<std::vector<Tok
 }
 
 TEST(TranscriptIndexNext, CountsRevisionsAndSkipsAnUnchangedList) {
-  const std::vector<Token> v1{word(0, 0, 10, "a")};
+  const std::vector<Token> v1{engine_word(0, 0, 10, "a")};
   const TranscriptIndex first = advance(TranscriptIndex{}, {v1});
   EXPECT_EQ(first.current()->revision(), Revision{1});
   EXPECT_FALSE(first.next(v1, false).has_value());
@@ -116,15 +111,17 @@ TEST(TranscriptIndexNext, CountsRevisionsAndSkipsAnUnchangedList) {
 
 TEST(TranscriptIndexNext, KeepsTheNewestDeltasOnly) {
   TranscriptIndex index;
-  for (std::uint32_t i = 0; i < 70; ++i) index = advance(index, {{word(0, i, i + 1, "w")}});
+  for (std::uint32_t i = 0; i < 70; ++i) index = advance(index, {{engine_word(0, i, i + 1, "w")}});
   EXPECT_EQ(index.deltas().size(), TranscriptIndex::kept_deltas);
   EXPECT_EQ(index.deltas().front()->revision, Revision{7});
 }
 
 TEST(TranscriptIndexChanges, ChangedNewAndRemovedSinceARevision) {
-  const std::vector<Token> v1{word(0, 0, 10, "a"), word(1, 10, 20, "b"), pause(20, 30), word(2, 30, 40, "c")};
+  const std::vector<Token> v1{engine_word(0, 0, 10, "a"), engine_word(1, 10, 20, "b"), pause(20, 30),
+                              engine_word(2, 30, 40, "c")};
   // Revision 2: "b" corrected, pause gone, "d" new.
-  std::vector<Token> v2{word(0, 0, 10, "a"), word(1, 10, 20, "b"), word(3, 25, 28, "d"), word(2, 30, 40, "c")};
+  std::vector<Token> v2{engine_word(0, 0, 10, "a"), engine_word(1, 10, 20, "b"), engine_word(3, 25, 28, "d"),
+                        engine_word(2, 30, 40, "c")};
   v2[1].display_text = "B";
   v2[1].corrected = true;
   // Revision 3: "c" changes and changes back is tested below; here "a" goes.
@@ -138,7 +135,8 @@ TEST(TranscriptIndexChanges, ChangedNewAndRemovedSinceARevision) {
   EXPECT_EQ(since1.revision, Revision{3});
   EXPECT_EQ(texts(since1.changed), (std::vector<std::string>{"b", "d"}));  // view order
   // Removed in ViewRef order: tokens before pauses.
-  EXPECT_EQ(since1.removed, (std::vector<ViewRef>{TokenRef::engine(TranscriptId{}, 0), PauseRef{F(20), F(30)}}));
+  EXPECT_EQ(since1.removed,
+            (std::vector<ViewRef>{TokenRef::engine(TranscriptId{}, 0), PauseRef{frames(20), frames(30)}}));
 
   const Changes since2 = index.changes(Revision{2});
   EXPECT_TRUE(since2.changed.empty());
@@ -155,7 +153,7 @@ TEST(TranscriptIndexChanges, ChangedNewAndRemovedSinceARevision) {
 }
 
 TEST(TranscriptIndexChanges, ChangedAndChangedBackIsNotReported) {
-  const std::vector<Token> v1{word(0, 0, 10, "a"), word(1, 10, 20, "b")};
+  const std::vector<Token> v1{engine_word(0, 0, 10, "a"), engine_word(1, 10, 20, "b")};
   std::vector<Token> v2 = v1;
   v2[0].display_text = "A";
   const TranscriptIndex index = advance(TranscriptIndex{}, {v1, v2, v1});
@@ -165,9 +163,9 @@ TEST(TranscriptIndexChanges, ChangedAndChangedBackIsNotReported) {
 }
 
 TEST(TranscriptIndexChanges, FullWhenTheDeltasCannotAnswer) {
-  const std::vector<Token> v1{word(0, 0, 10, "a")};
-  const std::vector<Token> v2{word(0, 0, 12, "a")};
-  const std::vector<Token> v3{word(0, 0, 14, "a")};
+  const std::vector<Token> v1{engine_word(0, 0, 10, "a")};
+  const std::vector<Token> v2{engine_word(0, 0, 12, "a")};
+  const std::vector<Token> v3{engine_word(0, 0, 14, "a")};
   const TranscriptIndex index = advance(TranscriptIndex{}, {v1, v2});
 
   // A reader ahead of the index.
@@ -183,7 +181,7 @@ TEST(TranscriptIndexChanges, FullWhenTheDeltasCannotAnswer) {
   // A reader older than the oldest delta kept.
   TranscriptIndex long_run = index;
   for (std::uint32_t i = 0; i < TranscriptIndex::kept_deltas; ++i)
-    long_run = advance(long_run, {{word(0, i, 100 + i, "a")}});
+    long_run = advance(long_run, {{engine_word(0, i, 100 + i, "a")}});
   const std::uint64_t now = long_run.current()->revision().value;
   EXPECT_TRUE(long_run.changes(Revision{now - TranscriptIndex::kept_deltas - 1}).full);
   const Changes oldest_kept = long_run.changes(Revision{now - TranscriptIndex::kept_deltas});

@@ -8,6 +8,8 @@
 #include "dravenil-core/transcript/view/speaker_attribute.h"
 #include "dravenil-core/transcript/view/transcript_projection.h"
 #include "dravenil-testing/ids.h"
+#include "frame_values.h"
+#include "named_ids.h"
 #include "range_tests.h"
 
 namespace dravenil::core {
@@ -17,30 +19,29 @@ using namespace transcript::view;
 namespace {
 
 using test::id_ending;
+using testing::ann;
+using testing::bob;
+using testing::frames;
+using testing::track_a;
+using testing::track_b;
 
-constexpr Frames F(std::uint64_t v) { return Frames{v}; }
-
-const TrackId track_a = id_ending<TrackId>(1);
-const TrackId track_b = id_ending<TrackId>(2);
 const TranscriptId transcript_a = id_ending<TranscriptId>(11);
 const TranscriptId transcript_b = id_ending<TranscriptId>(12);
-const ParticipantId alice = id_ending<ParticipantId>(21);
-const ParticipantId bob = id_ending<ParticipantId>(22);
 
-struct W {
+struct WordRow {
   std::string text;
   std::uint64_t start;
   std::uint64_t end;
 };
 
-TrackTranscript track(const TrackId& id, const TranscriptId& transcript, std::vector<W> words,
-                      std::optional<std::string> locale = "en-US") {
+TrackTranscript track_transcript(const TrackId& id, const TranscriptId& transcript, std::vector<WordRow> words,
+                                 std::optional<std::string> locale = "en-US") {
   TrackTranscript t;
   t.track = id;
   t.transcript = transcript;
   t.locale = std::move(locale);
   t.has_transcript = true;
-  for (auto& w : words) t.words.push_back({std::move(w.text), 0.9f, F(w.start), F(w.end)});
+  for (auto& w : words) t.words.push_back({std::move(w.text), 0.9f, frames(w.start), frames(w.end)});
   return t;
 }
 
@@ -53,17 +54,18 @@ ProjectionInput input_of(std::vector<TrackTranscript> tracks) {
 
 ViewOverlay insert(std::uint64_t id, std::uint64_t start, std::uint64_t end, std::string text,
                    std::optional<InsertSource> source = std::nullopt, TrackId on = track_a) {
-  return {InsertPayload{{}, on, F(start), F(end), std::move(text), source}, EditId{id}};
+  return {InsertPayload{{}, on, frames(start), frames(end), std::move(text), source}, EditId{id}};
 }
 
-ViewOverlay correct(std::uint64_t id, std::uint64_t start, std::uint64_t end, std::string original, std::string text,
-                    std::optional<EditId> target = std::nullopt) {
-  return {CorrectPayload{{}, track_a, F(start), F(end), std::move(original), std::move(text), target}, EditId{id}};
+ViewOverlay correct_overlay(std::uint64_t id, std::uint64_t start, std::uint64_t end, std::string original,
+                            std::string text, std::optional<EditId> target = std::nullopt) {
+  return {CorrectPayload{{}, track_a, frames(start), frames(end), std::move(original), std::move(text), target},
+          EditId{id}};
 }
 
 ViewOverlay assign(std::uint64_t id, std::uint64_t start, std::uint64_t end, std::optional<ParticipantId> who,
                    TrackId on = track_a) {
-  return {AssignSpeakerPayload{{}, on, F(start), F(end), who}, EditId{id}};
+  return {AssignSpeakerPayload{{}, on, frames(start), frames(end), who}, EditId{id}};
 }
 
 std::vector<std::string> shown(const Projection& p) {
@@ -97,7 +99,7 @@ TEST(TranscriptProjection, EmptyInputGivesNothing) {
 }
 
 TEST(TranscriptProjection, PunctuationOnlyWordsGlueToThePreviousWord) {
-  const Projection p = project(input_of({track(
+  const Projection p = project(input_of({track_transcript(
       track_a, transcript_a, {{"?", 0, 5}, {"Hello", 10, 20}, {" , ", 20, 21}, {"\u2026", 21, 22}, {"you", 30, 40}})}));
   ASSERT_EQ(shown(p), (Names{"Hello,\u2026", "you"}));
   const Token& hello = p.tokens[0];
@@ -110,8 +112,8 @@ TEST(TranscriptProjection, PunctuationOnlyWordsGlueToThePreviousWord) {
 }
 
 TEST(TranscriptProjection, CorrectionChangesTheShownTextOnly) {
-  ProjectionInput in = input_of({track(track_a, transcript_a, {{"their", 0, 100}, {".", 100, 101}})});
-  in.overlays = {correct(5, 0, 100, "Their", "th\u00e9re\U0001F600")};
+  ProjectionInput in = input_of({track_transcript(track_a, transcript_a, {{"their", 0, 100}, {".", 100, 101}})});
+  in.overlays = {correct_overlay(5, 0, 100, "Their", "th\u00e9re\U0001F600")};
   const Projection p = project(in);
   ASSERT_EQ(p.tokens.size(), 1u);
   const Token& t = p.tokens[0];
@@ -124,20 +126,20 @@ TEST(TranscriptProjection, CorrectionChangesTheShownTextOnly) {
 }
 
 TEST(TranscriptProjection, CorrectionLandsOnTheEarlierOfEqualMatches) {
-  ProjectionInput in = input_of({track(track_a, transcript_a, {{"so", 0, 400}, {"so", 400, 800}})});
-  in.overlays = {correct(3, 100, 700, "so", "sew")};  // 300 frames over each
+  ProjectionInput in = input_of({track_transcript(track_a, transcript_a, {{"so", 0, 400}, {"so", 400, 800}})});
+  in.overlays = {correct_overlay(3, 100, 700, "so", "sew")};  // 300 frames over each
   EXPECT_EQ(shown(project(in)), (Names{"sew", "so"}));
 }
 
 TEST(TranscriptProjection, UnplaceableOverlaysBecomeOrphansInEditOrder) {
-  ProjectionInput in = input_of({track(track_a, transcript_a, {{"hello", 0, 100}, {"world", 200, 300}})});
+  ProjectionInput in = input_of({track_transcript(track_a, transcript_a, {{"hello", 0, 100}, {"world", 200, 300}})});
   in.overlays = {
-      correct(9, 0, 100, "goodbye", "hi"),              // spelling no longer there
-      assign(4, 500, 600, alice),                       // covers no word
+      correct_overlay(9, 0, 100, "goodbye", "hi"),      // spelling no longer there
+      assign(4, 500, 600, ann),                         // covers no word
       assign(7, 0, 100, bob, track_b),                  // track gone
       insert(2, 190, 290, "earth"),                     // over most of "world": shown and reported
       insert(8, 0, 50, "lost", std::nullopt, track_b),  // unknown track: dropped silently
-      correct(6, 0, 10, "x", "y", EditId{99}),          // inserted word that does not exist
+      correct_overlay(6, 0, 10, "x", "y", EditId{99}),  // inserted word that does not exist
   };
   const Projection p = project(in);
   EXPECT_EQ(shown(p), (Names{"hello", "earth", "world"}));
@@ -154,30 +156,31 @@ TEST(TranscriptProjection, UnplaceableOverlaysBecomeOrphansInEditOrder) {
 }
 
 TEST(TranscriptProjection, InsertedWordsCanBeCorrectedDeletedAndAssigned) {
-  ProjectionInput in = input_of({track(track_a, transcript_a, {{"one", 0, 100}})});
+  ProjectionInput in = input_of({track_transcript(track_a, transcript_a, {{"one", 0, 100}})});
   in.overlays = {
       insert(1, 200, 300, "two"),
       insert(2, 400, 500, "three"),
       {DeleteInsertPayload{{}, EditId{2}}, EditId{3}},
-      correct(4, 200, 300, "two", "Two", EditId{1}),
-      assign(5, 150, 320, alice),
+      correct_overlay(4, 200, 300, "two", "Two", EditId{1}),
+      assign(5, 150, 320, ann),
   };
   const Projection p = project(in);
   ASSERT_EQ(shown(p), (Names{"one", "Two"}));
   EXPECT_TRUE(p.tokens[1].inserted);
   EXPECT_EQ(p.tokens[1].ref, ViewRef(TokenRef::inserted(EditId{1})));
   EXPECT_EQ(p.tokens[1].speaker.state, AttributionState::manual);
-  EXPECT_EQ(p.tokens[1].speaker.participant, alice);
+  EXPECT_EQ(p.tokens[1].speaker.participant, ann);
   EXPECT_EQ(p.tokens[1].confidence, std::nullopt);
   EXPECT_TRUE(p.orphans.empty());
 }
 
 TEST(TranscriptProjection, FillersFollowTheTrackLocaleInAnyCaseOrComposition) {
   ProjectionInput in = input_of({
-      track(track_a, transcript_a, {{"\u00c4H,", 0, 10}, {"A\u0308hm", 20, 30}, {"um", 40, 50}}, "de-DE"),
-      track(track_b, transcript_b, {{"Um", 60, 70}, {"\u201cUh.\u201d", 80, 90}, {"um", 100, 110}}, std::nullopt),
+      track_transcript(track_a, transcript_a, {{"\u00c4H,", 0, 10}, {"A\u0308hm", 20, 30}, {"um", 40, 50}}, "de-DE"),
+      track_transcript(track_b, transcript_b, {{"Um", 60, 70}, {"\u201cUh.\u201d", 80, 90}, {"um", 100, 110}},
+                       std::nullopt),
   });
-  in.tracks.push_back(track(id_ending<TrackId>(3), id_ending<TranscriptId>(13), {{"UMM", 120, 130}}));
+  in.tracks.push_back(track_transcript(id_ending<TrackId>(3), id_ending<TranscriptId>(13), {{"UMM", 120, 130}}));
   EXPECT_EQ(shown(project(in)), (Names{"~\u00c4H,", "~A\u0308hm", "um", "|Um", "\u201cUh.\u201d", "um", "|~UMM"}));
 }
 
@@ -195,29 +198,29 @@ TEST(TranscriptProjection, TwoWordFillersDoNotSpanAPause) {
       {"discourse off", 500, false, {"you", "know", "<pause>"}},
   };
   for (const Case& c : cases) {
-    ProjectionInput in = input_of({track(track_a, transcript_a, {{"You", 0, 10}, {"know", 20, 30}})});
+    ProjectionInput in = input_of({track_transcript(track_a, transcript_a, {{"You", 0, 10}, {"know", 20, 30}})});
     in.tracks[0].words[0].text = "you";
     in.discourse_fillers = c.discourse;
-    in.pauses = {{F(c.pause_start), F(c.pause_start + 5)}};
+    in.pauses = {{frames(c.pause_start), frames(c.pause_start + 5)}};
     EXPECT_EQ(shown(project(in)), c.expected) << c.name;
   }
 }
 
 TEST(TranscriptProjection, InsertedWordIsAFillerOnlyWhenItStandsForASound) {
-  ProjectionInput in = input_of({track(track_a, transcript_a, {})});
+  ProjectionInput in = input_of({track_transcript(track_a, transcript_a, {})});
   in.overlays = {insert(1, 0, 10, "Um"), insert(2, 100, 110, "Um", InsertSource::sound)};
-  in.sounds = {{F(98), F(112)}, {F(300), F(400)}, {F(500), F(600)}};
-  in.dismissed_sounds = {{F(500), F(600)}};
+  in.sounds = {{frames(98), frames(112)}, {frames(300), frames(400)}, {frames(500), frames(600)}};
+  in.dismissed_sounds = {{frames(500), frames(600)}};
   // The sound under the second insert and the dismissed one are not shown.
   EXPECT_EQ(shown(project(in)), (Names{"Um", "~Um", "<sound>"}));
 }
 
 TEST(TranscriptProjection, OrdersWordsBeforePausesAndStoredBeforeInserted) {
-  ProjectionInput in = input_of(
-      {track(track_a, transcript_a, {{"stored", 100, 200}}), track(track_b, transcript_b, {{"other", 100, 150}})});
+  ProjectionInput in = input_of({track_transcript(track_a, transcript_a, {{"stored", 100, 200}}),
+                                 track_transcript(track_b, transcript_b, {{"other", 100, 150}})});
   in.overlays = {insert(1, 100, 110, "typed")};
-  in.pauses = {{F(100), F(300)}};
-  in.cuts = {{ViewRef(PauseRef{F(100), F(300)}), id_ending<CutId>(40)}};
+  in.pauses = {{frames(100), frames(300)}};
+  in.cuts = {{ViewRef(PauseRef{frames(100), frames(300)}), id_ending<CutId>(40)}};
   const Projection p = project(in);
   EXPECT_EQ(shown(p), (Names{"stored", "typed", "|other", "<pause>"}));
   EXPECT_EQ(p.tokens[3].cut, id_ending<CutId>(40));
@@ -245,7 +248,7 @@ TEST(TranscriptProjection, ParagraphsStartAtLongGapsAndSentenceEnds) {
   };
   for (const Case& c : cases) {
     ProjectionInput in =
-        input_of({track(track_a, transcript_a, {{c.first, 0, 100}, {"next", 100 + c.gap, 200 + c.gap}})});
+        input_of({track_transcript(track_a, transcript_a, {{c.first, 0, 100}, {"next", 100 + c.gap, 200 + c.gap}})});
     in.rate = c.rate;
     const Projection p = project(in);
     ASSERT_EQ(p.tokens.size(), 2u) << c.name;
@@ -257,13 +260,13 @@ TEST(TranscriptProjection, ParagraphsStartAtLongGapsAndSentenceEnds) {
 TEST(TranscriptProjection, ReadsTheOverlaysThatSurviveInTheHistory) {
   History h;
   const auto edit = [](EditPayload payload) { return History::Edit{std::nullopt, std::move(payload)}; };
-  h.append(RequestId::make(), {edit(InsertPayload{{}, track_a, F(200), F(300), "two", std::nullopt}),
-                               edit(DismissSoundPayload{{}, F(0), F(5)})});
-  h.append(RequestId::make(), {edit(CorrectPayload{{}, track_a, F(200), F(300), "two", "2", EditId{1}})});
-  h.append(RequestId::make(), {edit(CorrectPayload{{}, track_a, F(0), F(100), "one", "1", {}})});
+  h.append(RequestId::make(), {edit(InsertPayload{{}, track_a, frames(200), frames(300), "two", std::nullopt}),
+                               edit(DismissSoundPayload{{}, frames(0), frames(5)})});
+  h.append(RequestId::make(), {edit(CorrectPayload{{}, track_a, frames(200), frames(300), "two", "2", EditId{1}})});
+  h.append(RequestId::make(), {edit(CorrectPayload{{}, track_a, frames(0), frames(100), "one", "1", {}})});
   ASSERT_TRUE(h.undo());
 
-  ProjectionInput in = input_of({track(track_a, transcript_a, {{"one", 0, 100}})});
+  ProjectionInput in = input_of({track_transcript(track_a, transcript_a, {{"one", 0, 100}})});
   in.overlays = view_overlays(surviving_overlays(h));
   ASSERT_EQ(in.overlays.size(), 2u);  // the dismissal is no overlay; the undone correction is gone
   EXPECT_EQ(shown(project(in)), (Names{"one", "2"}));
@@ -272,8 +275,8 @@ TEST(TranscriptProjection, ReadsTheOverlaysThatSurviveInTheHistory) {
 TEST(TranscriptProjection, WordsOfAnUnboundTrackFollowItsSpeakerDetection) {
   // At 1000 Hz a 10 ms cell is 10 frames: slot 0 speaks frames 0-100,
   // slot 1 frames 200-300.
-  TrackTranscript t = track(track_a, transcript_a, {{"one", 0, 100}, {"two", 200, 300}});
-  SpeakerDetection detection{{SlotBinding{true, alice}, SlotBinding{true, bob}},
+  TrackTranscript t = track_transcript(track_a, transcript_a, {{"one", 0, 100}, {"two", 200, 300}});
+  SpeakerDetection detection{{SlotBinding{true, ann}, SlotBinding{true, bob}},
                              *SpeakerActivity::make(1000, 600 * 100, {{0, 10, SlotSet{0b01}}, {20, 10, SlotSet{0b10}}}),
                              id_ending<SpeakerRunId>(31)};
   t.speaker_runs = detection;
@@ -282,7 +285,7 @@ TEST(TranscriptProjection, WordsOfAnUnboundTrackFollowItsSpeakerDetection) {
   const Projection p = project(in);
   ASSERT_EQ(shown(p), (Names{"one", "|two", "too"}));
   EXPECT_EQ(p.tokens[0].speaker.state, AttributionState::suggested);
-  EXPECT_EQ(p.tokens[0].speaker.participant, alice);
+  EXPECT_EQ(p.tokens[0].speaker.participant, ann);
   EXPECT_EQ(p.tokens[1].speaker.participant, bob);
   EXPECT_EQ(p.tokens[1].speaker.run_id, id_ending<SpeakerRunId>(31));
   EXPECT_EQ(p.tokens[2].speaker, SpeakerAttribution::not_analyzed()) << "inserted words stay out";
@@ -299,12 +302,12 @@ TEST(MarkParagraphs, SpeakerChangeTakesInUnattributedWordsBeforeIt) {
     return t;
   };
   const auto open = AttributionState::ambiguous;
-  std::vector<Token> tokens = {token("a", alice, AttributionState::suggested),
+  std::vector<Token> tokens = {token("a", ann, AttributionState::suggested),
                                token("b.", std::nullopt, open),
                                token("c", std::nullopt, AttributionState::no_evidence),
                                token("d", bob, AttributionState::suggested),
                                token("e", bob, AttributionState::suggested),
-                               token("f", alice, AttributionState::manual)};
+                               token("f", ann, AttributionState::manual)};
   mark_paragraphs(tokens, 1000);
   std::vector<bool> breaks;
   for (const Token& t : tokens) breaks.push_back(t.paragraph_break);
@@ -321,15 +324,15 @@ TEST(SpeakerAttribute, ManualThenTrackThenNotAnalysed) {
   };
   const ParticipantId retired[] = {bob};
   const Case cases[] = {
-      {{true, alice}, bob, AttributionState::manual, alice},
-      {{true, bob}, alice, AttributionState::manual_track, alice},  // bob is retired
-      {{true, std::nullopt}, alice, AttributionState::manual_track, alice},
+      {{true, ann}, bob, AttributionState::manual, ann},
+      {{true, bob}, ann, AttributionState::manual_track, ann},  // bob is retired
+      {{true, std::nullopt}, ann, AttributionState::manual_track, ann},
       {{true, std::nullopt}, std::nullopt, AttributionState::manual_track, std::nullopt},
-      {{}, alice, AttributionState::track, alice},
+      {{}, ann, AttributionState::track, ann},
       {{}, std::nullopt, AttributionState::not_analyzed, std::nullopt},
   };
   for (const Case& c : cases) {
-    const SpeakerAttribution a = attribute({F(0), F(10), retired, c.manual, c.track_participant, false});
+    const SpeakerAttribution a = attribute({frames(0), frames(10), retired, c.manual, c.track_participant, false});
     EXPECT_EQ(a.state, c.state);
     EXPECT_EQ(a.participant, c.participant);
     EXPECT_EQ(a.run_id, std::nullopt);
@@ -344,12 +347,12 @@ TEST(RangeTests, StrictHalfOverlap) {
     bool inside;
   };
   const Case cases[] = {
-      {{F(0), F(10)}, {F(5), F(20)}, false, false},
-      {{F(0), F(10)}, {F(4), F(20)}, true, true},
-      {{F(5), F(5)}, {F(0), F(10)}, false, false},
-      {{F(0), F(100)}, {F(40), F(50)}, true, false},
-      {{F(10), F(0)}, {F(0), F(10)}, false, false},
-      {{Frames::max().saturating_sub(F(2)), Frames::max()}, {F(0), Frames::max()}, true, true},
+      {{frames(0), frames(10)}, {frames(5), frames(20)}, false, false},
+      {{frames(0), frames(10)}, {frames(4), frames(20)}, true, true},
+      {{frames(5), frames(5)}, {frames(0), frames(10)}, false, false},
+      {{frames(0), frames(100)}, {frames(40), frames(50)}, true, false},
+      {{frames(10), frames(0)}, {frames(0), frames(10)}, false, false},
+      {{Frames::max().saturating_sub(frames(2)), Frames::max()}, {frames(0), Frames::max()}, true, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(overlay::overlaps_most_of_shorter(c.a, c.b), c.most_of_shorter) << c.a.start.value;

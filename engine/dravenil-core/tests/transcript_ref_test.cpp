@@ -16,17 +16,17 @@ namespace {
 const std::string t_text = "00000000-0000-0000-0000-000000000075";
 const TranscriptId t = *TranscriptId::parse(t_text);
 
-ViewRef engine_word(std::uint32_t index) { return TokenRef::engine(t, index); }
-ViewRef inserted_word(std::uint64_t edit) { return TokenRef::inserted(EditId{edit}); }
-ViewRef pause(std::uint64_t start, std::uint64_t end) { return PauseRef{Frames{start}, Frames{end}}; }
-ViewRef sound(std::uint64_t start, std::uint64_t end) { return SoundRef{Frames{start}, Frames{end}}; }
+ViewRef engine_word_ref(std::uint32_t index) { return TokenRef::engine(t, index); }
+ViewRef inserted_word_ref(std::uint64_t edit) { return TokenRef::inserted(EditId{edit}); }
+ViewRef pause_ref(std::uint64_t start, std::uint64_t end) { return PauseRef{Frames{start}, Frames{end}}; }
+ViewRef sound_ref(std::uint64_t start, std::uint64_t end) { return SoundRef{Frames{start}, Frames{end}}; }
 
 TEST(ViewRefJson, WrittenShapesAndRoundTrips) {
   const std::pair<ViewRef, std::string> cases[] = {
-      {engine_word(0), R"({"token":{"engine":{"transcript_id":")" + t_text + R"(","index":0}}})"},
-      {inserted_word(18446744073709551615ULL), R"({"token":{"inserted":{"edit_id":18446744073709551615}}})"},
-      {pause(3, 4), R"({"pause":{"start":3,"end":4}})"},
-      {sound(0, 1), R"({"sound":{"start":0,"end":1}})"},
+      {engine_word_ref(0), R"({"token":{"engine":{"transcript_id":")" + t_text + R"(","index":0}}})"},
+      {inserted_word_ref(18446744073709551615ULL), R"({"token":{"inserted":{"edit_id":18446744073709551615}}})"},
+      {pause_ref(3, 4), R"({"pause":{"start":3,"end":4}})"},
+      {sound_ref(0, 1), R"({"sound":{"start":0,"end":1}})"},
   };
   for (const auto& [ref, text] : cases) {
     EXPECT_EQ(json::to_text(ref), text);
@@ -40,14 +40,14 @@ TEST(ViewRefJson, WrittenShapesAndRoundTrips) {
 
 TEST(ViewRefJson, ReaderAcceptsOtherOrdersArraysAndUnknownMembers) {
   const std::pair<std::string, ViewRef> cases[] = {
-      {R"({"token":{"engine":{"index":3,"transcript_id":")" + t_text + R"("}}})", engine_word(3)},
-      {R"({"token":{"engine":[")" + t_text + R"(",3]}})", engine_word(3)},
+      {R"({"token":{"engine":{"index":3,"transcript_id":")" + t_text + R"("}}})", engine_word_ref(3)},
+      {R"({"token":{"engine":[")" + t_text + R"(",3]}})", engine_word_ref(3)},
       {R"({"token":{"engine":{"index":3,"transcript_id":")" + std::string("00000000000000000000000000000075") +
            R"("}}})",
-       engine_word(3)},
-      {R"({"token":{"inserted":[5]}})", inserted_word(5)},
-      {R"({"pause":{"start":1,"end":2,"note":"x"}})", pause(1, 2)},
-      {R"({"sound":[7,9]})", sound(7, 9)},
+       engine_word_ref(3)},
+      {R"({"token":{"inserted":[5]}})", inserted_word_ref(5)},
+      {R"({"pause":{"start":1,"end":2,"note":"x"}})", pause_ref(1, 2)},
+      {R"({"sound":[7,9]})", sound_ref(7, 9)},
   };
   for (const auto& [text, ref] : cases) {
     auto read = json::from_text<ViewRef>(text);
@@ -89,7 +89,7 @@ TEST(ViewRefJson, RefusedForms) {
 
 TEST(ViewRefJson, StoredListsOfReferencesKeptSpansAndRanges) {
   using Kept = std::tuple<ViewRef, Frames, Frames>;
-  std::vector<Kept> kept{{engine_word(1), Frames{10}, Frames{20}}, {pause(20, 30), Frames{20}, Frames{25}}};
+  std::vector<Kept> kept{{engine_word_ref(1), Frames{10}, Frames{20}}, {pause_ref(20, 30), Frames{20}, Frames{25}}};
   std::string text = json::to_text(kept);
   EXPECT_EQ(text, R"([[{"token":{"engine":{"transcript_id":")" + t_text +
                       R"(","index":1}}},10,20],[{"pause":{"start":20,"end":30}},20,25]])");
@@ -102,23 +102,26 @@ TEST(ViewRefJson, StoredListsOfReferencesKeptSpansAndRanges) {
 }
 
 TEST(ViewRefOrder, TokensThenPausesThenSoundsThenFields) {
-  std::vector<ViewRef> refs{sound(0, 1), inserted_word(5), pause(3, 4), engine_word(2), engine_word(1)};
+  std::vector<ViewRef> refs{sound_ref(0, 1), inserted_word_ref(5), pause_ref(3, 4), engine_word_ref(2),
+                            engine_word_ref(1)};
   std::sort(refs.begin(), refs.end());
-  EXPECT_EQ(refs, (std::vector<ViewRef>{engine_word(1), engine_word(2), inserted_word(5), pause(3, 4), sound(0, 1)}));
+  EXPECT_EQ(refs, (std::vector<ViewRef>{engine_word_ref(1), engine_word_ref(2), inserted_word_ref(5), pause_ref(3, 4),
+                                        sound_ref(0, 1)}));
 
-  EXPECT_LT(pause(3, 4), pause(3, 5));
-  EXPECT_LT(pause(2, 9), pause(3, 4));
+  EXPECT_LT(pause_ref(3, 4), pause_ref(3, 5));
+  EXPECT_LT(pause_ref(2, 9), pause_ref(3, 4));
   // Engine words order by transcript bytes before index.
   ViewRef later_transcript = TokenRef::engine(*TranscriptId::parse("00000000-0000-0000-0000-000000000076"), 0);
-  EXPECT_LT(engine_word(99), later_transcript);
-  EXPECT_LT(engine_word(99), inserted_word(0));
+  EXPECT_LT(engine_word_ref(99), later_transcript);
+  EXPECT_LT(engine_word_ref(99), inserted_word_ref(0));
 }
 
 TEST(ViewRefOrder, EqualityAndHashingSeparateKinds) {
-  EXPECT_NE(pause(1, 2), sound(1, 2));
-  std::unordered_set<ViewRef> set{pause(1, 2), sound(1, 2), engine_word(1), inserted_word(1), pause(1, 2)};
+  EXPECT_NE(pause_ref(1, 2), sound_ref(1, 2));
+  std::unordered_set<ViewRef> set{pause_ref(1, 2), sound_ref(1, 2), engine_word_ref(1), inserted_word_ref(1),
+                                  pause_ref(1, 2)};
   EXPECT_EQ(set.size(), 4U);
-  EXPECT_TRUE(set.contains(sound(1, 2)));
+  EXPECT_TRUE(set.contains(sound_ref(1, 2)));
   std::unordered_set<TokenRef> tokens{TokenRef::engine(t, 1), TokenRef::inserted(EditId{1})};
   EXPECT_EQ(tokens.size(), 2U);
 }
