@@ -13,10 +13,11 @@
 // Per command: the time column is its wall time (the commit waits for the
 // disk); the counters give the process's CPU time over the command (cpu_ms),
 // the calling thread's share (thread_cpu_ms), how long the core lock was held
-// (lock_ms, and the number of holds), the slowest wall time (wall_max_ms) and
-// the CPU time of the background jobs the command left behind, spent after it
-// replied (jobs_cpu_ms). The library's own CPU column also counts the untimed
-// wait for those jobs and is not a command figure.
+// (lock_ms, and the number of holds), the median and slowest wall time
+// (wall_median_ms, wall_max_ms) and the CPU time of the background jobs the
+// command left behind, spent after it replied (jobs_cpu_ms). The library's own
+// CPU column also counts the untimed wait for those jobs and is not a command
+// figure.
 //
 // BM_CutGrowth repeats the cut in fresh projects of 1,000 to 30,000 earlier
 // cuts, so the growth of its cost with the project can be read off.
@@ -98,7 +99,9 @@ std::int64_t clock_ns(clockid_t clock) {
 // Times one command at a time and reports the averages as counters.
 class Meter {
  public:
-  explicit Meter(Project& project) : project_(project) {}
+  Meter(Project& project, const benchmark::State& state) : project_(project) {
+    walls_ns_.reserve(static_cast<std::size_t>(state.max_iterations));
+  }
 
   // Runs `command` (answering a core::Result) as one timed iteration; false
   // when it failed, the benchmark then skipped with its message.
@@ -120,8 +123,7 @@ class Meter {
     holds_ += core.lock_hold.holds.load() - holds_before;
     cpu_ns_ += cpu_after - cpu_before;
     thread_ns_ += thread_after - thread_before;
-    const std::int64_t wall_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wall).count();
-    wall_max_ns_ = std::max(wall_max_ns_, wall_ns);
+    walls_ns_.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(wall).count());
     state.SetIterationTime(std::chrono::duration<double>(wall).count());
     if (!done) {
       state.SkipWithError(done.error().message().c_str());
@@ -136,14 +138,18 @@ class Meter {
     return true;
   }
 
-  void report(benchmark::State& state) const {
+  void report(benchmark::State& state) {
     if (count_ == 0) return;
     const auto per_command_ms = [&](double ns) { return ns / 1e6 / static_cast<double>(count_); };
     state.counters["cpu_ms"] = per_command_ms(static_cast<double>(cpu_ns_));
     state.counters["thread_cpu_ms"] = per_command_ms(static_cast<double>(thread_ns_));
     state.counters["lock_ms"] = per_command_ms(static_cast<double>(lock_ns_));
     state.counters["holds"] = static_cast<double>(holds_) / static_cast<double>(count_);
-    state.counters["wall_max_ms"] = static_cast<double>(wall_max_ns_) / 1e6;
+    // The mean wall time is the time column; the disk's slow commits show in
+    // the maximum, the typical command in the median.
+    std::ranges::sort(walls_ns_);
+    state.counters["wall_median_ms"] = static_cast<double>(walls_ns_[walls_ns_.size() / 2]) / 1e6;
+    state.counters["wall_max_ms"] = static_cast<double>(walls_ns_.back()) / 1e6;
     state.counters["jobs_cpu_ms"] = per_command_ms(static_cast<double>(jobs_ns_));
     state.counters["active_cuts"] = static_cast<double>(project_.session->core().snapshot_now().cuts.size());
   }
@@ -156,7 +162,7 @@ class Meter {
   std::uint64_t lock_ns_ = 0;
   std::uint64_t holds_ = 0;
   std::int64_t jobs_ns_ = 0;
-  std::int64_t wall_max_ns_ = 0;
+  std::vector<std::int64_t> walls_ns_;
 };
 
 // Cuts every other word of the audible stretch with the speech rule: the
@@ -164,7 +170,7 @@ class Meter {
 void cut_words(benchmark::State& state, Use use) {
   Project* project = project_for(state, use);
   if (!project) return;
-  Meter meter(*project);
+  Meter meter(*project, state);
   for (auto _ : state) {
     const std::uint64_t word = project->next_word;
     project->next_word += 2;
@@ -190,7 +196,7 @@ template <class Command>
 void on_earlier_cuts(benchmark::State& state, Command command) {
   Project* project = project_for(state, Use::commands);
   if (!project) return;
-  Meter meter(*project);
+  Meter meter(*project, state);
   for (auto _ : state) {
     const std::size_t index = project->next_earlier++;
     if (index >= project->earlier.size()) {
@@ -241,7 +247,7 @@ void BM_Restore(benchmark::State& state) {
 void BM_UndoRedo(benchmark::State& state) {
   Project* project = project_for(state, Use::commands);
   if (!project) return;
-  Meter meter(*project);
+  Meter meter(*project, state);
   bool undo = true;
   for (auto _ : state) {
     const auto step = undo ? pending_commands::CursorStep::undo : pending_commands::CursorStep::redo;
@@ -263,7 +269,7 @@ void BM_UndoRedo(benchmark::State& state) {
 void BM_Correct(benchmark::State& state) {
   Project* project = project_for(state, Use::commands);
   if (!project) return;
-  Meter meter(*project);
+  Meter meter(*project, state);
   for (auto _ : state) {
     const std::uint64_t word = project->next_corrected++;
     if (word >= static_cast<std::uint64_t>(project->size.words)) {
