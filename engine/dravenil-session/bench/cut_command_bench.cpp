@@ -1,247 +1,335 @@
-// One cut command end to end in a large open project: two one-hour tracks at
-// 48 kHz, a transcript of 30,000 words and 10,000 earlier cuts. Each iteration
-// cuts a new word with the speech rule: request-id check, history check, range
-// checks, the placement window read from both caches under the core lock,
-// placement, recording on a copy of the history, one durable transaction, the
-// transcript refresh (membership of the new cut read from the audio, the next
-// epoch published) and the republished snapshot. Reported in milliseconds of wall time (the commit
-// waits for the disk).
+// The edit commands end to end in a large open project: two tracks of three
+// hours at 48 kHz, a transcript of 30,000 words and 10,000 earlier cuts, or
+// the size given by the arguments hours/words/cuts (for a one-off run the
+// environment sets the default: DRAVENIL_BENCH_HOURS, DRAVENIL_BENCH_WORDS,
+// DRAVENIL_BENCH_CUTS, and DRAVENIL_BENCH_ITERATIONS).
+//
+// Each command runs the whole command frame: request-id check, the command's
+// checks and planning, recording on a copy of the history, one durable
+// transaction, the transcript refresh and the republished snapshot. Undo, redo
+// and a word correction are not session commands yet; pending_commands.h runs
+// them through the path they will take.
+//
+// Per command: the time column is its wall time (the commit waits for the
+// disk); the counters give the process's CPU time over the command (cpu_ms),
+// the calling thread's share (thread_cpu_ms), how long the core lock was held
+// (lock_ms, and the number of holds), the median and slowest wall time
+// (wall_median_ms, wall_max_ms) and the CPU time of the background jobs the
+// command left behind, spent after it replied (jobs_cpu_ms). The library's own
+// CPU column also counts the untimed wait for those jobs and is not a command
+// figure.
+//
+// BM_CutGrowth repeats the cut in fresh projects of 1,000 to 30,000 earlier
+// cuts, so the growth of its cost with the project can be read off.
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
-#include <span>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "bench_dir.h"
-#include "db/database.h"
-#include "db/edit_append.h"
-#include "db/statement.h"
-#include "dravenil-audio/track_cache.h"
-#include "dravenil-core/content_hash.h"
 #include "dravenil-core/edit_history.h"
+#include "dravenil-core/edit_payload.h"
 #include "dravenil-core/ids.h"
 #include "dravenil-session/edits/commands.h"
 #include "dravenil-session/session/session.h"
-#include "session/bundle.h"
+#include "dravenil-session/transcript/restore_command.h"
+#include "large_project.h"
+#include "pending_commands.h"
 #include "session/core.h"
-#include "transcript/transcript_store.h"
 
 namespace {
 
 namespace core = dravenil::core;
-namespace db = dravenil::session::db;
-using dravenil::session::Bundle;
-using dravenil::session::Core;
-using dravenil::session::Open;
-using dravenil::session::Session;
-using dravenil::session::SessionLock;
-using dravenil::session::Track;
+namespace edits = dravenil::session::edits;
+using large_project::kWordLength;
+using large_project::Project;
+using large_project::Size;
 
-constexpr std::uint32_t kRate = 48000;
-constexpr std::uint64_t kFrames = 3600ull * kRate;
-constexpr int kWords = 30'000;
-constexpr std::uint64_t kWordStride = kFrames / kWords;  // 5760 frames, 0.12 s
-constexpr std::uint64_t kWordLength = 4800;
-// The benchmark cuts every tenth word of the first 300 seconds, where the
-// tracks hold speech-like audio; the earlier cuts lie after that.
-constexpr std::uint64_t kBenchSpan = 300ull * kRate;
-constexpr int kEarlierCuts = 10'000;
+// Iterations per benchmark, even so that undo and redo leave the history as
+// they found it.
+std::int64_t g_iterations = 200;
 
-// Half a second of tone, a quarter second of silence, repeated, over the
-// first `audible` frames; the rest of the file is sparse (reads as silence).
-void write_cache(const std::filesystem::path& path, std::uint64_t audible, double hz) {
-  std::ofstream out(path, std::ios::binary);
-  std::vector<float> block(kRate);
-  for (std::uint64_t at = 0; at < audible; at += block.size()) {
-    for (std::size_t i = 0; i < block.size(); ++i) {
-      const std::uint64_t frame = at + i;
-      block[i] = frame % (kRate * 3 / 4) < kRate / 2
-                     ? static_cast<float>(0.3 * std::sin(2 * M_PI * hz * static_cast<double>(frame) / kRate))
-                     : 0.0F;
-    }
-    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 4));
-  }
-  out.close();
-  std::filesystem::resize_file(path, kFrames * 4);
-}
+// Which project a benchmark runs in. The command benchmarks share one, each
+// taking targets the others left alone; every growth row gets a fresh one.
+enum class Use { commands, growth };
 
-core::ContentHash hash_of(const std::string& text) {
-  return core::ContentHash::of_bytes(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-}
-
-struct Project {
-  BenchDir dir{"dravenil-cut-command"};
-  std::shared_ptr<Session> session;
-  std::string failure;
+struct Current {
+  Size size;
+  Use use = Use::commands;
+  std::unique_ptr<Project> project;
 };
 
-bool seed(db::Database& database, const std::vector<db::TrackRow>& rows, core::History& history, std::string& failure) {
-  auto tx = database.transaction();
-  if (!tx) {
-    failure = tx.error().message();
-    return false;
-  }
-  auto& conn = tx->conn();
-  for (const auto& row : rows) {
-    if (!row.insert(conn)) {
-      failure = "track insert failed";
-      return false;
-    }
-  }
-  const std::string transcript = core::Uuid::random().to_string();
-  auto header = db::Statement::prepare(conn,
-                                       "INSERT INTO transcripts VALUES (?1, ?2, 'whisper', 'en-US', 'base', "
-                                       "?3, 1700000000000, 0.1)");
-  header->bind(1, transcript).bind(2, rows.front().id.to_string()).bind(3, kWords);
-  auto word = db::Statement::prepare(conn, "INSERT INTO words VALUES (?1, ?2, ?3, ?4, ?5, 0.9, 0)");
-  if (!header->run()) {
-    failure = "transcript insert failed";
-    return false;
-  }
-  for (int i = 0; i < kWords; ++i) {
-    const auto start = static_cast<std::int64_t>(i * kWordStride);
-    word->reset();
-    word->bind(1, transcript)
-        .bind(2, i)
-        .bind(3, "word" + std::to_string(i % 997))
-        .bind(4, start)
-        .bind(5, start + static_cast<std::int64_t>(kWordLength));
-    if (!word->run()) {
-      failure = "word insert failed";
-      return false;
-    }
-  }
-  // Earlier cuts, one command each, spread over the rest of the hour.
-  const std::uint64_t stride = (kFrames - kBenchSpan) / kEarlierCuts;
-  for (int i = 0; i < kEarlierCuts; ++i) {
-    const std::uint64_t start = kBenchSpan + static_cast<std::uint64_t>(i) * stride;
-    auto recorded = history.record_cut(core::RequestId::make(), core::CutId::make(),
-                                       core::Cut{core::Frames{start}, core::Frames{start + 2400}, core::Frames{480}},
-                                       core::CutHint::asr);
-    if (!recorded || !recorded->append || !db::edits::write_append(*tx, *recorded->append)) {
-      failure = "earlier cut failed";
-      return false;
-    }
-  }
-  if (!tx->commit()) {
-    failure = "seed commit failed";
-    return false;
-  }
-  return true;
+Current& current() {
+  static Current held;
+  return held;
 }
 
-std::unique_ptr<Project> open_project() {
-  auto project = std::make_unique<Project>();
-  const auto package = project->dir.path() / "Large.dravenil";
-  const Bundle bundle = Bundle::at(package);
-  if (!bundle.create()) {
-    project->failure = "package";
-    return project;
+// The project for the benchmark's arguments, kept open across iterations and
+// repetitions; null (the benchmark skipped) when it could not be built.
+Project* project_for(benchmark::State& state, Use use) {
+  const Size size{state.range(0), state.range(1), state.range(2)};
+  Current& held = current();
+  if (!held.project || held.size != size || held.use != use) {
+    held.project.reset();
+    held.project = large_project::open_project(size);
+    held.size = size;
+    held.use = use;
   }
-  const core::Uuid session_id = core::Uuid::random();
-  auto database = db::Database::create_with(bundle.database(), session_id, "Large", db::migrate::steps());
-  auto lock = SessionLock::acquire(bundle.lock_file());
-  if (!database || !lock) {
-    project->failure = "database or lock";
-    return project;
+  if (!held.project->session) {
+    state.SkipWithError(held.project->failure.c_str());
+    return nullptr;
   }
-
-  std::vector<Track> tracks;
-  std::vector<db::TrackRow> rows;
-  double hz = 180.0;
-  for (const std::string name : {"Host", "Guest"}) {
-    const auto hash = hash_of(name);
-    db::TrackRow row{core::TrackId::from_content_hash(hash),
-                     hash,
-                     name,
-                     hash.to_string() + ".wav",
-                     core::RequestId::make(),
-                     core::SampleRate{kRate},
-                     db::TrackDecoded{core::Frames{kFrames}, false, false},
-                     std::nullopt,
-                     std::nullopt};
-    const auto file = project->dir.path() / (name + ".f32");
-    write_cache(file, kBenchSpan + 10 * kRate, hz);
-    hz *= 1.4;
-    auto cache = dravenil::audio::TrackCache::open_at(file, row.id, kFrames);
-    if (!cache) {
-      project->failure = cache.error().message();
-      return project;
-    }
-    rows.push_back(row);
-    tracks.push_back(Track{row, core::TrackState{core::TrackState::Ready{}},
-                           std::make_shared<const dravenil::audio::TrackCache>(std::move(*cache))});
-  }
-
-  core::History history;
-  if (!seed(*database, rows, history, project->failure)) return project;
-  Open open{.db = std::move(*database), .lock = std::move(*lock), .title = "Large"};
-  open.history = std::move(history);
-  open.tracks = dravenil::session::Tracks(std::move(tracks));
-  open.rate = core::SampleRate{kRate};
-  auto store = dravenil::session::transcript::TranscriptStore::load(open.db.conn());
-  if (!store) {
-    project->failure = store.error().message();
-    return project;
-  }
-  open.transcripts = std::move(*store);
-  auto made = Core::make(package, true, false, session_id, std::move(open));
-  if (!made) {
-    project->failure = made.error().message();
-    return project;
-  }
-  project->session = Session::make(std::move(*made));
-  // As after an open: one refresh publishes the view, then the background
-  // rebuild reads what membership and pauses need, so every cut measured
-  // below runs the full refresh of a settled project.
-  auto& shared = project->session->core();
-  {
-    auto held = shared.command();
-    (void)shared.reflect_with(*shared.state(held), true, false);
-  }
-  if (auto rebuild = shared.schedule_transcript_rebuild(); !rebuild) {
-    project->failure = rebuild.error().message();
-    return project;
-  }
-  project->session->wait_for_jobs();
-  return project;
+  return held.project.get();
 }
 
-void BM_CutCommand(benchmark::State& state) {
-  auto project = open_project();
-  if (!project->session) {
-    state.SkipWithError(project->failure.c_str());
-    return;
+std::int64_t clock_ns(clockid_t clock) {
+  timespec now{};
+  ::clock_gettime(clock, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Times one command at a time and reports the averages as counters.
+class Meter {
+ public:
+  Meter(Project& project, const benchmark::State& state) : project_(project) {
+    walls_ns_.reserve(static_cast<std::size_t>(state.max_iterations));
   }
-  auto& core = project->session->core();
-  std::uint64_t word = 1;
+
+  // Runs `command` (answering a core::Result) as one timed iteration; false
+  // when it failed, the benchmark then skipped with its message.
+  template <class Command>
+  bool run(benchmark::State& state, Command&& command) {
+    auto& core = project_.session->core();
+    const std::uint64_t lock_before = core.lock_hold.nanoseconds.load();
+    const std::uint64_t holds_before = core.lock_hold.holds.load();
+    const std::int64_t cpu_before = clock_ns(CLOCK_PROCESS_CPUTIME_ID);
+    const std::int64_t thread_before = clock_ns(CLOCK_THREAD_CPUTIME_ID);
+    const auto wall_before = std::chrono::steady_clock::now();
+
+    auto done = command(core);
+
+    const auto wall = std::chrono::steady_clock::now() - wall_before;
+    const std::int64_t thread_after = clock_ns(CLOCK_THREAD_CPUTIME_ID);
+    const std::int64_t cpu_after = clock_ns(CLOCK_PROCESS_CPUTIME_ID);
+    lock_ns_ += core.lock_hold.nanoseconds.load() - lock_before;
+    holds_ += core.lock_hold.holds.load() - holds_before;
+    cpu_ns_ += cpu_after - cpu_before;
+    thread_ns_ += thread_after - thread_before;
+    walls_ns_.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(wall).count());
+    state.SetIterationTime(std::chrono::duration<double>(wall).count());
+    if (!done) {
+      state.SkipWithError(done.error().message().c_str());
+      return false;
+    }
+    benchmark::DoNotOptimize(done);
+    // Whatever the command left running finishes before the next one starts.
+    const std::int64_t jobs_before = clock_ns(CLOCK_PROCESS_CPUTIME_ID);
+    project_.session->wait_for_jobs();
+    jobs_ns_ += clock_ns(CLOCK_PROCESS_CPUTIME_ID) - jobs_before;
+    ++count_;
+    return true;
+  }
+
+  void report(benchmark::State& state) {
+    if (count_ == 0) return;
+    const auto per_command_ms = [&](double ns) { return ns / 1e6 / static_cast<double>(count_); };
+    state.counters["cpu_ms"] = per_command_ms(static_cast<double>(cpu_ns_));
+    state.counters["thread_cpu_ms"] = per_command_ms(static_cast<double>(thread_ns_));
+    state.counters["lock_ms"] = per_command_ms(static_cast<double>(lock_ns_));
+    state.counters["holds"] = static_cast<double>(holds_) / static_cast<double>(count_);
+    // The mean wall time is the time column; the disk's slow commits show in
+    // the maximum, the typical command in the median.
+    std::ranges::sort(walls_ns_);
+    state.counters["wall_median_ms"] = static_cast<double>(walls_ns_[walls_ns_.size() / 2]) / 1e6;
+    state.counters["wall_max_ms"] = static_cast<double>(walls_ns_.back()) / 1e6;
+    state.counters["jobs_cpu_ms"] = per_command_ms(static_cast<double>(jobs_ns_));
+    state.counters["active_cuts"] = static_cast<double>(project_.session->core().snapshot_now().cuts.size());
+  }
+
+ private:
+  Project& project_;
+  std::int64_t count_ = 0;
+  std::int64_t cpu_ns_ = 0;
+  std::int64_t thread_ns_ = 0;
+  std::uint64_t lock_ns_ = 0;
+  std::uint64_t holds_ = 0;
+  std::int64_t jobs_ns_ = 0;
+  std::vector<std::int64_t> walls_ns_;
+};
+
+// Cuts every other word of the audible stretch with the speech rule: the
+// placement window is read from both caches.
+void cut_words(benchmark::State& state, Use use) {
+  Project* project = project_for(state, use);
+  if (!project) return;
+  Meter meter(*project, state);
   for (auto _ : state) {
-    const std::uint64_t start = word * kWordStride;
-    word += 10;
-    if (start + kWordLength >= kBenchSpan) {
+    const std::uint64_t word = project->next_word;
+    project->next_word += 2;
+    if (word >= project->size.audible_words()) {
       state.SkipWithError("ran out of words to cut");
       return;
     }
-    auto done =
-        dravenil::session::edits::cut(core, {core::RequestId::make(), core::CutId::make(), core::Frames{start},
-                                             core::Frames{start + kWordLength}, core::CutHint::asr, std::nullopt});
-    if (!done) {
-      state.SkipWithError(done.error().message().c_str());
+    const std::uint64_t start = word * project->size.word_stride();
+    const bool ran = meter.run(state, [&](dravenil::session::Core& core) {
+      return edits::cut(core, {core::RequestId::make(), core::CutId::make(), core::Frames{start},
+                               core::Frames{start + kWordLength}, core::CutHint::asr, std::nullopt});
+    });
+    if (!ran) return;
+  }
+  meter.report(state);
+}
+
+void BM_Cut(benchmark::State& state) { cut_words(state, Use::commands); }
+void BM_CutGrowth(benchmark::State& state) { cut_words(state, Use::growth); }
+
+// Runs `command(core, cut id, cut)` on one earlier cut per iteration.
+template <class Command>
+void on_earlier_cuts(benchmark::State& state, Command command) {
+  Project* project = project_for(state, Use::commands);
+  if (!project) return;
+  Meter meter(*project, state);
+  for (auto _ : state) {
+    const std::size_t index = project->next_earlier++;
+    if (index >= project->earlier.size()) {
+      state.SkipWithError("ran out of earlier cuts");
       return;
     }
-    benchmark::DoNotOptimize(done->snapshot.cuts.size());
+    const core::CutId id = project->earlier[index];
+    const core::Cut cut = project->earlier_cuts[index];
+    if (!meter.run(state, [&](dravenil::session::Core& core) { return command(core, id, cut); })) return;
   }
-  state.counters["cuts_after"] = static_cast<double>(kEarlierCuts + word / 10);
-  (void)project->session->close();
+  meter.report(state);
 }
-BENCHMARK(BM_CutCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+
+// Widens an earlier cut by ten milliseconds on both sides.
+edits::NudgeCommand widened(const core::CutId& id, const core::Cut& cut, edits::NudgeFade fade) {
+  return {core::RequestId::make(), id, core::Frames{cut.start.value - 480}, core::Frames{cut.end.value + 480},
+          std::move(fade)};
+}
+
+// A nudge that chooses its crossfade from the audio.
+void BM_NudgeAutoFade(benchmark::State& state) {
+  on_earlier_cuts(state, [](dravenil::session::Core& core, const core::CutId& id, const core::Cut& cut) {
+    return edits::nudge(core, widened(id, cut, edits::NudgeFade{edits::NudgeFade::Auto{}}));
+  });
+}
+
+// A nudge that keeps its crossfade and reads no audio.
+void BM_NudgeFixedFade(benchmark::State& state) {
+  on_earlier_cuts(state, [](dravenil::session::Core& core, const core::CutId& id, const core::Cut& cut) {
+    return edits::nudge(core, widened(id, cut, edits::NudgeFade{edits::NudgeFade::Fixed{cut.fade}}));
+  });
+}
+
+void BM_Remove(benchmark::State& state) {
+  on_earlier_cuts(state, [](dravenil::session::Core& core, const core::CutId& id, const core::Cut&) {
+    return edits::remove(core, core::RequestId::make(), id);
+  });
+}
+
+void BM_Restore(benchmark::State& state) {
+  on_earlier_cuts(state, [](dravenil::session::Core& core, const core::CutId& id, const core::Cut&) {
+    return dravenil::session::transcript::restore::restore_cut(core, core::RequestId::make(), id);
+  });
+}
+
+// Undo and redo in turn, each one command: the last batch is undone and
+// redone, so the project ends as it began.
+void BM_UndoRedo(benchmark::State& state) {
+  Project* project = project_for(state, Use::commands);
+  if (!project) return;
+  Meter meter(*project, state);
+  bool undo = true;
+  for (auto _ : state) {
+    const auto step = undo ? pending_commands::CursorStep::undo : pending_commands::CursorStep::redo;
+    undo = !undo;
+    const bool ran = meter.run(state, [&](dravenil::session::Core& core) {
+      return pending_commands::move_cursor(core, core::RequestId::make(), step);
+    });
+    if (!ran) return;
+  }
+  if (!undo) {
+    // An odd count of iterations: redo the last undo, untimed.
+    (void)pending_commands::move_cursor(project->session->core(), core::RequestId::make(),
+                                        pending_commands::CursorStep::redo);
+  }
+  meter.report(state);
+}
+
+// Corrects one word's text per iteration, an overlay edit.
+void BM_Correct(benchmark::State& state) {
+  Project* project = project_for(state, Use::commands);
+  if (!project) return;
+  Meter meter(*project, state);
+  for (auto _ : state) {
+    const std::uint64_t word = project->next_corrected++;
+    if (word >= static_cast<std::uint64_t>(project->size.words)) {
+      state.SkipWithError("ran out of words to correct");
+      return;
+    }
+    const std::uint64_t start = word * project->size.word_stride();
+    core::CorrectPayload correction{{},
+                                    project->first_track,
+                                    core::Frames{start},
+                                    core::Frames{start + kWordLength},
+                                    large_project::word_text(word),
+                                    "corrected",
+                                    std::nullopt};
+    const bool ran = meter.run(state, [&](dravenil::session::Core& core) {
+      return pending_commands::correct(core, core::RequestId::make(), correction);
+    });
+    if (!ran) return;
+  }
+  meter.report(state);
+}
+
+std::int64_t from_env(const char* name, std::int64_t fallback) {
+  const char* text = std::getenv(name);
+  if (!text || !*text) return fallback;
+  char* end = nullptr;
+  const long long value = std::strtoll(text, &end, 10);
+  return end && *end == '\0' && value > 0 ? value : fallback;
+}
+
+benchmark::internal::Benchmark* command(const char* name, void (*run)(benchmark::State&)) {
+  return benchmark::RegisterBenchmark(name, run)
+      ->ArgNames({"hours", "words", "cuts"})
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(g_iterations);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const Size size{from_env("DRAVENIL_BENCH_HOURS", 3), from_env("DRAVENIL_BENCH_WORDS", 30'000),
+                  from_env("DRAVENIL_BENCH_CUTS", 10'000)};
+  g_iterations = from_env("DRAVENIL_BENCH_ITERATIONS", 200);
+
+  const std::vector<std::int64_t> args{size.hours, size.words, size.cuts};
+  command("BM_Cut", BM_Cut)->Args(args);
+  command("BM_NudgeAutoFade", BM_NudgeAutoFade)->Args(args);
+  command("BM_NudgeFixedFade", BM_NudgeFixedFade)->Args(args);
+  command("BM_Remove", BM_Remove)->Args(args);
+  command("BM_Restore", BM_Restore)->Args(args);
+  command("BM_UndoRedo", BM_UndoRedo)->Args(args);
+  command("BM_Correct", BM_Correct)->Args(args);
+  auto* growth = command("BM_CutGrowth", BM_CutGrowth);
+  for (const std::int64_t cuts : {1'000, 3'000, 10'000, 30'000}) growth->Args({size.hours, size.words, cuts});
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  current().project.reset();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -172,6 +172,27 @@ TEST_F(SessionCore, AFailedCommandChangesNothing) {
   EXPECT_TRUE(rename(kFirst, RequestKind::settings, "Later").has_value());
 }
 
+TEST_F(SessionCore, LockHoldCountsEveryHoldOfALockedCoreOnce) {
+  const auto holds = [&] { return core().lock_hold.holds.load(); };
+  const auto before = holds();
+  ASSERT_TRUE(rename(kFirst, RequestKind::settings, "Second take").has_value());
+  EXPECT_EQ(holds(), before + 1);
+
+  // A hold let go for planning and taken again counts as two; moving the
+  // LockedCore (as every Result does) counts nothing.
+  const auto nanoseconds = core().lock_hold.nanoseconds.load();
+  {
+    auto locked = core().lock();
+    ASSERT_TRUE(locked.has_value());
+    LockedCore moved = std::move(*locked);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    moved.unlock();
+    ASSERT_TRUE(moved.relock().has_value());
+  }
+  EXPECT_EQ(holds(), before + 3);
+  EXPECT_GE(core().lock_hold.nanoseconds.load() - nanoseconds, 2'000'000U);
+}
+
 TEST_F(SessionCore, TakeOfflineMarksOnlyAReadyTrack) {
   start(false, [](Open& open) {
     open.rate = core::SampleRate{48000};

@@ -27,13 +27,23 @@ std::filesystem::path canonical_or_given(const std::filesystem::path& path) {
 
 }  // namespace
 
-void LockedCore::unlock() { lock_.unlock(); }
+LockedCore::~LockedCore() {
+  if (lock_.owns_lock()) count_hold();
+}
+
+void LockedCore::count_hold() { core_->lock_hold.add(std::chrono::steady_clock::now() - held_since_); }
+
+void LockedCore::unlock() {
+  count_hold();
+  lock_.unlock();
+}
 
 core::Result<void> LockedCore::relock() {
   lock_.lock();
+  held_since_ = std::chrono::steady_clock::now();
   auto open = core_->usable(lock_);
   if (!open) {
-    lock_.unlock();
+    unlock();
     return std::unexpected(std::move(open.error()));
   }
   open_ = *open;

@@ -26,6 +26,7 @@
 #include "jobs/jobs.h"
 #include "peaks/published_peaks.h"
 #include "processing/runtime.h"
+#include "session/lock_hold.h"
 #include "session/open.h"
 #include "session/release_signal.h"
 #include "snapshot/snapshot_store.h"
@@ -45,6 +46,10 @@ class Core;
 // Core::enter (steps 1 to 3); see session/command.h.
 class LockedCore {
  public:
+  LockedCore(LockedCore&&) = default;
+  LockedCore& operator=(LockedCore&&) = delete;
+  ~LockedCore();
+
   Open& open() const { return *open_; }
   Open* operator->() const { return open_; }
   Core& core() const { return *core_; }
@@ -58,11 +63,15 @@ class LockedCore {
  private:
   friend class Core;
   LockedCore(Core& core, std::unique_lock<std::mutex> lock, Open& open)
-      : core_(&core), lock_(std::move(lock)), open_(&open) {}
+      : core_(&core), lock_(std::move(lock)), open_(&open), held_since_(std::chrono::steady_clock::now()) {}
+
+  // Adds the hold that ends now to the core's LockHold.
+  void count_hold();
 
   Core* core_;
   std::unique_lock<std::mutex> lock_;
   Open* open_;
+  std::chrono::steady_clock::time_point held_since_;
 };
 
 // What the batch pre-check of a transcript batch command decides.
@@ -160,6 +169,8 @@ class Core : public std::enable_shared_from_this<Core> {
   std::atomic<bool> monitor_original{false};
   // Transport loads made by reflect_with; only grows.
   std::atomic<std::uint64_t> transport_loads{0};
+  // Time commands held the core lock through a LockedCore; only grows.
+  LockHold lock_hold;
 
  private:
   Core(std::filesystem::path bundle, bool volume_is_local, bool ubiquitous, core::Uuid session_id,
