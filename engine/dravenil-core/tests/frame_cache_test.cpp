@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -147,6 +148,108 @@ TEST(FrameCache, AReportCoversOnlyTheUncachedPartOfTheFirstIncompleteBlock) {
   EXPECT_EQ(gaps.require(400, 800), (MissingFrames{400, 800}));
   EXPECT_EQ(gaps.require(600, 800), (MissingFrames{400, 800}));  // may start before the span
   EXPECT_EQ(gaps.require(420, 700), std::nullopt);
+}
+
+// One track whose frame k holds the level k / 1024 (exact in a float).
+Audio ramp(std::uint64_t frames) {
+  std::vector<float> samples;
+  for (std::uint64_t k = 0; k < frames; ++k) samples.insert(samples.end(), F, static_cast<float>(k) / 1024.0F);
+  return Audio({std::move(samples)});
+}
+
+std::vector<float> column_of(const FrameRows& rows, std::size_t column) {
+  std::vector<float> out;
+  for (const std::span<const float> row : rows) out.push_back(row[column]);
+  return out;
+}
+
+std::vector<float> ramp_levels(std::uint64_t first, std::uint64_t end) {
+  std::vector<float> out;
+  for (std::uint64_t k = first; k < end; ++k) out.push_back(static_cast<float>(k) / 1024.0F);
+  return out;
+}
+
+TEST(FrameCache, PiecesOfABlockFillItWhereverTheyFall) {
+  struct Case {
+    std::vector<FrameRange> filled;  // of block 0
+    std::optional<MissingFrames> report;
+    std::vector<SampleSpan> stretches;
+  };
+  const Case cases[] = {
+      {{{0, 40}, {60, 100}}, MissingFrames{160, 240}, {{160, 240}}},
+      // Around the 64th frame, where a block's bitmap changes word.
+      {{{0, 64}, {65, 100}}, MissingFrames{256, 260}, {{256, 260}}},
+      {{{0, 63}, {64, 100}}, MissingFrames{252, 256}, {{252, 256}}},
+      {{{64, 100}}, MissingFrames{0, 256}, {{0, 256}}},
+      {{{1, 99}}, MissingFrames{0, 400}, {{0, 4}, {396, 400}}},
+      {{{0, 100}}, std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    Audio audio = ramp(250);
+    FrameCache cache = cache_for(audio);
+    std::uint64_t stored = 0;
+    for (const FrameRange& piece : c.filled) {
+      ASSERT_TRUE(cache.read_uncached(piece, audio));
+      stored += piece.end - piece.start;
+    }
+    const std::string label = "first piece from " + std::to_string(c.filled.front().start);
+    EXPECT_EQ(cache.cached_frames(), stored) << label;
+    EXPECT_EQ(cache.require(0, 400), c.report) << label;
+    EXPECT_EQ(cache.uncached_stretches({0, 100}), c.stretches) << label;
+    for (const FrameRange& piece : c.filled) {
+      auto rows = cache.rows(piece);
+      ASSERT_TRUE(rows) << label;
+      EXPECT_EQ(column_of(*rows, 1), ramp_levels(piece.start, piece.end)) << label;
+    }
+  }
+}
+
+TEST(FrameCache, RowsRunAcrossBlockBoundariesAndStopAtTheEndOfTheAudio) {
+  Audio audio = ramp(250);
+  FrameCache cache = cache_for(audio);
+  ASSERT_TRUE(cache.read_uncached({95, 105}, audio));
+  ASSERT_TRUE(cache.read_uncached({199, 250}, audio));
+  EXPECT_FALSE(cache.has_row(94));
+  EXPECT_TRUE(cache.has_row(99));
+  EXPECT_TRUE(cache.has_row(100));
+  EXPECT_FALSE(cache.has_row(105));
+  auto across = cache.rows({95, 105});
+  ASSERT_TRUE(across);
+  EXPECT_EQ(across->size(), 10u);
+  EXPECT_EQ(column_of(*across, 0), ramp_levels(95, 105));
+  auto last = cache.rows({199, 400});  // past the audio: rows up to its end only
+  ASSERT_TRUE(last);
+  EXPECT_EQ(column_of(*last, 1), ramp_levels(199, 250));
+  EXPECT_TRUE(cache.rows({300, 400}) && cache.rows({300, 400})->empty());
+  // A range with an uncached frame reports as require does.
+  EXPECT_EQ(cache.rows({94, 105}).error(), (MissingFrames{0, 380}));
+  EXPECT_EQ(cache.rows({100, 106}).error(), (MissingFrames{420, 796}));
+}
+
+TEST(FrameCache, ASparseCacheFindsBlocksFarApart) {
+  // One sample per frame: 1,000 blocks, a read near the start, one in the
+  // middle and the last block, nothing between.
+  constexpr std::uint64_t frames = 100'000;
+  std::vector<float> samples(frames);
+  for (std::uint64_t k = 0; k < frames; ++k) samples[k] = static_cast<float>(k % 1000) / 1024.0F;
+  Audio audio({std::move(samples)});
+  FrameCache cache(FrameGrid{1, frames}, {std::nullopt});
+  const FrameRange reads[] = {{150, 250}, {51'190, 51'210}, {99'900, 100'000}};
+  for (const FrameRange& read : reads) ASSERT_TRUE(cache.read_uncached(read, audio));
+  EXPECT_EQ(cache.cached_frames(), 220u);
+  for (const FrameRange& read : reads) {
+    EXPECT_FALSE(cache.has_row(read.start - 1)) << read.start;
+    EXPECT_TRUE(cache.has_row(read.start)) << read.start;
+    EXPECT_TRUE(cache.has_row(read.end - 1)) << read.start;
+    auto rows = cache.rows(read);
+    ASSERT_TRUE(rows) << read.start;
+    EXPECT_EQ((*rows->begin())[0], static_cast<float>(read.start % 1000) / 1024.0F);
+  }
+  EXPECT_FALSE(cache.has_row(25'600));
+  EXPECT_EQ(cache.require(40'000, 60'000), (MissingFrames{40'000, 40'100}));
+  EXPECT_EQ(cache.require(51'200, 60'000), (MissingFrames{51'210, 51'300}));
+  EXPECT_EQ(cache.uncached_stretches({51'000, 51'400}), (std::vector<SampleSpan>{{51'000, 51'190}, {51'210, 51'400}}));
+  EXPECT_EQ(cache.uncached_stretches({99'000, 100'500}), (std::vector<SampleSpan>{{99'000, 99'900}}));
 }
 
 TEST(FrameCache, ReferencesFollowFlagsThenKnownLevelsThenTheMix) {

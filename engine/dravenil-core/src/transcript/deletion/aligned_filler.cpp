@@ -10,11 +10,14 @@
 namespace dravenil::core::transcript::deletion::aligned_filler {
 namespace {
 
+// The level of column `column` of a row; a column past the row is 0.
+float level_in(std::span<const float> row, std::size_t column) { return column < row.size() ? row[column] : 0.0F; }
+
 // The level of column `column` of a grid frame; a frame without a row is 0.
 FrameLevels<float> level(const FrameCache& cache, std::uint64_t frame, std::size_t column) {
   const auto row = DRAVENIL_TRY(cache.row(frame));
-  if (!row || column >= row->size()) return 0.0F;
-  return (*row)[column];
+  if (!row) return 0.0F;
+  return level_in(*row, column);
 }
 
 }  // namespace
@@ -36,7 +39,8 @@ FrameLevels<Side> grow_side(const PlanInput& input, const FrameCache& cache, con
   if (auto missing = cache.require(token.start.value, token.end.value)) return std::unexpected(*missing);
   if (own.start < own.end) {
     float peak = 0.0F;
-    for (std::uint64_t k = own.start; k < own.end; ++k) peak = std::max(peak, DRAVENIL_TRY(level(cache, k, column)));
+    const FrameRows rows = DRAVENIL_TRY(cache.rows(own));
+    for (const std::span<const float> row : rows) peak = std::max(peak, level_in(row, column));
     threshold = std::max(0.05F * peak, 0.001F);
   }
 

@@ -5,33 +5,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 
 namespace dravenil::core::transcript::deletion {
 namespace {
-
-std::uint64_t random_seed() {
-  std::random_device device;
-  return (static_cast<std::uint64_t>(device()) << 32) ^ device();
-}
 
 // The largest of `a` and `b`, passing over a not-a-number `b`.
 float fold_max(float a, float b) { return std::fmax(a, b); }
 
 }  // namespace
 
-std::size_t FrameCache::SeededHash::operator()(std::uint64_t frame) const {
-  // splitmix64 of the frame index mixed with the seed.
-  std::uint64_t z = frame + seed + 0x9e3779b97f4a7c15ULL;
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-  return static_cast<std::size_t>(z ^ (z >> 31));
-}
-
 FrameCache::FrameCache() : FrameCache(FrameGrid{1, 0}, {}) {}
 
 FrameCache::FrameCache(const FrameGrid& grid, std::vector<std::optional<float>> track_levels)
-    : track_levels_(std::move(track_levels)), index_(0, SeededHash{random_seed()}), grid_(grid) {
+    : track_levels_(std::move(track_levels)), store_(track_levels_.size() + 1), grid_(grid) {
   if (grid_.frame_length == 0) grid_.frame_length = 1;
 }
 
@@ -41,9 +27,9 @@ std::uint64_t FrameCache::total_frames() const {
 }
 
 std::optional<std::span<const float>> FrameCache::cached_row(std::uint64_t frame) const {
-  auto it = index_.find(frame);
-  if (it == index_.end()) return std::nullopt;
-  return std::span<const float>(rows_).subspan(it->second, track_count() + 1);
+  const float* levels = store_.find(frame);
+  if (levels == nullptr) return std::nullopt;
+  return std::span<const float>(levels, store_.width());
 }
 
 void FrameCache::insert(std::uint64_t start, std::uint64_t length, std::span<const std::vector<float>> sources) {
@@ -72,10 +58,10 @@ void FrameCache::insert(std::uint64_t start, std::uint64_t length, std::span<con
 
     const FrameRange frames = grid_.frames_of({h, chunk_end});
     for (std::uint64_t k = std::max(frames.start, window.mix.first); k < std::min(frames.end, window.mix.end()); ++k) {
-      if (index_.contains(k)) continue;
-      index_.emplace(k, rows_.size());
-      rows_.push_back(window.mix.at(k));
-      for (const FrameRms& track : window.tracks) rows_.push_back(track.at(k));
+      const std::span<float> row = store_.claim(k);
+      if (row.empty()) continue;  // stored once, never changed
+      row[0] = window.mix.at(k);
+      for (std::size_t t = 0; t < window.tracks.size(); ++t) row[t + 1] = window.tracks[t].at(k);
     }
     h = chunk_end;
   }
@@ -85,17 +71,14 @@ std::optional<MissingFrames> FrameCache::require(std::uint64_t start, std::uint6
   end = std::min(end, grid_.total);
   if (start >= end) return std::nullopt;
   const FrameRange frames = grid_.frames_of({start, end});
-  std::uint64_t i = frames.start;
-  while (i < frames.end && index_.contains(i)) ++i;
+  const std::uint64_t i = store_.first_absent(frames.start, frames.end);
   if (i == frames.end) return std::nullopt;
 
+  // From the first to the last uncached frame of i's block (frame i
+  // included), rows between them read again with the rest.
   const std::uint64_t o = i / frames_per_block * frames_per_block;
   const std::uint64_t r = std::max(std::min(total_frames(), sat_add(o, frames_per_block)), i + 1);
-  std::uint64_t j = o;
-  while (j < r && index_.contains(j)) ++j;
-  std::uint64_t u = r;
-  while (u > o + 1 && index_.contains(u - 1)) --u;
-  const SampleSpan samples = grid_.span({j, u});
+  const SampleSpan samples = grid_.span({store_.first_absent(o, r), store_.last_absent_end(o, r)});
   return MissingFrames{samples.start, samples.end};
 }
 
@@ -107,17 +90,19 @@ FrameLevels<std::optional<std::span<const float>>> FrameCache::row(std::uint64_t
   return std::nullopt;
 }
 
-FrameLevels<LoudestLevels> FrameCache::loudest(FrameRange frames) const {
+FrameLevels<FrameRows> FrameCache::rows(FrameRange frames) const {
   const SampleSpan samples = grid_.span(frames);
   if (auto missing = require(samples.start, samples.end)) return std::unexpected(*missing);
-  LoudestLevels out{0.0F, std::vector<float>(track_count(), 0.0F)};
+  return FrameRows(store_, frames.start, std::min(frames.end, total_frames()));
+}
+
+FrameLevels<LoudestLevels> FrameCache::loudest(FrameRange frames) const {
   // Frames past the end of the audio have no row and add nothing.
-  const std::uint64_t end = std::min(frames.end, total_frames());
-  for (std::uint64_t k = frames.start; k < end; ++k) {
-    auto levels = cached_row(k);
-    if (!levels) continue;
-    out.mix = fold_max(out.mix, (*levels)[0]);
-    for (std::size_t t = 0; t < out.tracks.size(); ++t) out.tracks[t] = fold_max(out.tracks[t], (*levels)[t + 1]);
+  const FrameRows levels = DRAVENIL_TRY(rows(frames));
+  LoudestLevels out{0.0F, std::vector<float>(track_count(), 0.0F)};
+  for (const std::span<const float> row : levels) {
+    out.mix = fold_max(out.mix, row[0]);
+    for (std::size_t t = 0; t < out.tracks.size(); ++t) out.tracks[t] = fold_max(out.tracks[t], row[t + 1]);
   }
   return out;
 }
@@ -144,15 +129,10 @@ FrameLevels<bool> FrameCache::is_silent(std::uint64_t frame, const References& r
 std::vector<SampleSpan> FrameCache::uncached_stretches(FrameRange frames) const {
   std::vector<SampleSpan> out;
   const std::uint64_t end = std::min(frames.end, total_frames());
-  for (std::uint64_t k = frames.start; k < end;) {
-    if (index_.contains(k)) {
-      ++k;
-      continue;
-    }
-    std::uint64_t y = k + 1;
-    while (y < end && !index_.contains(y)) ++y;
+  for (std::uint64_t k = store_.first_absent(frames.start, end); k < end;) {
+    const std::uint64_t y = store_.first_present(k + 1, end);
     out.push_back(grid_.span({k, y}));
-    k = y;
+    k = store_.first_absent(y, end);
   }
   return out;
 }

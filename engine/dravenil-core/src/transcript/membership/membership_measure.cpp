@@ -13,13 +13,8 @@ namespace {
 
 Frames length(const FrameSpan& span) { return span.to.saturating_sub(span.from); }
 
-// The level of `column` in row `frame`: a row past the audio, or a column
-// past the row, reads as 0.
-deletion::FrameLevels<float> level_at(const deletion::FrameCache& cache, std::uint64_t frame, std::size_t column) {
-  const auto row = DRAVENIL_TRY(cache.row(frame));
-  if (!row || column >= row->size()) return 0.0F;
-  return (*row)[column];
-}
+// The level of `column` in a row: a column past the row reads as 0.
+float level_at(std::span<const float> row, std::size_t column) { return column < row.size() ? row[column] : 0.0F; }
 
 }  // namespace
 
@@ -46,17 +41,15 @@ deletion::FrameLevels<std::vector<FrameSpan>> measured_parts(const Token& token,
   const std::uint64_t end = limit / r + (limit % r != 0 ? 1 : 0);
   if (first >= end) return whole;
 
+  const deletion::FrameRows rows = DRAVENIL_TRY(cache.rows({first, end}));
   float peak = 0.0F;
-  for (std::uint64_t k = first; k < end; ++k) {
-    const float level = DRAVENIL_TRY(level_at(cache, k, column));
-    peak = std::fmax(peak, level);  // passes over not-a-number
-  }
+  for (const std::span<const float> row : rows) peak = std::fmax(peak, level_at(row, column));  // passes over NaN
   const float threshold = silence_threshold(peak);
 
   std::vector<FrameSpan> parts;
-  for (std::uint64_t k = first; k < end; ++k) {
-    const float level = DRAVENIL_TRY(level_at(cache, k, column));
-    if (level < threshold) continue;  // a not-a-number level counts as loud
+  for (auto row = rows.begin(); row != rows.end(); ++row) {
+    const std::uint64_t k = row.frame();
+    if (level_at(*row, column) < threshold) continue;  // a not-a-number level counts as loud
     const std::uint64_t from = std::min(std::max(s, sat_mul(k, r)), total);
     const std::uint64_t to = std::min(std::min(e, sat_mul(sat_add(k, 1), r)), total);
     parts.push_back(FrameSpan{Frames{from}, Frames{to}});

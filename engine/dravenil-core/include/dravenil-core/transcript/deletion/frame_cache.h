@@ -13,13 +13,13 @@
 #include "dravenil-core/engine_error.h"
 #include "dravenil-core/frame_grid.h"
 #include "dravenil-core/silence_window.h"
+#include "dravenil-core/transcript/deletion/frame_store.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 namespace dravenil::core::transcript::deletion {
@@ -55,10 +55,6 @@ struct LoudestLevels {
   friend bool operator==(const LoudestLevels&, const LoudestLevels&) = default;
 };
 
-// Grid frames per block. Insertion, missing-frame reports and read-ahead are
-// cut at block boundaries (one second of 10 ms frames).
-inline constexpr std::uint64_t frames_per_block = 100;
-
 class FrameCache {
  public:
   // An empty cache with no tracks over no audio.
@@ -72,8 +68,8 @@ class FrameCache {
   std::size_t track_count() const { return track_levels_.size(); }
   std::span<const std::optional<float>> track_levels() const { return track_levels_; }
   // The number of frames with a row.
-  std::size_t cached_frames() const { return index_.size(); }
-  bool has_row(std::uint64_t frame) const { return index_.contains(frame); }
+  std::size_t cached_frames() const { return store_.size(); }
+  bool has_row(std::uint64_t frame) const { return store_.has(frame); }
 
   // Measures samples [start, start + length) from one list per track, each
   // beginning at `start`, and stores the rows of the whole frames inside
@@ -88,6 +84,12 @@ class FrameCache {
   // The mix level then each track's level of frame `frame`; none when the
   // frame lies past the end of the audio.
   FrameLevels<std::optional<std::span<const float>>> row(std::uint64_t frame) const;
+
+  // The rows of frames [first, end) that lie before the end of the audio,
+  // each as row() gives it, when every frame of the range is cached; else
+  // what require() reports for the range's samples. One block lookup per
+  // block, for loops over a range of frames.
+  FrameLevels<FrameRows> rows(FrameRange frames) const;
 
   // The loudest levels over frames [first, end); a frame past the end of
   // the audio counts as 0.0, and a not-a-number level is passed over.
@@ -113,18 +115,12 @@ class FrameCache {
   Result<void> read_uncached(FrameRange frames, SampleReader& reader);
 
  private:
-  struct SeededHash {
-    std::uint64_t seed = 0;
-    std::size_t operator()(std::uint64_t frame) const;
-  };
-
   std::uint64_t total_frames() const;
   std::optional<std::span<const float>> cached_row(std::uint64_t frame) const;
 
   std::vector<std::optional<float>> track_levels_;
   // The rows of all cached frames, each the mix level then one per track.
-  std::vector<float> rows_;
-  std::unordered_map<std::uint64_t, std::size_t, SeededHash> index_;
+  FrameStore store_;
   FrameGrid grid_{1, 0};
 };
 
