@@ -79,6 +79,7 @@ std::vector<FrameSpan> membership_reads_with_kept(std::span<const Token> tokens,
   for (const Token& token : tokens)
     if (spoken(token) && !runs.meeting(token.start, token.end).empty())
       reads.push_back(FrameSpan{token.start, token.end});
+  if (kept.empty()) return reads;
 
   const RunCuts by_run = run_cuts(runs);
   std::unordered_set<ViewRef> in_view;
