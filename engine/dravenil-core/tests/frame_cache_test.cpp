@@ -153,7 +153,8 @@ TEST(FrameCache, AReportCoversOnlyTheUncachedPartOfTheFirstIncompleteBlock) {
 // One track whose frame k holds the level k / 1024 (exact in a float).
 Audio ramp(std::uint64_t frames) {
   std::vector<float> samples;
-  for (std::uint64_t k = 0; k < frames; ++k) samples.insert(samples.end(), frame_samples, static_cast<float>(k) / 1024.0F);
+  for (std::uint64_t k = 0; k < frames; ++k)
+    samples.insert(samples.end(), frame_samples, static_cast<float>(k) / 1024.0F);
   return Audio({std::move(samples)});
 }
 
