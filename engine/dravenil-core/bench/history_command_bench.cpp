@@ -30,12 +30,12 @@ History history_of(std::int64_t cuts, std::vector<CutId>& ids) {
   return h;
 }
 
-// As the commands record: on a copy installed once the rows are durable.
+// As the commands record: in place, kept once the rows are durable.
 template <class Record>
 auto recorded(History& h, Record record) {
-  History next = h;
-  auto value = record(next);
-  h = std::move(next);
+  PendingRecording pending(h);
+  auto value = record(h);
+  pending.keep();
   return value;
 }
 
@@ -48,11 +48,11 @@ void cut_and_remove(benchmark::State& state) {
   const Cut cut{Frames{at + 600}, Frames{at + 900}, Frames{2}};
   for (auto _ : state) {
     const CutId id = CutId::make();
-    benchmark::DoNotOptimize(h.active_cuts());
-    auto made = recorded(h, [&](History& next) { return next.record_cut(RequestId::make(), id, cut, CutHint::asr); });
+    benchmark::DoNotOptimize(h.cuts_near(cut.start, cut.end));
+    auto made = recorded(h, [&](History& in) { return in.record_cut(RequestId::make(), id, cut, CutHint::asr); });
     benchmark::DoNotOptimize(made);
     benchmark::DoNotOptimize(h.project(len));
-    auto removed = recorded(h, [&](History& next) { return next.record_remove(RequestId::make(), id); });
+    auto removed = recorded(h, [&](History& in) { return in.record_remove(RequestId::make(), id); });
     benchmark::DoNotOptimize(removed);
     benchmark::DoNotOptimize(h.project(len));
   }
@@ -70,12 +70,32 @@ void nudge(benchmark::State& state) {
   std::uint64_t end = at + 500;
   for (auto _ : state) {
     end = end == at + 500 ? at + 501 : at + 500;
-    benchmark::DoNotOptimize(h.other_active_cuts(id));
     const Cut moved{Frames{at}, Frames{end}, Frames{2}};
-    auto nudged = recorded(h, [&](History& next) { return next.record_nudge(RequestId::make(), id, moved); });
+    benchmark::DoNotOptimize(h.other_cuts_near(id, moved.start, moved.end));
+    auto nudged = recorded(h, [&](History& in) { return in.record_nudge(RequestId::make(), id, moved); });
     benchmark::DoNotOptimize(nudged);
     benchmark::DoNotOptimize(h.project(len));
   }
+}
+
+// A cut whose commit fails: recorded in place and taken back.
+void cut_rolled_back(benchmark::State& state) {
+  std::vector<CutId> ids;
+  History h = history_of(state.range(0), ids);
+  const auto at = static_cast<std::uint64_t>(state.range(0) / 2) * stride;
+  const Cut cut{Frames{at + 600}, Frames{at + 900}, Frames{2}};
+  for (auto _ : state) {
+    PendingRecording pending(h);
+    benchmark::DoNotOptimize(h.record_cut(RequestId::make(), CutId::make(), cut, CutHint::asr));
+  }
+}
+
+// The playlist part of the projection: the cut list compiled.
+void playlist(benchmark::State& state) {
+  std::vector<CutId> ids;
+  const History h = history_of(state.range(0), ids);
+  const Frames len = session_len(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(edl::Edl::make(h.active_cuts(), len).compile());
 }
 
 // The projection alone.
@@ -90,6 +110,8 @@ void project(benchmark::State& state) {
 
 BENCHMARK(cut_and_remove)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(nudge)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(cut_rolled_back)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(playlist)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(project)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

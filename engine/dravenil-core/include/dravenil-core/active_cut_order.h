@@ -12,7 +12,6 @@
 #include "dravenil-core/units.h"
 
 #include <cstddef>
-#include <set>
 #include <vector>
 
 namespace dravenil::core {
@@ -29,7 +28,7 @@ class ActiveCutOrder {
   std::size_t size() const { return entries_.size(); }
 
   // One snapshot per cut, without source.
-  std::vector<CutSnapshot> snapshots() const;
+  const std::vector<CutSnapshot>& snapshots() const { return entries_; }
   // The cuts, and the cuts without `except` when given.
   std::vector<Cut> cuts(const CutId* except = nullptr) const;
 
@@ -42,21 +41,17 @@ class ActiveCutOrder {
   std::vector<Cut> near(Frames start, Frames end, const CutId* except = nullptr) const;
 
  private:
-  struct ByStart {
-    using is_transparent = void;
-    bool operator()(const CutSnapshot& a, const CutSnapshot& b) const;
-    bool operator()(const CutSnapshot& a, Frames start) const { return a.start < start; }
-    bool operator()(Frames start, const CutSnapshot& b) const { return start < b.start; }
-  };
-  using Entries = std::set<CutSnapshot, ByStart>;
+  // The position of the entry for `s`, or of the first entry after it.
+  std::size_t position(const CutSnapshot& s) const;
+  // Whether the entry at `a`, listed before the one at `b`, ends after it.
+  bool descends(std::size_t a, std::size_t b) const { return entries_[b].end < entries_[a].end; }
+  // The descents around position `at`: on either side of it, or between its
+  // two neighbours when it is left out.
+  std::size_t descents_around(std::size_t at, bool left_out) const;
 
-  // Whether `a`, listed just before `b`, ends after it.
-  static bool descends(Entries::const_iterator a, Entries::const_iterator b);
-  // The descents among the neighbours of `at`: before it and after it, or
-  // between the two around it when `at` is left out.
-  std::size_t descents_around(Entries::const_iterator at, bool left_out) const;
-
-  Entries entries_;
+  // Contiguous, so the projection copies it whole; a change moves the entries
+  // after it, which costs less than walking a tree for every read.
+  std::vector<CutSnapshot> entries_;
   // Neighbours where the later one ends before the earlier: while there are
   // none, ends rise with starts and `near` can search by position.
   std::size_t descents_ = 0;
