@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <tuple>
 #include <unordered_set>
 
 namespace dravenil::core {
@@ -31,6 +30,34 @@ void History::index(EditRow row) {
   if (!inserted) it->second.second = position + 1;
   if (row.cut_id) cut_rows_[*row.cut_id].push_back(position);
   rows_.push_back(std::move(row));
+}
+
+void History::apply(const EditRow& row) {
+  // Rows without a cut id change no cut.
+  if (!row.cut_id) return;
+  const CutId& id = *row.cut_id;
+  if (auto it = active_.find(id); it != active_.end()) order_.erase(id, it->second);
+  replay::apply(active_, row);
+  if (auto it = active_.find(id); it != active_.end()) order_.insert(id, it->second);
+}
+
+void History::replay_cut(const CutId& id, EditId cursor) {
+  ActiveCuts replayed;
+  if (auto rows = cut_rows_.find(id); rows != cut_rows_.end()) {
+    for (std::size_t p : rows->second) {
+      const EditRow& row = rows_[p];
+      if (row.seq > cursor) break;
+      if (row.live()) replay::apply(replayed, row);
+    }
+  }
+  if (auto it = active_.find(id); it != active_.end()) {
+    order_.erase(id, it->second);
+    active_.erase(it);
+  }
+  if (auto it = replayed.find(id); it != replayed.end()) {
+    order_.insert(id, it->second);
+    active_.insert_or_assign(id, it->second);
+  }
 }
 
 std::size_t History::lower_position(EditId seq) const {
@@ -90,7 +117,7 @@ Append History::append(const RequestId& request_id, std::vector<Edit> edits) {
         .payload = std::move(edits[i].second),
         .superseded_by_seq = std::nullopt,
     };
-    replay::apply(active_, row);
+    apply(row);
     cursor_ = row.seq;
     written.rows.push_back(row);
     index(std::move(row));
@@ -160,18 +187,7 @@ Result<CursorMove> History::undo() {
   }
 
   // Only the undone batch's cuts change; each is replayed from its own rows.
-  for (const CutId& id : cuts) {
-    ActiveCuts replayed;
-    for (std::size_t p : cut_rows_.at(id)) {
-      const EditRow& row = rows_[p];
-      if (row.seq > cursor) break;
-      if (row.live()) replay::apply(replayed, row);
-    }
-    if (auto it = replayed.find(id); it != replayed.end())
-      active_.insert_or_assign(id, it->second);
-    else
-      active_.erase(id);
-  }
+  for (const CutId& id : cuts) replay_cut(id, cursor);
 
   cursor_ = cursor;
   return CursorMove{cursor_, this->cursor()};
@@ -181,10 +197,43 @@ Result<CursorMove> History::redo() {
   auto range = batch_range_at(next_live_position());
   if (!range) return std::unexpected(EngineError::NothingToRedo{});
   for (const EditRow& row : range_rows(*range)) {
-    replay::apply(active_, row);
+    apply(row);
     cursor_ = row.seq;
   }
   return CursorMove{cursor_, cursor()};
+}
+
+void History::rollback(const Mark& mark) {
+  if (mark.rows >= rows_.size()) return;
+  const EditId first = rows_[mark.rows].seq;
+
+  // Rows live at the mark that a later recording superseded: those after the
+  // mark's cursor whose superseding row is being taken back.
+  for (std::size_t p = lower_position(EditId{mark.cursor.value + 1}); p < mark.rows; ++p) {
+    std::optional<EditId>& by = rows_[p].superseded_by_seq;
+    if (by && *by >= first) by.reset();
+  }
+
+  std::vector<CutId> cuts;
+  for (std::size_t p = rows_.size(); p-- > mark.rows;) {
+    const EditRow& row = rows_[p];
+    if (auto it = batches_.find(row.batch_id); it != batches_.end()) {
+      if (it->second.first >= mark.rows)
+        batches_.erase(it);
+      else
+        it->second.second = std::min(it->second.second, mark.rows);
+    }
+    if (!row.cut_id) continue;
+    cuts.push_back(*row.cut_id);
+    if (auto it = cut_rows_.find(*row.cut_id); it != cut_rows_.end()) {
+      it->second.pop_back();
+      if (it->second.empty()) cut_rows_.erase(it);
+    }
+  }
+  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(mark.rows), rows_.end());
+  cursor_ = mark.cursor;
+  // Each cut the recordings touched is again the replay of its own rows.
+  for (const CutId& id : cuts) replay_cut(id, cursor_);
 }
 
 std::span<const EditRow> History::undo_rows() const {
@@ -209,41 +258,6 @@ Cursor History::cursor() const {
   state.undoable = state.undo_batch.has_value();
   state.redoable = state.redo_batch.has_value();
   return state;
-}
-
-std::vector<CutSnapshot> History::cut_snapshots() const {
-  std::vector<CutSnapshot> snapshots;
-  snapshots.reserve(active_.size());
-  for (const auto& [id, cut] : active_) {
-    snapshots.push_back(CutSnapshot{
-        .cut_id = id,
-        .edit_id = cut.edit_id,
-        .start = cut.cut.start,
-        .end = cut.cut.end,
-        .fade = cut.cut.fade,
-        .origin = cut.origin,
-        .batch_id = cut.batch_id,
-        .source = std::nullopt,
-    });
-  }
-  std::ranges::stable_sort(snapshots, [](const CutSnapshot& a, const CutSnapshot& b) {
-    return std::tie(a.start, a.edit_id) < std::tie(b.start, b.edit_id);
-  });
-  return snapshots;
-}
-
-std::vector<Cut> History::other_active_cuts(const CutId& cut_id) const {
-  std::vector<Cut> cuts;
-  for (const CutSnapshot& s : cut_snapshots())
-    if (s.cut_id != cut_id) cuts.push_back(Cut{s.start, s.end, s.fade});
-  return cuts;
-}
-
-std::vector<Cut> History::active_cuts() const {
-  std::vector<Cut> cuts;
-  cuts.reserve(active_.size());
-  for (const CutSnapshot& s : cut_snapshots()) cuts.push_back(Cut{s.start, s.end, s.fade});
-  return cuts;
 }
 
 }  // namespace dravenil::core

@@ -94,6 +94,7 @@ Result<History> History::from_rows(std::vector<EditRow> rows, EditId cursor) {
     if (row.seq > cursor) break;
     if (row.live()) replay::apply(history.active_, row);
   }
+  history.order_ = ActiveCutOrder(history.active_);
   history.cursor_ = cursor;
   return history;
 }

@@ -416,11 +416,21 @@ TEST_F(EditCommands, DiskFullCommitLeavesEverythingAsItWas) {
   auto full_remove = edits::remove(core(), request(3), cut_id(1));
   ASSERT_FALSE(full_remove.has_value());
   EXPECT_EQ(full_remove.error(), EngineError(EngineError::InsufficientDiskSpace{4096, 0}));
+  const NudgeCommand nudge{request(4), cut_id(1), Frames{3 * kRate - 800}, Frames{4 * kRate + 800},
+                           NudgeFade{NudgeFade::Fixed{Frames{320}}}};
+  auto full_nudge = edits::nudge(core(), nudge);
+  ASSERT_FALSE(full_nudge.has_value());
+  EXPECT_EQ(full_nudge.error(), EngineError(EngineError::InsufficientDiskSpace{4096, 0}));
 
   EXPECT_EQ(edit_rows(), 1);
   EXPECT_EQ(count("SELECT cursor FROM session"), 1);
   EXPECT_EQ(core().snapshot_now().cuts, before.cuts);
-  with_open([&](Open& open) { EXPECT_EQ(open.history.rows().size(), 1u); });
+  with_open([&](Open& open) {
+    EXPECT_EQ(open.history.rows().size(), 1u);
+    ASSERT_EQ(open.history.active().size(), 1u);
+    EXPECT_EQ(open.history.active().at(cut_id(1)).edit_id, core::EditId{1});
+    EXPECT_EQ(open.history.check_cut(request(2), cut_id(2)), core::Result<std::optional<core::EditedCut>>{});
+  });
 }
 
 TEST_F(EditCommands, ClosedSessionRefusesEveryCommand) {

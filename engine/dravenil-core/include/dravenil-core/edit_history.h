@@ -7,10 +7,12 @@
 // them for good. The active cuts are the replay of the live rows up to the
 // cursor, kept up to date incrementally.
 //
-// A plain value: no input or output, no lock. Callers record on a copy,
-// store the Append it reports, and install the copy once that is committed.
+// A plain value: no input or output, no lock. Callers record in place, store
+// the Append it reports, and take the recording back (a PendingRecording)
+// when that store fails.
 
 #include "dravenil-core/active_cut.h"
+#include "dravenil-core/active_cut_order.h"
 #include "dravenil-core/cursor.h"
 #include "dravenil-core/cut.h"
 #include "dravenil-core/cut_hint.h"
@@ -143,6 +145,18 @@ class History {
   // The rows recorded under `request_id`, live or superseded.
   std::optional<std::span<const EditRow>> batch(const RequestId& request_id) const;
 
+  // Where recording starts from. Only recordings (append and the record
+  // operations) may come between taking a mark and rolling back to it.
+  struct Mark {
+    std::size_t rows = 0;
+    EditId cursor;
+  };
+  Mark mark() const { return Mark{rows_.size(), cursor_}; }
+  // Takes back every recording made since `mark`: the rows, the supersession
+  // of the rows they superseded, the cursor, the active cuts and every index
+  // are as they were. Costs what the recordings touched.
+  void rollback(const Mark& mark);
+
   // Move the cursor by one batch; the history is unchanged on failure.
   Result<CursorMove> undo();
   Result<CursorMove> redo();
@@ -163,11 +177,19 @@ class History {
 
   // One snapshot per active cut, by start and then edit id (the source is
   // left to the session).
-  std::vector<CutSnapshot> cut_snapshots() const;
+  std::vector<CutSnapshot> cut_snapshots() const { return order_.snapshots(); }
   // The active cuts in the order of cut_snapshots.
-  std::vector<Cut> active_cuts() const;
+  std::vector<Cut> active_cuts() const { return order_.cuts(); }
   // The same without `cut_id`.
-  std::vector<Cut> other_active_cuts(const CutId& cut_id) const;
+  std::vector<Cut> other_active_cuts(const CutId& cut_id) const { return order_.cuts(&cut_id); }
+  // The active cuts that a range [start, end) placed among them reaches, in
+  // the order of active_cuts: checking the range against them is checking it
+  // against all active cuts (ActiveCutOrder::near), found by binary search.
+  std::vector<Cut> cuts_near(Frames start, Frames end) const { return order_.near(start, end); }
+  // The same without `cut_id`.
+  std::vector<Cut> other_cuts_near(const CutId& cut_id, Frames start, Frames end) const {
+    return order_.near(start, end, &cut_id);
+  }
 
   // The cut snapshots, the undo state and the playlist of the active cuts
   // over a session of `session_len` frames (edit_projection.h).
@@ -185,6 +207,10 @@ class History {
   using Range = std::pair<std::size_t, std::size_t>;
 
   void index(EditRow row);
+  // Applies `row` to the active cuts and their order.
+  void apply(const EditRow& row);
+  // Makes the active cut `id` its replay from its own rows up to `cursor`.
+  void replay_cut(const CutId& id, EditId cursor);
   // Position of the first row whose seq is not below `seq`.
   std::size_t lower_position(EditId seq) const;
   // Position of the first live row after the cursor, or rows_.size().
@@ -202,6 +228,27 @@ class History {
   std::unordered_map<CutId, std::vector<std::size_t>> cut_rows_;
   EditId cursor_;
   ActiveCuts active_;
+  ActiveCutOrder order_;
+};
+
+// A recording in place that is taken back unless kept: made before the
+// history records, kept once what was recorded is durable. Leaving its scope
+// any other way (an error return, an exception) restores the history.
+class PendingRecording {
+ public:
+  explicit PendingRecording(History& history) : history_(history), mark_(history.mark()) {}
+  ~PendingRecording() {
+    if (!kept_) history_.rollback(mark_);
+  }
+  PendingRecording(const PendingRecording&) = delete;
+  PendingRecording& operator=(const PendingRecording&) = delete;
+
+  void keep() { kept_ = true; }
+
+ private:
+  History& history_;
+  History::Mark mark_;
+  bool kept_ = false;
 };
 
 }  // namespace dravenil::core

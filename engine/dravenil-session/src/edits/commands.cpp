@@ -44,10 +44,12 @@ core::Result<core::MixWindow> read_placement_window(LockedCore& locked, core::Pl
   return audio::read_window(locked.core(), locked.open(), window.from, window.to);
 }
 
-// Installs the recorded copy of the history once its rows are durable.
+// Keeps what was recorded in place once its rows are durable; until then the
+// pending recording takes it back on any failure.
 template <class Value>
-core::Result<Value> commit(Open& open, core::History next, core::Recorded<Value> recorded) {
-  DRAVENIL_TRY(transcript::commit::commit(open, std::move(next), recorded.append));
+core::Result<Value> commit(Open& open, core::PendingRecording& pending, core::Recorded<Value> recorded) {
+  DRAVENIL_TRY(transcript::commit::commit(open, std::nullopt, recorded.append));
+  pending.keep();
   return std::move(recorded.value);
 }
 
@@ -65,9 +67,9 @@ core::Result<EditOutcome> cut(Core& core, const CutCommand& command) {
     // Readiness comes before the range checks: while a track decodes, the
     // session length the range is checked against is not final.
     DRAVENIL_TRY(require_ready(open));
-    const std::vector<core::Cut> active = open.history.active_cuts();
-    auto request = DRAVENIL_TRY(core::CutRequest::make(command.start, command.end, command.neighbour_bounds, active,
-                                                       open.tracks.session_len()));
+    const std::vector<core::Cut> near = open.history.cuts_near(command.start, command.end);
+    auto request = DRAVENIL_TRY(
+        core::CutRequest::make(command.start, command.end, command.neighbour_bounds, near, open.tracks.session_len()));
     if (!open.rate) return std::unexpected(core::EngineError::InvalidRange{});
     if (command.hint == core::CutHint::protect && !command.neighbour_bounds) {
       return std::unexpected(core::EngineError::InvalidRange{});
@@ -76,9 +78,9 @@ core::Result<EditOutcome> cut(Core& core, const CutCommand& command) {
     auto window = DRAVENIL_TRY(read_placement_window(locked, request.placement_window(*open.rate)));
     auto placed = DRAVENIL_TRY(request.place(command.hint, window, *open.rate, command.cut_id));
 
-    core::History next = open.history;
-    auto recorded = DRAVENIL_TRY(next.record_cut(command.request_id, command.cut_id, placed, command.hint));
-    return commit(open, std::move(next), std::move(recorded));
+    core::PendingRecording pending(open.history);
+    auto recorded = DRAVENIL_TRY(open.history.record_cut(command.request_id, command.cut_id, placed, command.hint));
+    return commit(open, pending, std::move(recorded));
   };
   auto answer = DRAVENIL_TRY(run_command<core::EditedCut>(core, command.request_id, replay, body, kReload));
   return edit_outcome(std::move(answer));
@@ -97,7 +99,7 @@ core::Result<EditOutcome> nudge(Core& core, const NudgeCommand& command) {
       if (!made) return std::unexpected(core::EngineError::InvalidFade{});
       fade = *made;
     }
-    const std::vector<core::Cut> others = open.history.other_active_cuts(command.cut_id);
+    const std::vector<core::Cut> others = open.history.other_cuts_near(command.cut_id, command.start, command.end);
     auto request = DRAVENIL_TRY(core::NudgeRequest::make(command.start, command.end, fixed == nullptr, fade, others,
                                                          open.tracks.session_len()));
     if (!open.rate) return std::unexpected(core::EngineError::InvalidRange{});
@@ -109,9 +111,9 @@ core::Result<EditOutcome> nudge(Core& core, const NudgeCommand& command) {
     }
     const core::Cut moved = request.cut(window, *open.rate);
 
-    core::History next = open.history;
-    auto recorded = DRAVENIL_TRY(next.record_nudge(command.request_id, command.cut_id, moved));
-    return commit(open, std::move(next), std::move(recorded));
+    core::PendingRecording pending(open.history);
+    auto recorded = DRAVENIL_TRY(open.history.record_nudge(command.request_id, command.cut_id, moved));
+    return commit(open, pending, std::move(recorded));
   };
   auto answer = DRAVENIL_TRY(run_command<core::EditedCut>(core, command.request_id, replay, body, kReload));
   return edit_outcome(std::move(answer));
@@ -122,9 +124,9 @@ core::Result<RemoveOutcome> remove(Core& core, const core::RequestId& request_id
       [&](const core::History& history, const core::RequestId& id) { return history.check_remove(id, cut_id); });
   const auto body = [&](LockedCore& locked) -> core::Result<core::EditId> {
     Open& open = locked.open();
-    core::History next = open.history;
-    auto recorded = DRAVENIL_TRY(next.record_remove(request_id, cut_id));
-    return commit(open, std::move(next), std::move(recorded));
+    core::PendingRecording pending(open.history);
+    auto recorded = DRAVENIL_TRY(open.history.record_remove(request_id, cut_id));
+    return commit(open, pending, std::move(recorded));
   };
   auto answer = DRAVENIL_TRY(run_command<core::EditId>(core, request_id, replay, body, kReload));
   return RemoveOutcome{answer.outcome, std::move(answer.snapshot)};

@@ -69,9 +69,8 @@ core::Result<void> commit(Open& open, std::optional<core::History> next, const s
   return {};
 }
 
-core::Result<void> restore(Open& open, core::History next, const core::Append& append,
-                           const restore::Restored& result) {
-  return commit(open, std::move(next), append, [&](db::Transaction& tx) -> Written {
+core::Result<void> restore(Open& open, const core::Append& append, const restore::Restored& result) {
+  return commit(open, std::nullopt, append, [&](db::Transaction& tx) -> Written {
     return db::requests::insert_request(tx, result.batch_id, core::to_name(RequestKind::restore), result);
   });
 }

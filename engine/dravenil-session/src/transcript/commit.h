@@ -4,8 +4,9 @@
 // "BEGIN IMMEDIATE", the edit rows of the batch the command recorded, the
 // command's own rows, its stored result under its request id, an optional job
 // check, "COMMIT". Only after COMMIT does the recorded history copy become the
-// project's history, so the database and the history in memory never disagree;
-// on any failure the transaction rolls back and nothing in memory changes.
+// project's history (or does a caller that recorded in place keep what it
+// recorded), so the database and the history in memory never disagree; on any
+// failure the transaction rolls back and nothing in memory changes.
 //
 // A full disk becomes InsufficientDiskSpace (4096 needed, 0 available); any
 // other database failure IoError with the database path and SQLite's text.
@@ -55,8 +56,10 @@ using JobCheck = std::function<bool()>;
 core::Result<void> commit(Open& open, std::optional<core::History> next, const std::optional<core::Append>& append,
                           const Writes& writes = {}, const JobCheck& check = {});
 
-// Restore: the removes, then the "restore" row holding `result`.
-core::Result<void> restore(Open& open, core::History next, const core::Append& append, const restore::Restored& result);
+// Restore: the removes, then the "restore" row holding `result`. The caller
+// recorded them in the project's history in place and takes them back when
+// this fails.
+core::Result<void> restore(Open& open, const core::Append& append, const restore::Restored& result);
 
 // Cut batch: the cuts, each new cut source, each kept source, then the row of
 // `kind` ("cut_tokens" or "clean_up") holding `result`.

@@ -45,13 +45,14 @@ core::Result<RestoreOutcome> restore_cut(Core& core, const core::RequestId& requ
     RestoreOutcome outcome = made_from(open, request, cut);
     auto removes = DRAVENIL_TRY(run_removes(open.history, open.transcripts.cut_sources, cut));
 
-    core::History next = open.history;
-    auto recorded = DRAVENIL_TRY(next.record_batch(request, std::move(removes)));
+    core::PendingRecording pending(open.history);
+    auto recorded = DRAVENIL_TRY(open.history.record_batch(request, std::move(removes)));
     if (!recorded.append) return std::unexpected(core::EngineError::RequestIdReused{request});
     for (const auto& row : recorded.value.rows) outcome.edit_ids.push_back(row.seq);
 
     const Restored result{request, outcome.edit_ids};
-    DRAVENIL_TRY(commit::restore(open, std::move(next), *recorded.append, result));
+    DRAVENIL_TRY(commit::restore(open, *recorded.append, result));
+    pending.keep();
     return outcome;
   };
   auto answer = DRAVENIL_TRY(run_command<RestoreOutcome>(core, request, replay, body, Steps{.force = true}));
