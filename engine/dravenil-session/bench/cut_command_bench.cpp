@@ -5,8 +5,9 @@
 // DRAVENIL_BENCH_CUTS, and DRAVENIL_BENCH_ITERATIONS).
 //
 // Each command runs the whole command frame: request-id check, the command's
-// checks and planning, recording on a copy of the history, one durable
-// transaction, the transcript refresh and the republished snapshot. Undo, redo
+// checks and planning, recording in the history (taken back if the commit
+// fails), one durable transaction, the transcript refresh and the republished
+// snapshot. Undo, redo
 // and a word correction are not session commands yet; pending_commands.h runs
 // them through the path they will take.
 //
