@@ -7,9 +7,8 @@
 // Each command runs the whole command frame: request-id check, the command's
 // checks and planning, recording in the history (taken back if the commit
 // fails), one durable transaction, the transcript refresh and the republished
-// snapshot. Undo, redo
-// and a word correction are not session commands yet; pending_commands.h runs
-// them through the path they will take.
+// snapshot. Undo, redo and a word correction are not session commands yet;
+// pending_commands.h runs them through the path they will take.
 //
 // Per command: the time column is its wall time (the commit waits for the
 // disk); the counters give the process's CPU time over the command (cpu_ms),
