@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "frame_values.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,28 +18,29 @@ namespace {
 using dravenil::test::cut_id;
 using dravenil::test::request;
 
-Frames f(std::uint64_t n) { return Frames{n}; }
-Cut cut(std::uint64_t start, std::uint64_t end) { return Cut{f(start), f(end), f(2)}; }
-const TrackId track = *TrackId::parse("00112233-4455-6677-8899-aabbccddeeff");
-EditPayload correct() { return CorrectPayload{{}, track, f(1), f(2), "a", "b", std::nullopt}; }
+Cut faded_cut(std::uint64_t start, std::uint64_t end) { return testing::cut(start, end, 2); }
+const TrackId rollback_track = *TrackId::parse("00112233-4455-6677-8899-aabbccddeeff");
+EditPayload rollback_correction() {
+  return CorrectPayload{{}, rollback_track, testing::frames(1), testing::frames(2), "a", "b", std::nullopt};
+}
 
 // Cuts 1 and 2, a nudge of 1, cut 3 and its removal, a correction, cut 4,
 // with the last `undone` batches undone.
-History base(int undone) {
+History history_with_undone(int undone) {
   History h;
-  h.append(request(1), {{cut_id(1), CutPayload{cut(100, 200), CutHint::asr}},
-                        {cut_id(2), CutPayload{cut(300, 400), CutHint::exact}}});
-  h.append(request(2), {{cut_id(1), NudgePayload{cut(90, 210)}}});
-  h.append(request(3), {{cut_id(3), CutPayload{cut(500, 600), CutHint::asr}}});
+  h.append(request(1), {{cut_id(1), CutPayload{faded_cut(100, 200), CutHint::asr}},
+                        {cut_id(2), CutPayload{faded_cut(300, 400), CutHint::exact}}});
+  h.append(request(2), {{cut_id(1), NudgePayload{faded_cut(90, 210)}}});
+  h.append(request(3), {{cut_id(3), CutPayload{faded_cut(500, 600), CutHint::asr}}});
   h.append(request(4), {{cut_id(3), RemovePayload{}}});
-  h.append(request(5), {{std::nullopt, correct()}});
-  h.append(request(6), {{cut_id(4), CutPayload{cut(700, 800), CutHint::asr}}});
+  h.append(request(5), {{std::nullopt, rollback_correction()}});
+  h.append(request(6), {{cut_id(4), CutPayload{faded_cut(700, 800), CutHint::asr}}});
   for (int i = 0; i < undone; ++i) EXPECT_TRUE(h.undo());
   return h;
 }
 
 // Everything the public interface tells of the two histories agrees.
-void expect_same(const History& got, const History& want, const std::string& label) {
+void expect_same_history(const History& got, const History& want, const std::string& label) {
   SCOPED_TRACE(label);
   ASSERT_EQ(std::vector<EditRow>(got.rows().begin(), got.rows().end()),
             std::vector<EditRow>(want.rows().begin(), want.rows().end()));
@@ -46,8 +49,9 @@ void expect_same(const History& got, const History& want, const std::string& lab
   EXPECT_EQ(got.active(), want.active());
   EXPECT_EQ(got.cut_snapshots(), want.cut_snapshots());
   EXPECT_EQ(got.active_cuts(), want.active_cuts());
-  EXPECT_EQ(got.cuts_near(f(250), f(260)), want.cuts_near(f(250), f(260)));
-  EXPECT_EQ(got.project(f(1000)), want.project(f(1000)));
+  EXPECT_EQ(got.cuts_near(testing::frames(250), testing::frames(260)),
+            want.cuts_near(testing::frames(250), testing::frames(260)));
+  EXPECT_EQ(got.project(testing::frames(1000)), want.project(testing::frames(1000)));
   EXPECT_TRUE(std::ranges::equal(got.undo_rows(), want.undo_rows()));
   EXPECT_TRUE(std::ranges::equal(got.redo_rows(), want.redo_rows()));
   for (std::uint8_t r = 1; r <= 9; ++r) {
@@ -72,14 +76,15 @@ struct Recording {
 
 TEST(EditHistoryRollback, RestoresTheHistoryExactlyAfterEachKindOfRecording) {
   const std::vector<Recording> recordings{
-      {"cut", [](History& h) { return h.record_cut(request(9), cut_id(9), cut(900, 950), CutHint::asr).has_value(); }},
-      {"nudge", [](History& h) { return h.record_nudge(request(9), cut_id(2), cut(290, 420)).has_value(); }},
+      {"cut",
+       [](History& h) { return h.record_cut(request(9), cut_id(9), faded_cut(900, 950), CutHint::asr).has_value(); }},
+      {"nudge", [](History& h) { return h.record_nudge(request(9), cut_id(2), faded_cut(290, 420)).has_value(); }},
       {"remove", [](History& h) { return h.record_remove(request(9), cut_id(1)).has_value(); }},
       {"batch",
        [](History& h) {
          return h
-             .record_batch(request(9), {NewEdit{NewEdit::CutEdit{cut(850, 870), CutHint::asr}},
-                                        NewEdit{NewEdit::RemoveEdit{cut_id(2)}}, NewEdit{correct()}})
+             .record_batch(request(9), {NewEdit{NewEdit::CutEdit{faded_cut(850, 870), CutHint::asr}},
+                                        NewEdit{NewEdit::RemoveEdit{cut_id(2)}}, NewEdit{rollback_correction()}})
              .has_value();
        }},
   };
@@ -88,13 +93,13 @@ TEST(EditHistoryRollback, RestoresTheHistoryExactlyAfterEachKindOfRecording) {
   for (int undone : {0, 2, 3}) {
     for (const Recording& recording : recordings) {
       const std::string label = recording.name + " after " + std::to_string(undone) + " undone";
-      const History untouched = base(undone);
-      History h = base(undone);
+      const History untouched = history_with_undone(undone);
+      History h = history_with_undone(undone);
       const History::Mark mark = h.mark();
       ASSERT_TRUE(recording.record(h)) << label;
       ASSERT_GT(h.rows().size(), untouched.rows().size()) << label;
       h.rollback(mark);
-      expect_same(h, untouched, label);
+      expect_same_history(h, untouched, label);
 
       // What later operations read is restored too: both histories walk the
       // same undo, redo and recording.
@@ -103,37 +108,37 @@ TEST(EditHistoryRollback, RestoresTheHistoryExactlyAfterEachKindOfRecording) {
         (void)each->undo();
         (void)each->redo();
         (void)each->redo();
-        each->append(request(8), {{cut_id(8), CutPayload{cut(960, 990), CutHint::asr}}});
+        each->append(request(8), {{cut_id(8), CutPayload{faded_cut(960, 990), CutHint::asr}}});
         (void)each->undo();
       }
-      expect_same(h, want, label + ", walked on");
+      expect_same_history(h, want, label + ", walked on");
     }
   }
 }
 
 TEST(EditHistoryRollback, TakesBackSeveralRecordingsAndNothingWhenNothingWasRecorded) {
-  const History untouched = base(1);
-  History h = base(1);
+  const History untouched = history_with_undone(1);
+  History h = history_with_undone(1);
   const History::Mark mark = h.mark();
-  ASSERT_TRUE(h.record_cut(request(9), cut_id(9), cut(900, 950), CutHint::asr));
-  ASSERT_TRUE(h.record_nudge(request(8), cut_id(9), cut(890, 960)));
+  ASSERT_TRUE(h.record_cut(request(9), cut_id(9), faded_cut(900, 950), CutHint::asr));
+  ASSERT_TRUE(h.record_nudge(request(8), cut_id(9), faded_cut(890, 960)));
   // A repeated request records nothing.
   ASSERT_TRUE(h.record_remove(request(4), cut_id(3)));
   h.rollback(mark);
-  expect_same(h, untouched, "several");
+  expect_same_history(h, untouched, "several");
 
   h.rollback(h.mark());
-  expect_same(h, untouched, "nothing");
+  expect_same_history(h, untouched, "nothing");
 }
 
 TEST(EditHistoryRollback, PendingRecordingRollsBackUnlessKept) {
-  const History untouched = base(2);
-  History h = base(2);
+  const History untouched = history_with_undone(2);
+  History h = history_with_undone(2);
   {
     PendingRecording pending(h);
     ASSERT_TRUE(h.record_remove(request(9), cut_id(2)));
   }
-  expect_same(h, untouched, "dropped");
+  expect_same_history(h, untouched, "dropped");
   {
     PendingRecording pending(h);
     ASSERT_TRUE(h.record_remove(request(9), cut_id(2)));
