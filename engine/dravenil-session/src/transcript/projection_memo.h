@@ -28,8 +28,6 @@ struct ProjectionKey {
   // The store's transcript revision: grows with every stored transcript.
   core::Revision revision;
   std::vector<core::ViewOverlay> overlays;
-  std::vector<core::FrameSpan> pauses;
-  std::vector<core::FrameSpan> sounds;
   std::vector<core::FrameSpan> dismissed_sounds;
   std::uint32_t rate = 0;
   bool discourse_fillers = false;
@@ -39,6 +37,10 @@ struct ProjectionKey {
 
 struct ProjectionMemo {
   ProjectionKey key;
+  // The pauses and sounds it was projected with, compared where the pause
+  // set holds them rather than copied into every key.
+  std::vector<core::FrameSpan> pauses;
+  std::vector<core::FrameSpan> sounds;
   core::transcript::view::Projection projection;
 };
 

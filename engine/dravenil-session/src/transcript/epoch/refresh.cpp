@@ -75,23 +75,24 @@ core::transcript::view::Projection projected(Open& open, const Inputs& inputs) {
   }
   key.revision = store.revision;
   key.overlays = effective::effective_overlays(open.history, store.stored_jobs);
-  key.pauses = store.pauses.set.pauses;
-  key.sounds = store.pauses.set.sounds;
   key.dismissed_sounds = effective::dismissed_sounds(open.history);
   key.rate = inputs.rate.value;
   key.discourse_fillers = inputs.discourse_fillers;
-  if (store.projection && store.projection->key == key) return store.projection->projection;
+  const core::transcript::pauses::PauseSet& pauses = store.pauses.set;
+  if (store.projection && store.projection->key == key && store.projection->pauses == pauses.pauses &&
+      store.projection->sounds == pauses.sounds)
+    return store.projection->projection;
 
   core::transcript::view::ProjectionInput view;
   view.tracks = project_view(open, inputs);
   view.overlays = key.overlays;
-  view.pauses = key.pauses;
-  view.sounds = key.sounds;
+  view.pauses = pauses.pauses;
+  view.sounds = pauses.sounds;
   view.dismissed_sounds = key.dismissed_sounds;
   view.rate = key.rate;
   view.discourse_fillers = key.discourse_fillers;
   core::transcript::view::Projection projection = core::transcript::view::project(view);
-  store.projection = ProjectionMemo{std::move(key), projection};
+  store.projection = ProjectionMemo{std::move(key), pauses.pauses, pauses.sounds, projection};
   return projection;
 }
 
