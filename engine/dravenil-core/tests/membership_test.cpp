@@ -1,5 +1,6 @@
 #include "dravenil-core/transcript/membership/membership.h"
 #include "dravenil-core/token.h"
+#include "dravenil-core/transcript/membership/membership_state.h"
 #include "transcript/membership/membership_measure.h"
 #include "transcript/membership/membership_runs.h"
 
@@ -8,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -266,6 +269,100 @@ TEST(Membership, AMissingLevelEndsTheCallUntilItIsRead) {
   auto second = membership_with_kept(tokens, tracks, cuts, {}, {}, cache);
   ASSERT_TRUE(second);
   EXPECT_EQ(*second, (std::map<ViewRef, CutId>{{tokens[0].ref, cut_id(1)}}));
+}
+
+// Random cut sets over one view, sources and kept records, changed a few
+// cuts at a time and now and then wholesale: after every change the state
+// kept up to date holds what a whole decision gives.
+TEST(MembershipState, KeptUpToDateItDecidesAsAWholeDecisionWould) {
+  std::mt19937 random(7);
+  const auto any = [&](std::uint64_t below) {
+    return std::uniform_int_distribution<std::uint64_t>(0, below - 1)(random);
+  };
+
+  // Words on both tracks, a pause and a sound now and then; levels that rise
+  // and fall so that measured parts differ from whole words.
+  std::vector<Token> tokens;
+  for (std::uint32_t i = 0; i < 60; ++i) {
+    const std::uint64_t start = i * 16 + any(4);
+    switch (any(8)) {
+      case 0:
+        tokens.push_back(pause(start, start + 10));
+        break;
+      case 1:
+        tokens.push_back(sound(start, start + 12));
+        break;
+      default:
+        tokens.push_back(word(i, start, start + 8 + any(14), any(4) == 0 ? TokenKind::filler : TokenKind::word,
+                              any(2) == 0 ? track_a : track_b));
+    }
+  }
+  std::vector<float> a;
+  std::vector<float> b;
+  for (std::uint64_t row = 0; row < 100; ++row) {
+    a.insert(a.end(), row_samples, any(3) == 0 ? 0.0F : 0.5F);
+    b.insert(b.end(), row_samples, any(3) == 0 ? 0.0F : 0.4F);
+  }
+  const FrameCache cache = filled(std::move(a), std::move(b));
+
+  // Cuts 1-40 in eight runs; each source lists a token, and each run kept
+  // words at ranges they no longer have.
+  std::vector<CutSource> sources;
+  std::vector<KeptSource> kept;
+  for (std::uint8_t n = 1; n <= 40; ++n) {
+    const std::uint8_t run = n > 8 ? static_cast<std::uint8_t>(1 + any(8)) : n;
+    // Listed where it lies, or where it lay before it was aligned elsewhere.
+    const Token& listed = tokens[any(tokens.size())];
+    const std::uint64_t at = any(950);
+    sources.push_back(
+        source(n, run, {{listed, any(2) == 0 ? span(listed.start.value, listed.end.value) : span(at, at + 8)}}));
+  }
+  for (std::uint8_t run = 1; run <= 8; ++run) {
+    // Recorded anywhere: the words have been aligned elsewhere since.
+    KeptSource record{{}, cut_id(run)};
+    for (int k = 0; k < 4; ++k) {
+      const std::uint64_t at = any(950);
+      record.tokens.push_back(RecordedToken{tokens[any(tokens.size())].ref, frames(at), frames(at + 2 + any(3))});
+    }
+    kept.push_back(std::move(record));
+  }
+
+  // Each cut owns one of 60 slots of 16 frames, so active cuts never
+  // overlap; its extent and fade within the slot vary.
+  std::map<std::uint8_t, ActiveCut> active;
+  const auto place = [&](std::uint8_t n) {
+    std::uint64_t slot = any(60);
+    while (std::ranges::any_of(active, [&](const auto& entry) { return entry.second.start.value / 16 == slot; }))
+      slot = (slot + 1) % 60;
+    const std::uint64_t start = slot * 16 + any(6);
+    active.insert_or_assign(n, cut(n, start, start + 2 + any(9), any(3) * 4));
+  };
+
+  MembershipState state(tokens, sources, kept);
+  for (int step = 0; step < 300; ++step) {
+    const auto n = static_cast<std::uint8_t>(1 + any(40));
+    if (step % 97 == 96) {
+      active.clear();
+      for (std::uint8_t m = 1; m <= 40; ++m)
+        if (any(2) == 0) place(m);
+    } else if (active.contains(n) && any(2) == 0) {
+      active.erase(n);
+    } else {
+      active.erase(n);
+      place(n);
+    }
+    std::vector<ActiveCut> cuts;
+    for (const auto& [_, c] : active) cuts.push_back(c);
+    std::ranges::sort(cuts, {}, &ActiveCut::start);
+
+    const std::vector<std::size_t> positions = state.install(tokens, cuts);
+    auto runs = state.decide(tokens, positions, tracks, cache);
+    ASSERT_TRUE(runs);
+    state.settle(tokens, positions, *runs);
+    auto whole = membership_with_kept(tokens, tracks, cuts, sources, kept, cache);
+    ASSERT_TRUE(whole);
+    ASSERT_EQ(state.members(), *whole) << "step " << step;
+  }
 }
 
 TEST(CarryRange, MovesARecordToTheSameWordInItsPlace) {

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "dravenil-core/edit_history.h"
+#include "dravenil-core/transcript/membership/cut_source.h"
+#include "dravenil-core/transcript/membership/kept_source.h"
 #include "epoch_fixture.h"
 #include "transcript/epoch.h"
 #include "transcript/epoch/epoch_view.h"
@@ -96,7 +98,7 @@ class RefreshEquivalence : public testing::EpochFixture, public ::testing::WithP
   std::string command(bool& replaced) {
     core::History& history = open->history;
     replaced = false;
-    switch (any(10)) {
+    switch (any(11)) {
       case 0:
       case 1:
       case 2: {
@@ -146,6 +148,8 @@ class RefreshEquivalence : public testing::EpochFixture, public ::testing::WithP
         EXPECT_TRUE(history.record_batch(next_request(), {core::NewEdit{core::EditPayload(std::move(assign))}}));
         return "assign speaker";
       }
+      case 9:
+        return sourced_cut();
       default: {
         const core::TrackId& track = any_track();
         add_words(track, random_words(random));
@@ -155,8 +159,58 @@ class RefreshEquivalence : public testing::EpochFixture, public ::testing::WithP
     }
   }
 
+  // A cut made from one to three words of the view, with the source and the
+  // kept words beside it that a cut batch stores: sometimes a further cut of
+  // an earlier run, sometimes with its neighbour recorded where it lay a
+  // little earlier or later.
+  std::string sourced_cut() {
+    const std::vector<core::Token>& tokens = slot.current()->tokens->tokens();
+    std::vector<std::size_t> words;
+    for (std::size_t i = 0; i < tokens.size(); ++i)
+      if (tokens[i].kind == core::TokenKind::word) words.push_back(i);
+    if (words.empty()) return "sourced cut (no words)";
+    const std::size_t first = words[any(words.size())];
+    std::size_t last = first;
+    core::transcript::membership::CutSource source;
+    for (std::size_t i = first, n = 1 + any(3); i < tokens.size() && source.refs.size() < n; ++i) {
+      if (tokens[i].kind != core::TokenKind::word || tokens[i].track != tokens[first].track) continue;
+      source.refs.push_back(tokens[i].ref);
+      source.ranges.push_back({tokens[i].start, tokens[i].end});
+      source.texts.push_back(tokens[i].display_text);
+      last = i;
+    }
+    source.cut_id = core::CutId::make();
+    source.run_id = !runs.empty() && any(3) == 0 ? runs[any(runs.size())] : source.cut_id;
+    const std::uint64_t start = tokens[first].start.value;
+    const core::Cut cut{Frames{start > 5 ? start - any(5) : start}, Frames{tokens[last].end.value + any(5)},
+                        Frames{any(2) * 4}};
+    EXPECT_TRUE(open->history.record_cut(next_request(), source.cut_id, cut, core::CutHint::exact));
+    if (first > 0 && any(3) == 0) {
+      // A word listed at a range inside the cut, as if re-aligned out of it since.
+      source.refs.push_back(tokens[first - 1].ref);
+      source.ranges.push_back({cut.start, cut.end});
+      source.texts.push_back(tokens[first - 1].display_text);
+    }
+    if (last + 1 < tokens.size() && any(2) == 0) {
+      // Recorded up to 20 frames from where it lies, or inside the cut as if
+      // it had been re-aligned out of it since.
+      const core::Token& beside = tokens[last + 1];
+      const auto moved = [shift = any(41)](Frames at) {
+        return Frames{at.value + shift > 20 ? at.value + shift - 20 : 0};
+      };
+      const core::transcript::RecordedToken recorded =
+          any(2) == 0 ? core::transcript::RecordedToken{beside.ref, moved(beside.start), moved(beside.end)}
+                      : core::transcript::RecordedToken{beside.ref, cut.start, cut.end};
+      open->transcripts.kept_sources.push_back({{recorded}, source.run_id});
+    }
+    runs.push_back(source.run_id);
+    open->transcripts.cut_sources.push_back(std::move(source));
+    return "sourced cut";
+  }
+
   std::mt19937 random;
   std::vector<core::TrackId> tracks;
+  std::vector<core::CutId> runs;
   shared::Shared shared;
   epoch::EpochSlot slot;
 };

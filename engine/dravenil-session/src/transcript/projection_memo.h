@@ -37,10 +37,14 @@ struct ProjectionKey {
 
 struct ProjectionMemo {
   ProjectionKey key;
+  // Unique to this projection in the process: what is derived from its
+  // tokens names it.
+  std::uint64_t generation = 0;
   // The pauses and sounds it was projected with, compared where the pause
   // set holds them rather than copied into every key.
   std::vector<core::FrameSpan> pauses;
   std::vector<core::FrameSpan> sounds;
+  // With the cut membership of the last refresh applied.
   core::transcript::view::Projection projection;
 };
 

@@ -1,10 +1,14 @@
 #include "transcript/epoch/refresh.h"
 
+#include <atomic>
+#include <map>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
 #include "dravenil-core/transcript/deletion/frame_fill.h"
 #include "dravenil-core/transcript/membership/membership.h"
+#include "dravenil-core/transcript/membership/membership_state.h"
 #include "session/open.h"
 #include "transcript/epoch.h"
 #include "transcript/epoch/effective_overlays.h"
@@ -32,39 +36,72 @@ bool provisional(RebuildState state) {
   return state == RebuildState::all_pending || state == RebuildState::membership_pending;
 }
 
-// Step 7, full: decides membership from the levels, reading what the cache
-// lacks. The cache is kept for the next refresh while its audio is the same.
-std::expected<std::map<core::ViewRef, core::CutId>, RefreshOutcome> full_membership(
-    TranscriptStore& store, const Inputs& inputs, std::span<const core::Token> tokens,
-    std::span<const core::CutSnapshot> cuts, std::atomic<std::uint64_t>* reads) {
+core::Result<void> prefetch_spans(core::transcript::deletion::FrameCache& cache, std::span<const core::FrameSpan> spans,
+                                  core::transcript::deletion::SampleReader& reader) {
+  std::vector<core::SampleSpan> samples;
+  samples.reserve(spans.size());
+  for (const core::FrameSpan& span : spans) samples.push_back({span.from.value, span.to.value});
+  return core::transcript::deletion::prefetch(cache, samples, reader);
+}
+
+// The decision kept from the last refresh when it was made over the same
+// tokens, sources, kept records and audio; else a new one with nothing
+// decided.
+DecidedMembership& decision(TranscriptStore& store, const Inputs& inputs, const ProjectionMemo& memo) {
+  std::shared_ptr<DecidedMembership>& decided = store.membership.decided;
+  if (!decided || decided->projection != memo.generation || decided->key != *store.membership.key ||
+      decided->tracks != inputs.track_ids || decided->sources != store.cut_sources.size() ||
+      decided->kept != store.kept_sources.size()) {
+    decided = std::make_shared<DecidedMembership>(DecidedMembership{
+        core::transcript::membership::MembershipState(memo.projection.tokens, store.cut_sources, store.kept_sources),
+        memo.generation, *store.membership.key, inputs.track_ids, store.cut_sources.size(), store.kept_sources.size()});
+  }
+  return *decided;
+}
+
+// Step 7: decides membership from the levels, reading what the cache lacks,
+// for the tokens the changed cuts can reach (all of them the first time).
+// The cache is kept for the next refresh while its audio is the same.
+// Answers the positions decided.
+std::expected<std::vector<std::size_t>, RefreshOutcome> decide_membership(TranscriptStore& store, const Inputs& inputs,
+                                                                          const ProjectionMemo& memo,
+                                                                          std::span<const core::CutSnapshot> cuts,
+                                                                          std::atomic<std::uint64_t>* reads) {
   const std::vector<std::optional<float>> levels = pause_set::levels(store, inputs);
   project::AudioKey key = project::AudioKey::of(inputs, levels);
   if (!store.membership.cache || !store.membership.key || *store.membership.key != key) {
     store.membership.cache = std::make_shared<core::transcript::deletion::FrameCache>(inputs.grid, levels);
     store.membership.key = std::move(key);
   }
-  const std::vector<core::transcript::membership::ActiveCut> active = active_cuts(cuts);
+  const std::span<const core::Token> tokens = memo.projection.tokens;
+  core::transcript::membership::MembershipState& state = decision(store, inputs, memo).state;
+  const std::vector<std::size_t> positions = state.install(tokens, active_cuts(cuts));
+
+  // Installed but not decided, the state must not outlive a failure.
+  const auto failed = [&](const core::EngineError& error) {
+    store.membership.decided.reset();
+    return std::unexpected(pause_set::outcome_of(error));
+  };
   TrackReader reader(inputs.track_ids, inputs.caches, inputs.session_len, TrackReader::Missing::silence);
   reader.count_into(reads);
-  if (auto read = read_membership_levels(*store.membership.cache, tokens, active, store.cut_sources, store.kept_sources,
-                                         reader);
-      !read)
-    return std::unexpected(pause_set::outcome_of(read.error()));
+  if (auto read = prefetch_spans(*store.membership.cache, state.reads(tokens, positions), reader); !read)
+    return failed(read.error());
   // Everything it reads is cached now; the fill only guards that promise.
   auto decided = core::transcript::deletion::fill(
       *store.membership.cache,
       [&](const core::transcript::deletion::FrameCache& cache) {
-        return core::transcript::membership::membership_with_kept(tokens, inputs.track_ids, active, store.cut_sources,
-                                                                  store.kept_sources, cache);
+        return state.decide(tokens, positions, inputs.track_ids, cache);
       },
       reader);
-  if (!decided) return std::unexpected(pause_set::outcome_of(decided.error()));
-  return std::move(*decided);
+  if (!decided) return failed(decided.error());
+  state.settle(tokens, positions, *decided);
+  return positions;
 }
 
 // Step 5: the view before cut membership. It is projected again only when
 // one of its inputs changed; cut commands change none of them.
-core::transcript::view::Projection projected(Open& open, const Inputs& inputs) {
+ProjectionMemo& projected(Open& open, const Inputs& inputs) {
+  static std::atomic<std::uint64_t> generations{0};
   TranscriptStore& store = open.transcripts;
   ProjectionKey key;
   key.tracks.reserve(inputs.tracks.size());
@@ -81,7 +118,7 @@ core::transcript::view::Projection projected(Open& open, const Inputs& inputs) {
   const core::transcript::pauses::PauseSet& pauses = store.pauses.set;
   if (store.projection && store.projection->key == key && store.projection->pauses == pauses.pauses &&
       store.projection->sounds == pauses.sounds)
-    return store.projection->projection;
+    return *store.projection;
 
   core::transcript::view::ProjectionInput view;
   view.tracks = project_view(open, inputs);
@@ -91,9 +128,18 @@ core::transcript::view::Projection projected(Open& open, const Inputs& inputs) {
   view.dismissed_sounds = key.dismissed_sounds;
   view.rate = key.rate;
   view.discourse_fillers = key.discourse_fillers;
-  core::transcript::view::Projection projection = core::transcript::view::project(view);
-  store.projection = ProjectionMemo{std::move(key), pauses.pauses, pauses.sounds, projection};
-  return projection;
+  store.projection = ProjectionMemo{std::move(key), generations.fetch_add(1) + 1, pauses.pauses, pauses.sounds,
+                                    core::transcript::view::project(view)};
+  return *store.projection;
+}
+
+// Each token at `positions` takes its entry in `membership`.
+void apply_cuts(std::vector<core::Token>& tokens, std::span<const std::size_t> positions,
+                const std::map<core::ViewRef, core::CutId>& membership) {
+  for (const std::size_t p : positions) {
+    const auto it = membership.find(tokens[p].ref);
+    tokens[p].cut = it == membership.end() ? std::nullopt : std::optional(it->second);
+  }
 }
 
 }  // namespace
@@ -104,12 +150,8 @@ core::Result<void> read_membership_levels(core::transcript::deletion::FrameCache
                                           std::span<const core::transcript::membership::CutSource> sources,
                                           std::span<const core::transcript::membership::KeptSource> kept,
                                           core::transcript::deletion::SampleReader& reader) {
-  const std::vector<core::FrameSpan> spans =
-      core::transcript::membership::membership_reads_with_kept(tokens, active, sources, kept);
-  std::vector<core::SampleSpan> samples;
-  samples.reserve(spans.size());
-  for (const core::FrameSpan& span : spans) samples.push_back({span.from.value, span.to.value});
-  return core::transcript::deletion::prefetch(cache, samples, reader);
+  return prefetch_spans(cache, core::transcript::membership::membership_reads_with_kept(tokens, active, sources, kept),
+                        reader);
 }
 
 std::vector<core::transcript::view::TrackTranscript> project_view(const Open& open, const Inputs& inputs) {
@@ -146,19 +188,22 @@ RefreshOutcome refresh(Sinks sinks, Open& open, const core::EditProjection& edit
   RefreshOutcome pauses = pause_set::refresh_pauses(open.db.conn(), store, *inputs, sinks.reads);
   if (!std::holds_alternative<Refreshed>(pauses)) return pauses;
 
-  core::transcript::view::Projection projection = projected(open, *inputs);
+  ProjectionMemo& memo = projected(open, *inputs);
+  std::vector<core::Token>& tokens = memo.projection.tokens;
 
   std::map<core::ViewRef, core::CutId> membership;
-  if (!edits.cuts.empty() && !projection.tokens.empty()) {
-    if (provisional(store.rebuild_state)) {
-      membership = provisional_membership(projection.tokens, store.cut_sources, edits.cuts);
-    } else {
-      auto full = full_membership(store, *inputs, projection.tokens, edits.cuts, sinks.reads);
-      if (!full) return full.error();
-      membership = std::move(*full);
-    }
+  if (!edits.cuts.empty() && !tokens.empty() && !provisional(store.rebuild_state)) {
+    auto decided = decide_membership(store, *inputs, memo, edits.cuts, sinks.reads);
+    if (!decided) return decided.error();
+    membership = store.membership.decided->state.members();
+    apply_cuts(tokens, *decided, membership);
+  } else {
+    store.membership.decided.reset();
+    if (!edits.cuts.empty() && !tokens.empty())
+      membership = provisional_membership(tokens, store.cut_sources, edits.cuts);
+    memo.projection = std::move(memo.projection).with_cuts(membership);
   }
-  projection = std::move(projection).with_cuts(membership);
+  core::transcript::view::Projection projection = memo.projection;
 
   const std::vector<std::optional<float>> levels = pause_set::levels(store, *inputs);
   epoch::AlignmentInputs alignment =
