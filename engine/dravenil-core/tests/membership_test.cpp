@@ -365,6 +365,28 @@ TEST(MembershipState, KeptUpToDateItDecidesAsAWholeDecisionWould) {
   }
 }
 
+TEST(MembershipState, ItsLayoutIsWhereTheTokensLieNotWhatTheySay) {
+  const std::vector<Token> tokens{word(0, 100, 200), pause(200, 250)};
+  const MembershipState state(tokens, {}, {});
+  struct Case {
+    const char* what;
+    void (*change)(std::vector<Token>&);
+    bool same;
+  };
+  const Case cases[] = {
+      {"a corrected text", [](std::vector<Token>& t) { t[0].display_text = "fixed"; }, true},
+      {"a moved end", [](std::vector<Token>& t) { t[0].end = frames(190); }, false},
+      {"a filler now", [](std::vector<Token>& t) { t[0].kind = TokenKind::filler; }, false},
+      {"another track", [](std::vector<Token>& t) { t[0].track = track_b; }, false},
+      {"a token fewer", [](std::vector<Token>& t) { t.pop_back(); }, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<Token> changed = tokens;
+    c.change(changed);
+    EXPECT_EQ(state.same_layout(changed), c.same) << c.what;
+  }
+}
+
 TEST(CarryRange, MovesARecordToTheSameWordInItsPlace) {
   struct Case {
     const char* what;

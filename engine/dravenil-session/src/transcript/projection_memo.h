@@ -44,8 +44,10 @@ struct ProjectionMemo {
   // set holds them rather than copied into every key.
   std::vector<core::FrameSpan> pauses;
   std::vector<core::FrameSpan> sounds;
-  // With the cut membership of the last refresh applied.
+  // With the cut membership of the last refresh applied, once
+  // `cuts_applied`; a new projection has none.
   core::transcript::view::Projection projection;
+  bool cuts_applied = false;
 };
 
 }  // namespace dravenil::session::transcript

@@ -13,6 +13,19 @@
 namespace dravenil::core::transcript::membership {
 
 struct MembershipState::Impl {
+  // What membership reads of a token.
+  struct Placed {
+    ViewRef ref;
+    std::optional<TrackId> track;
+    TokenKind kind;
+    Frames start;
+    Frames end;
+
+    static Placed of(const Token& token) { return {token.ref, token.track, token.kind, token.start, token.end}; }
+    friend bool operator==(const Placed&, const Placed&) = default;
+  };
+
+  std::vector<Placed> layout;
   SourceIndex sources;
   ActiveIndex active;
   // A view listing a reference twice is decided whole every time: which of
@@ -58,7 +71,9 @@ MembershipState::MembershipState(std::span<const Token> tokens, std::span<const 
   s.sources = SourceIndex::make(sources, kept);
   std::unordered_map<ViewRef, std::size_t> seen;
   seen.reserve(tokens.size());
+  s.layout.reserve(tokens.size());
   for (std::size_t i = 0; i < tokens.size(); ++i) {
+    s.layout.push_back(Impl::Placed::of(tokens[i]));
     if (!seen.emplace(tokens[i].ref, i).second) s.repeated_refs = true;
     if (s.sources.listings.contains(tokens[i].ref) || s.sources.kept.contains(tokens[i].ref))
       s.sourced.emplace(tokens[i].ref, i);
@@ -77,6 +92,12 @@ MembershipState::MembershipState(std::span<const Token> tokens, std::span<const 
 MembershipState::~MembershipState() = default;
 MembershipState::MembershipState(MembershipState&&) noexcept = default;
 MembershipState& MembershipState::operator=(MembershipState&&) noexcept = default;
+
+bool MembershipState::same_layout(std::span<const Token> tokens) const {
+  return std::ranges::equal(impl_->layout, tokens, [](const Impl::Placed& placed, const Token& token) {
+    return placed == Impl::Placed::of(token);
+  });
+}
 
 std::vector<std::size_t> MembershipState::install(std::span<const Token> tokens, std::span<const ActiveCut> cuts) {
   Impl& s = *impl_;

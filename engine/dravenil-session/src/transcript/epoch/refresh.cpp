@@ -45,13 +45,17 @@ core::Result<void> prefetch_spans(core::transcript::deletion::FrameCache& cache,
 }
 
 // The decision kept from the last refresh when it was made over the same
-// tokens, sources, kept records and audio; else a new one with nothing
-// decided.
+// tokens (or tokens that lie as they did), sources, kept records and audio;
+// else a new one with nothing decided.
 DecidedMembership& decision(TranscriptStore& store, const Inputs& inputs, const ProjectionMemo& memo) {
   std::shared_ptr<DecidedMembership>& decided = store.membership.decided;
-  if (!decided || decided->projection != memo.generation || decided->key != *store.membership.key ||
-      decided->tracks != inputs.track_ids || decided->sources != store.cut_sources.size() ||
-      decided->kept != store.kept_sources.size()) {
+  bool kept = decided && decided->key == *store.membership.key && decided->tracks == inputs.track_ids &&
+              decided->sources == store.cut_sources.size() && decided->kept == store.kept_sources.size();
+  if (kept && decided->projection != memo.generation) {
+    kept = decided->state.same_layout(memo.projection.tokens);
+    if (kept) decided->projection = memo.generation;
+  }
+  if (!kept) {
     decided = std::make_shared<DecidedMembership>(DecidedMembership{
         core::transcript::membership::MembershipState(memo.projection.tokens, store.cut_sources, store.kept_sources),
         memo.generation, *store.membership.key, inputs.track_ids, store.cut_sources.size(), store.kept_sources.size()});
@@ -128,8 +132,8 @@ ProjectionMemo& projected(Open& open, const Inputs& inputs) {
   view.dismissed_sounds = key.dismissed_sounds;
   view.rate = key.rate;
   view.discourse_fillers = key.discourse_fillers;
-  store.projection = ProjectionMemo{std::move(key), generations.fetch_add(1) + 1, pauses.pauses, pauses.sounds,
-                                    core::transcript::view::project(view)};
+  store.projection = ProjectionMemo{std::move(key), generations.fetch_add(1) + 1,          pauses.pauses,
+                                    pauses.sounds,  core::transcript::view::project(view), false};
   return *store.projection;
 }
 
@@ -196,13 +200,18 @@ RefreshOutcome refresh(Sinks sinks, Open& open, const core::EditProjection& edit
     auto decided = decide_membership(store, *inputs, memo, edits.cuts, sinks.reads);
     if (!decided) return decided.error();
     membership = store.membership.decided->state.members();
-    apply_cuts(tokens, *decided, membership);
+    if (memo.cuts_applied) {
+      apply_cuts(tokens, *decided, membership);
+    } else {
+      memo.projection = std::move(memo.projection).with_cuts(membership);
+    }
   } else {
     store.membership.decided.reset();
     if (!edits.cuts.empty() && !tokens.empty())
       membership = provisional_membership(tokens, store.cut_sources, edits.cuts);
     memo.projection = std::move(memo.projection).with_cuts(membership);
   }
+  memo.cuts_applied = true;
   core::transcript::view::Projection projection = memo.projection;
 
   const std::vector<std::optional<float>> levels = pause_set::levels(store, *inputs);

@@ -36,6 +36,12 @@ class MembershipState {
   MembershipState(MembershipState&&) noexcept;
   MembershipState& operator=(MembershipState&&) noexcept;
 
+  // Whether `tokens` lie as the tokens the state was made over: the same
+  // references, kinds, tracks and ranges in the same order, all that
+  // membership reads of them. A corrected text keeps them; the state then
+  // serves the new tokens as it served the old.
+  bool same_layout(std::span<const Token> tokens) const;
+
   // Makes `cuts` the active cuts and answers the positions, ascending, of
   // the tokens whose membership that can change: every token on the first
   // install, after a large change, or in a view that lists a reference twice.
