@@ -77,6 +77,7 @@ void refresh_lanes(TranscriptStore& store, const core::transcript::view::TokenIn
   for (const refresh::TrackInfo& track : inputs.tracks) lane_inputs.tracks.push_back({track.participant, track.id});
   const std::vector<core::Token>& tokens = index.current()->tokens();
 
+  // One revision behind, the index answers with what building it found.
   const core::transcript::view::Changes changes = index.changes(previous.revision());
   std::optional<core::transcript::lanes::Partition> next;
   if (changes.full) {
