@@ -29,6 +29,10 @@ std::optional<std::vector<std::size_t>> changed_places(const TokenIndex& old, co
 TranscriptIndex::TranscriptIndex() : current_(std::make_shared<const TokenIndex>()) {}
 
 std::optional<TranscriptIndex> TranscriptIndex::next(std::vector<Token> tokens, bool wholesale) const {
+  return next_from(tokens, wholesale);
+}
+
+std::optional<TranscriptIndex> TranscriptIndex::next_from(std::vector<Token>& tokens, bool wholesale) const {
   const TokenIndex& old = *current_;
   auto delta = std::make_shared<Delta>();
   delta->revision = Revision{old.revision().value + 1};

@@ -11,9 +11,14 @@ namespace dravenil::session::transcript::epoch {
 namespace {
 
 // Step 1: the next revision of the view, recorded in the reference ring.
-void advance_index(TranscriptStore& store, std::vector<core::Token> tokens, bool replaced) {
-  auto next = store.index.next(std::move(tokens), replaced);
-  if (!next) return;
+// Tokens equal to the current ones (most cut commands change none) are freed
+// off the command thread like a replaced view.
+void advance_index(TranscriptStore& store, EpochSlot& slot, std::vector<core::Token> tokens, bool replaced) {
+  auto next = store.index.next_from(tokens, replaced);
+  if (!next) {
+    slot.retire(std::make_shared<const std::vector<core::Token>>(std::move(tokens)));
+    return;
+  }
   if (replaced) {
     store.refs.record_replacement(next->current()->revision());
   } else {
@@ -104,7 +109,7 @@ void publish(TranscriptStore& store, EpochSlot& slot, Publication publication) {
   const refresh::Inputs& inputs = publication.inputs;
   const std::uint64_t generation = publication.alignment.generation;
 
-  advance_index(store, std::move(publication.projection.tokens), publication.replaced);
+  advance_index(store, slot, std::move(publication.projection.tokens), publication.replaced);
   std::shared_ptr<const core::transcript::view::TokenIndex> tokens =
       aligned_tokens(store, caches, std::move(publication.alignment));
 

@@ -45,6 +45,9 @@ class TranscriptIndex {
   // dropping or moving any), the revision shares the current reference
   // positions and costs one comparison pass plus the changed tokens.
   std::optional<TranscriptIndex> next(std::vector<Token> tokens, bool wholesale) const;
+  // The same, for a caller that chooses where a list is freed: `tokens` are
+  // moved from only when they make a new revision.
+  std::optional<TranscriptIndex> next_from(std::vector<Token>& tokens, bool wholesale) const;
 
   // What changed since the revision `since` that a reader holds: the new or
   // changed tokens in view order and the removed references in ViewRef
