@@ -110,6 +110,18 @@ TEST(TranscriptIndexNext, CountsRevisionsAndSkipsAnUnchangedList) {
   EXPECT_FALSE(first.next(v1, true).has_value());
 }
 
+TEST(TranscriptIndexNext, LeavesTheListWithTheCallerWhenNothingChanged) {
+  const std::vector<Token> v1{engine_word(0, 0, 10, "a")};
+  const TranscriptIndex first = advance(TranscriptIndex{}, {v1});
+  std::vector<Token> same = v1;
+  EXPECT_FALSE(first.next_from(same, false).has_value());
+  EXPECT_EQ(same, v1);
+  std::vector<Token> changed{engine_word(0, 0, 12, "a")};
+  const auto second = first.next_from(changed, false);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(second->current()->tokens(), (std::vector<Token>{engine_word(0, 0, 12, "a")}));
+}
+
 TEST(TranscriptIndexNext, KeepsTheNewestDeltasOnly) {
   TranscriptIndex index;
   for (std::uint32_t i = 0; i < 70; ++i) index = advance(index, {{engine_word(0, i, i + 1, "w")}});
