@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,24 @@ void BM_ChangesSince(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ChangesSince)->Unit(benchmark::kMicrosecond);
+
+// The next revision after a cut took one token: the references stay in place.
+void BM_NextCutInPlace(benchmark::State& state) {
+  const std::vector<Token> tokens = ordered();
+  const TranscriptIndex first = *TranscriptIndex{}.next(tokens, false);
+  const CutId cut(Uuid::random());
+  std::optional<TranscriptIndex> next;
+  for (auto _ : state) {
+    state.PauseTiming();
+    next.reset();
+    std::vector<Token> cut_one = tokens;
+    cut_one[cut_one.size() / 2].cut = cut;
+    state.ResumeTiming();
+    next = first.next(std::move(cut_one), false);
+    benchmark::DoNotOptimize(next);
+  }
+}
+BENCHMARK(BM_NextCutInPlace)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "alignment_fixture.h"
@@ -109,6 +110,18 @@ TEST(TranscriptIndexNext, CountsRevisionsAndSkipsAnUnchangedList) {
   EXPECT_FALSE(first.next(v1, true).has_value());
 }
 
+TEST(TranscriptIndexNext, LeavesTheListWithTheCallerWhenNothingChanged) {
+  const std::vector<Token> v1{engine_word(0, 0, 10, "a")};
+  const TranscriptIndex first = advance(TranscriptIndex{}, {v1});
+  std::vector<Token> same = v1;
+  EXPECT_FALSE(first.next_from(same, false).has_value());
+  EXPECT_EQ(same, v1);
+  std::vector<Token> changed{engine_word(0, 0, 12, "a")};
+  const auto second = first.next_from(changed, false);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(second->current()->tokens(), (std::vector<Token>{engine_word(0, 0, 12, "a")}));
+}
+
 TEST(TranscriptIndexNext, KeepsTheNewestDeltasOnly) {
   TranscriptIndex index;
   for (std::uint32_t i = 0; i < 70; ++i) index = advance(index, {{engine_word(0, i, i + 1, "w")}});
@@ -187,6 +200,74 @@ TEST(TranscriptIndexChanges, FullWhenTheDeltasCannotAnswer) {
   const Changes oldest_kept = long_run.changes(Revision{now - TranscriptIndex::kept_deltas});
   EXPECT_FALSE(oldest_kept.full);
   EXPECT_EQ(oldest_kept.changed.size(), 1U);
+}
+
+// What a reader at `then` must be told to reach `now`, worked out from the two
+// lists alone (references unique in both).
+Changes expected_changes(const std::vector<Token>& then, const std::vector<Token>& now, Revision revision) {
+  Changes answer{{}, {}, revision, false};
+  for (const Token& token : now) {
+    const auto was = std::ranges::find(then, token.ref, &Token::ref);
+    if (was == then.end() || !(*was == token)) answer.changed.push_back(token);
+  }
+  for (const Token& token : then) {
+    if (std::ranges::find(now, token.ref, &Token::ref) == now.end()) answer.removed.push_back(token.ref);
+  }
+  std::ranges::sort(answer.removed);
+  return answer;
+}
+
+// Revisions that change tokens in place (a cut taken or given back, a
+// re-timing) reuse the reference positions of the revision before; mixed
+// with revisions that add and drop references, every answer must still be
+// what the token lists say.
+TEST(TranscriptIndexChanges, InPlaceRevisionsAnswerLikeRebuiltOnes) {
+  const CutId cut(Uuid::random());
+  std::vector<std::vector<Token>> lists;
+  lists.push_back(
+      {engine_word(0, 0, 10, "a"), engine_word(1, 10, 20, "b"), pause(20, 30), engine_word(2, 30, 130, "long")});
+  lists.push_back(lists.back());
+  lists.back()[1].cut = cut;  // in place
+  lists.back()[2].cut = cut;
+  lists.push_back(lists.back());
+  lists.back()[3].end = frames(40);  // in place; the longest token shrinks
+  lists.push_back(lists.back());
+  lists.back().insert(lists.back().begin() + 1, engine_word(3, 5, 8, "new"));  // a reference added
+  lists.push_back(lists.back());
+  lists.back()[2].cut.reset();  // in place again, on the rebuilt positions
+  lists.push_back(lists.back());
+  lists.back().erase(lists.back().begin());  // a reference dropped
+  lists.push_back(lists.back());
+  lists.back()[0].cut = cut;
+
+  TranscriptIndex index;
+  for (std::size_t at = 0; at < lists.size(); ++at) {
+    auto next = index.next(lists[at], false);
+    ASSERT_TRUE(next.has_value()) << at;
+    index = std::move(*next);
+    const TokenIndex& now = *index.current();
+    SCOPED_TRACE("revision " + std::to_string(now.revision().value));
+    for (std::size_t i = 0; i < lists[at].size(); ++i) EXPECT_EQ(now.position(lists[at][i].ref), i);
+    EXPECT_EQ(now.position(TokenRef::engine(TranscriptId{}, 9)), std::nullopt);
+    Frames longest;
+    for (const Token& token : lists[at]) longest = std::max(longest, token.end.saturating_sub(token.start));
+    EXPECT_EQ(now.longest(), longest);
+    for (std::size_t then = 0; then <= at; ++then)
+      EXPECT_EQ(index.changes(Revision{then + 1}), expected_changes(lists[then], lists[at], now.revision()))
+          << "since " << then + 1;
+    EXPECT_EQ(index.changes(Revision{0}), expected_changes({}, lists[at], now.revision()));
+  }
+}
+
+TEST(TranscriptIndexChanges, ARepeatedReferenceNamesItsLaterToken) {
+  // Only the later of two tokens under one reference is what the reference
+  // reads; a change to the earlier one changes nothing a reader can see.
+  const std::vector<Token> v1{engine_word(0, 0, 10, "a"), engine_word(0, 10, 20, "b")};
+  std::vector<Token> v2 = v1;
+  v2[0].display_text = "A";
+  const TranscriptIndex index = advance(TranscriptIndex{}, {v1, v2});
+  EXPECT_EQ(index.changes(Revision{1}), (Changes{{}, {}, Revision{2}, false}));
+  EXPECT_EQ(index.current()->position(v1[0].ref), 1U);
 }
 
 }  // namespace

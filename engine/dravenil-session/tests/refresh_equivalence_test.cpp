@@ -243,15 +243,32 @@ void expect_same_view(const epoch::EpochView& shown, const epoch::EpochView& reb
   EXPECT_EQ(shown.session_len, rebuilt.session_len);
 }
 
+// The index carries its reference positions over from revision to revision
+// while the references stay in place: each reference the view holds now, or
+// held before the command, must sit where a fresh index puts it.
+void expect_same_positions(const epoch::EpochView& shown, const epoch::EpochView& rebuilt,
+                           const epoch::EpochView& before, const std::string& after) {
+  SCOPED_TRACE(after);
+  const core::transcript::view::TokenIndex& now = *shown.index->current();
+  const core::transcript::view::TokenIndex& fresh = *rebuilt.index->current();
+  EXPECT_EQ(now.longest(), fresh.longest());
+  for (const epoch::EpochView* view : {&rebuilt, &before}) {
+    for (const core::Token& token : view->index->current()->tokens())
+      EXPECT_EQ(now.position(token.ref), fresh.position(token.ref));
+  }
+}
+
 TEST_P(RefreshEquivalence, EveryCommandPublishesWhatARebuildFromNothingWould) {
   start(GetParam());
   for (int step = 0; step < 150; ++step) {
+    const auto before = slot.current();
     bool replaced = false;
     const std::string name = command(replaced);
     ASSERT_TRUE(std::holds_alternative<refresh::Refreshed>(run(slot, replaced))) << name;
     const auto shown = slot.current();
     const auto expected = rebuilt();
     expect_same_view(*shown, *expected, "step " + std::to_string(step) + ": " + name);
+    expect_same_positions(*shown, *expected, *before, "step " + std::to_string(step) + ": " + name);
     if (HasFailure()) return;
   }
 }

@@ -119,11 +119,31 @@ TEST(RefRing, ForgottenRevisionsResolveAsChanged) {
   TokenIndex current = index_at(0, base());
   for (int i = 0; i < 65; ++i) current = publish(ring, current, base(), {});
   EXPECT_EQ(ring.steps().size(), RefRing::capacity);
-  EXPECT_EQ(ring.steps().front().revision, Revision{2});
+  EXPECT_EQ(ring.steps().front()->revision, Revision{2});
   // Revision 0 lies before the oldest step kept: nothing vouches for B.
   EXPECT_EQ(ring.resolve(current, Revision{0}, word(1)), true);
   // Revision 1 is still covered by the 64 steps kept.
   EXPECT_EQ(ring.resolve(current, Revision{1}, word(1)), false);
+}
+
+TEST(RefRing, CopyKeepsTheStepsItWasTakenWith) {
+  // A published view holds a copy; later records must not show through it,
+  // also once the ring is full and starts dropping its oldest steps.
+  RefRing ring;
+  TokenIndex current = index_at(0, base());
+  for (std::size_t i = 0; i < RefRing::capacity; ++i) current = publish(ring, current, base(), {});
+  const RefRing taken = ring;
+  const TokenIndex then = current;
+  std::vector<Token> moved{token(word(0), 2, 10, "a"), base()[1]};
+  current = publish(ring, current, moved, {moved[0]});
+
+  ASSERT_EQ(taken.steps().size(), RefRing::capacity);
+  EXPECT_EQ(taken.steps().front()->revision, Revision{1});
+  EXPECT_EQ(taken.steps().back()->revision, then.revision());
+  EXPECT_EQ(taken.resolve(then, Revision{0}, word(0)), false);
+  EXPECT_EQ(ring.steps().front()->revision, Revision{2});
+  EXPECT_EQ(ring.resolve(current, Revision{1}, word(0)), true);
+  EXPECT_NE(taken, ring);
 }
 
 TEST(RefRing, FreshSessionCannotVouchForOlderRevisions) {

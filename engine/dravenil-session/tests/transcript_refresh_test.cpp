@@ -108,15 +108,15 @@ TEST_F(TranscriptRefresh, AReplacedTranscriptIsOneWholesaleStepOfTheRing) {
   add_words(track, {{0, 40}, {150, 200}});
   ASSERT_EQ(run(true), refresh::RefreshOutcome{refresh::Refreshed{}});
   ASSERT_FALSE(view()->refs.steps().empty());
-  EXPECT_FALSE(view()->refs.steps().back().changed.has_value());
+  EXPECT_FALSE(view()->refs.steps().back()->changed.has_value());
 
   // A change of one word's extent is a step naming what it touched.
   // (Stored words change only with a new revision of the store.)
   open->transcripts.transcripts.at(track).words[0].end = Frames{45};
   open->transcripts.revision.value += 1;
   ASSERT_EQ(run(), refresh::RefreshOutcome{refresh::Refreshed{}});
-  ASSERT_TRUE(view()->refs.steps().back().changed.has_value());
-  EXPECT_TRUE(view()->refs.steps().back().changed->contains(
+  ASSERT_TRUE(view()->refs.steps().back()->changed.has_value());
+  EXPECT_TRUE(view()->refs.steps().back()->changed->contains(
       core::ViewRef(core::TokenRef::engine(open->transcripts.transcripts.at(track).id, 0))));
 }
 

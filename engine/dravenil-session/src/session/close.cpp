@@ -61,6 +61,9 @@ core::Result<CloseReport> Session::close() {
   core.jobs().cancel_all();
   core.jobs().join_all();
   core.peaks().clear();
+  // No command or job publishes any more: the views replaced so far, and the
+  // cache readers they hold, go before the caches are let go of.
+  core.shared().epoch_slot().drain_retired();
 
   std::optional<Open> taken;
   {

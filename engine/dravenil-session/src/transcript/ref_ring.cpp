@@ -1,5 +1,6 @@
 #include "transcript/ref_ring.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -32,8 +33,17 @@ void RefRing::record(const core::transcript::view::TokenIndex& previous,
 void RefRing::record_replacement(core::Revision revision) { push(Step{revision, std::nullopt}); }
 
 void RefRing::push(Step step) {
-  steps_.push_back(std::move(step));
-  while (steps_.size() > capacity) steps_.pop_front();
+  const Steps& old = *steps_;
+  const std::size_t keep = std::min(old.size(), capacity - 1);
+  auto steps = std::make_shared<Steps>();
+  steps->reserve(keep + 1);
+  steps->assign(old.end() - static_cast<std::ptrdiff_t>(keep), old.end());
+  steps->push_back(std::make_shared<const Step>(std::move(step)));
+  steps_ = std::move(steps);
+}
+
+bool operator==(const RefRing& a, const RefRing& b) {
+  return std::ranges::equal(*a.steps_, *b.steps_, [](const auto& x, const auto& y) { return *x == *y; });
 }
 
 core::Result<bool> RefRing::resolve(const core::transcript::view::TokenIndex& current, core::Revision read,
@@ -42,8 +52,8 @@ core::Result<bool> RefRing::resolve(const core::transcript::view::TokenIndex& cu
   if (read > now) return std::unexpected(core::EngineError::InvalidRange{});
   if (read < now) {
     std::vector<const Step*> after;
-    for (const auto& step : steps_) {
-      if (step.revision > read) after.push_back(&step);
+    for (const auto& step : *steps_) {
+      if (step->revision > read) after.push_back(step.get());
     }
     // Fewer steps than revisions since `read`: the ring has forgotten some of
     // them, so nothing can vouch for the reference.

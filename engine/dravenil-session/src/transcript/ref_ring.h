@@ -7,12 +7,18 @@
 //
 // Steps are pushed once per published revision, in ascending order without
 // gaps: resolution counts the steps after a read revision to know whether the
-// ring still reaches back to it. Used only under the core lock.
+// ring still reaches back to it. Recorded only under the core lock.
+//
+// Every published view keeps the ring as of its publication. The steps are
+// immutable and shared, and recording builds a new list of them rather than
+// changing the one earlier copies hold, so copying a ring costs one reference
+// count however many steps it holds.
 
 #include <cstddef>
-#include <deque>
+#include <memory>
 #include <optional>
 #include <unordered_set>
+#include <vector>
 
 #include "dravenil-core/engine_error.h"
 #include "dravenil-core/ids.h"
@@ -40,6 +46,8 @@ struct Step {
 class RefRing {
  public:
   static constexpr std::size_t capacity = 64;
+  // Oldest first.
+  using Steps = std::vector<std::shared_ptr<const Step>>;
 
   // Records a revision derived from `previous`: a token of `changes` counts as
   // changed unless `previous` holds an identical token (kind, frames, cut,
@@ -56,14 +64,15 @@ class RefRing {
   core::Result<bool> resolve(const core::transcript::view::TokenIndex& current, core::Revision read,
                              const core::ViewRef& ref) const;
 
-  const std::deque<Step>& steps() const { return steps_; }
+  const Steps& steps() const { return *steps_; }
 
-  friend bool operator==(const RefRing&, const RefRing&) = default;
+  // Rings holding equal steps, shared or not.
+  friend bool operator==(const RefRing& a, const RefRing& b);
 
  private:
   void push(Step step);
 
-  std::deque<Step> steps_;
+  std::shared_ptr<const Steps> steps_ = std::make_shared<const Steps>();
 };
 
 }  // namespace dravenil::session::transcript::refs

@@ -7,11 +7,13 @@ namespace dravenil::core::transcript::view {
 TokenIndex TokenIndex::make(Revision revision, std::vector<Token> tokens) {
   TokenIndex index;
   index.revision_ = revision;
-  index.positions_.reserve(tokens.size());
+  auto positions = std::make_shared<std::unordered_map<ViewRef, std::size_t>>();
+  positions->reserve(tokens.size());
   for (std::size_t i = 0; i < tokens.size(); ++i) {
-    index.positions_.insert_or_assign(tokens[i].ref, i);  // a repeat keeps the later
+    positions->insert_or_assign(tokens[i].ref, i);  // a repeat keeps the later
     index.longest_ = std::max(index.longest_, tokens[i].end.saturating_sub(tokens[i].start));
   }
+  index.positions_ = std::move(positions);
   index.tokens_ = std::move(tokens);
   return index;
 }
@@ -27,8 +29,9 @@ TokenIndex TokenIndex::with_alignment_index(std::shared_ptr<const alignment::Ali
 }
 
 std::optional<std::size_t> TokenIndex::position(const ViewRef& ref) const {
-  const auto found = positions_.find(ref);
-  if (found == positions_.end()) return std::nullopt;
+  if (!positions_) return std::nullopt;
+  const auto found = positions_->find(ref);
+  if (found == positions_->end()) return std::nullopt;
   return found->second;
 }
 

@@ -3,41 +3,88 @@
 #include <algorithm>
 
 namespace dravenil::core::transcript::view {
+namespace {
+
+// Where `tokens` differ from `old`, in view order, when they hold the same
+// references in the same places; nothing when they do not (or when `old`
+// holds a reference twice, so that a place no longer names its token).
+// `longest` gets the greatest length among `tokens`, read in the same pass.
+std::optional<std::vector<std::size_t>> changed_places(const TokenIndex& old, const std::vector<Token>& tokens,
+                                                       Frames& longest) {
+  const std::vector<Token>& before = old.tokens();
+  if (before.size() != tokens.size() || !old.unique_refs()) return std::nullopt;
+  std::vector<std::size_t> places;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const Token& token = tokens[i];
+    longest = std::max(longest, token.end.saturating_sub(token.start));
+    if (token == before[i]) continue;
+    if (token.ref != before[i].ref) return std::nullopt;
+    places.push_back(i);
+  }
+  return places;
+}
+
+}  // namespace
 
 TranscriptIndex::TranscriptIndex() : current_(std::make_shared<const TokenIndex>()) {}
 
 std::optional<TranscriptIndex> TranscriptIndex::next(std::vector<Token> tokens, bool wholesale) const {
-  const TokenIndex& old = *current_;
-  if (tokens == old.tokens()) return std::nullopt;
+  return next_from(tokens, wholesale);
+}
 
+std::optional<TranscriptIndex> TranscriptIndex::next_from(std::vector<Token>& tokens, bool wholesale) const {
+  const TokenIndex& old = *current_;
   auto delta = std::make_shared<Delta>();
   delta->revision = Revision{old.revision().value + 1};
   delta->full = wholesale;
-  auto index = std::make_shared<const TokenIndex>(TokenIndex::make(delta->revision, std::move(tokens)));
-
-  if (!wholesale) {
-    for (const Token& token : index->tokens()) {
-      const Token* was = old.get(token.ref);
-      if (was == nullptr)
-        delta->before.insert_or_assign(token.ref, std::nullopt);
-      else if (!(*was == token))
-        delta->before.insert_or_assign(token.ref, *was);
-    }
-    for (const Token& token : old.tokens()) {
-      if (!index->position(token.ref)) delta->before.insert_or_assign(token.ref, token);
-    }
-  }
 
   TranscriptIndex next;
-  next.current_ = std::move(index);
+  Frames longest;
+  if (auto places = changed_places(old, tokens, longest)) {
+    if (places->empty()) return std::nullopt;
+    auto latest = std::make_shared<Changes>(Changes{{}, {}, delta->revision, wholesale});
+    if (!wholesale) {
+      for (const std::size_t i : *places) {
+        delta->before.emplace(tokens[i].ref, old.tokens()[i]);
+        latest->changed.push_back(tokens[i]);
+      }
+    }
+    TokenIndex index;
+    index.revision_ = delta->revision;
+    index.positions_ = old.positions_;
+    index.longest_ = longest;
+    index.tokens_ = std::move(tokens);
+    next.current_ = std::make_shared<const TokenIndex>(std::move(index));
+    next.latest_ = std::move(latest);
+  } else {
+    if (tokens == old.tokens()) return std::nullopt;
+    auto index = std::make_shared<const TokenIndex>(TokenIndex::make(delta->revision, std::move(tokens)));
+    if (!wholesale) {
+      for (const Token& token : index->tokens()) {
+        const Token* was = old.get(token.ref);
+        if (was == nullptr)
+          delta->before.insert_or_assign(token.ref, std::nullopt);
+        else if (!(*was == token))
+          delta->before.insert_or_assign(token.ref, *was);
+      }
+      for (const Token& token : old.tokens()) {
+        if (!index->position(token.ref)) delta->before.insert_or_assign(token.ref, token);
+      }
+    }
+    next.current_ = std::move(index);
+  }
+
   const std::size_t keep = std::min(deltas_.size(), kept_deltas - 1);
   next.deltas_.assign(deltas_.end() - static_cast<std::ptrdiff_t>(keep), deltas_.end());
   next.deltas_.push_back(std::move(delta));
+  if (!next.latest_) next.latest_ = std::make_shared<const Changes>(next.changes(old.revision()));
   return next;
 }
 
 Changes TranscriptIndex::changes(Revision since) const {
   const TokenIndex& now = *current_;
+  if (latest_ && since.value + 1 == now.revision().value) return *latest_;
+
   Changes answer{{}, {}, now.revision(), false};
   const auto reload = [&answer] {
     answer.full = true;

@@ -11,9 +11,14 @@ namespace dravenil::session::transcript::epoch {
 namespace {
 
 // Step 1: the next revision of the view, recorded in the reference ring.
-void advance_index(TranscriptStore& store, std::vector<core::Token> tokens, bool replaced) {
-  auto next = store.index.next(std::move(tokens), replaced);
-  if (!next) return;
+// Tokens equal to the current ones (most cut commands change none) are freed
+// off the command thread like a replaced view.
+void advance_index(TranscriptStore& store, EpochSlot& slot, std::vector<core::Token> tokens, bool replaced) {
+  auto next = store.index.next_from(tokens, replaced);
+  if (!next) {
+    slot.retire(std::make_shared<const std::vector<core::Token>>(std::move(tokens)));
+    return;
+  }
   if (replaced) {
     store.refs.record_replacement(next->current()->revision());
   } else {
@@ -77,6 +82,7 @@ void refresh_lanes(TranscriptStore& store, const core::transcript::view::TokenIn
   for (const refresh::TrackInfo& track : inputs.tracks) lane_inputs.tracks.push_back({track.participant, track.id});
   const std::vector<core::Token>& tokens = index.current()->tokens();
 
+  // One revision behind, the index answers with what building it found.
   const core::transcript::view::Changes changes = index.changes(previous.revision());
   std::optional<core::transcript::lanes::Partition> next;
   if (changes.full) {
@@ -103,7 +109,7 @@ void publish(TranscriptStore& store, EpochSlot& slot, Publication publication) {
   const refresh::Inputs& inputs = publication.inputs;
   const std::uint64_t generation = publication.alignment.generation;
 
-  advance_index(store, std::move(publication.projection.tokens), publication.replaced);
+  advance_index(store, slot, std::move(publication.projection.tokens), publication.replaced);
   std::shared_ptr<const core::transcript::view::TokenIndex> tokens =
       aligned_tokens(store, caches, std::move(publication.alignment));
 

@@ -21,6 +21,7 @@
 #include "dravenil-core/transcript/view/transcript_index.h"
 #include "dravenil-core/transcript_ref.h"
 #include "dravenil-core/units.h"
+#include "transcript/epoch/retirer.h"
 #include "transcript/ref_ring.h"
 
 namespace dravenil::audio {
@@ -86,6 +87,9 @@ struct EpochView {
 
 // Where the current view is published. Readers take a reference and let go
 // of the mutex at once; a view they hold stays valid after it is replaced.
+// A replaced view goes to the retirer, so that the publishing command never
+// frees one; whoever owns the slot drains it before the audio the views read
+// goes away.
 class EpochSlot {
  public:
   EpochSlot() : view_(EpochView::empty()) {}
@@ -97,18 +101,25 @@ class EpochSlot {
     return view_;
   }
 
-  // The old view is released after the mutex, so a last reference never
-  // frees a large view while readers wait.
+  // The old view is handed on after the mutex, so readers never wait for it.
   void replace(std::shared_ptr<const EpochView> next) {
     {
       std::lock_guard lock(mutex_);
       view_.swap(next);
     }
+    retirer_.retire(std::move(next));
   }
+
+  // Frees `last` as replaced views are, away from the publishing thread.
+  void retire(std::shared_ptr<const void> last) { retirer_.retire(std::move(last)); }
+
+  // Frees every view replaced so far (the current one stays).
+  void drain_retired() { retirer_.drain(); }
 
  private:
   mutable std::mutex mutex_;
   std::shared_ptr<const EpochView> view_;
+  Retirer retirer_;
 };
 
 }  // namespace dravenil::session::transcript::epoch

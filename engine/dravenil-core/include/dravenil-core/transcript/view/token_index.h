@@ -22,6 +22,8 @@ class AlignmentIndex;
 
 namespace dravenil::core::transcript::view {
 
+class TranscriptIndex;
+
 // The tokens of one window and the revision they were read from.
 struct TranscriptPage {
   Revision revision;
@@ -55,6 +57,9 @@ class TokenIndex {
   // hold the reference.
   std::optional<std::size_t> position(const ViewRef& ref) const;
   const Token* get(const ViewRef& ref) const;
+  // Whether no reference appears twice; only then does a token's place in
+  // the list say which token its reference names.
+  bool unique_refs() const { return !positions_ || positions_->size() == tokens_.size(); }
 
   // The tokens overlapping [from, to) (start before `to`, end after
   // `from`), in view order; cut tokens only when asked for. Fails with
@@ -62,8 +67,14 @@ class TokenIndex {
   Result<TranscriptPage> view(Frames from, Frames to, bool include_cut) const;
 
  private:
+  // The next revision patches the index in place of rebuilding it.
+  friend class TranscriptIndex;
+
+  // Shared between revisions whose references sit in the same places, so a
+  // revision that changes tokens but not their references hashes nothing.
+  // Empty in the empty index.
+  std::shared_ptr<const std::unordered_map<ViewRef, std::size_t>> positions_;
   std::vector<Token> tokens_;
-  std::unordered_map<ViewRef, std::size_t> positions_;
   std::shared_ptr<const alignment::AlignmentIndex> alignment_;
   Revision revision_;
   Frames longest_;

@@ -39,7 +39,15 @@ class TranscriptIndex {
   // The next revision holding `tokens` (in view order), or nothing when they
   // equal the current tokens one for one. `wholesale` marks a replacement
   // of the whole transcript, which readers must reload.
+  //
+  // When the tokens hold the current references in the same places (an edit
+  // that changes tokens, such as which cut removes them, without adding,
+  // dropping or moving any), the revision shares the current reference
+  // positions and costs one comparison pass plus the changed tokens.
   std::optional<TranscriptIndex> next(std::vector<Token> tokens, bool wholesale) const;
+  // The same, for a caller that chooses where a list is freed: `tokens` are
+  // moved from only when they make a new revision.
+  std::optional<TranscriptIndex> next_from(std::vector<Token>& tokens, bool wholesale) const;
 
   // What changed since the revision `since` that a reader holds: the new or
   // changed tokens in view order and the removed references in ViewRef
@@ -50,6 +58,10 @@ class TranscriptIndex {
  private:
   std::shared_ptr<const TokenIndex> current_;
   std::deque<std::shared_ptr<const Delta>> deltas_;  // oldest first
+  // What the latest revision changed since the one before, found while
+  // building it: publication asks for exactly that, more than once.
+  // Empty before the first revision.
+  std::shared_ptr<const Changes> latest_;
 };
 
 }  // namespace dravenil::core::transcript::view
