@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "dravenil-core/cut_snapshot.h"
-#include "dravenil-core/edit_projection.h"
+#include "dravenil-core/edl/timeline.h"
 #include "dravenil-core/ids.h"
 #include "dravenil-core/session_snapshot.h"
 #include "dravenil-core/speech_ids.h"
@@ -48,8 +48,9 @@ struct TranscriptFields {
   void fill(core::SessionSnapshot& snapshot) &&;
 };
 
-// Under the core lock; `projection` is the history projected for this snapshot.
-TranscriptFields transcript_fields(const Open& open, const core::EditProjection& projection);
+// Under the core lock; `timeline` is the programme of the history projected
+// for this snapshot. Brings the open state's snapshot memo up to date.
+TranscriptFields transcript_fields(const Open& open, core::edl::Timeline timeline);
 
 // One row per track in track order, from its stored transcript (state none
 // without one) and `fillers`, the filler count per track. No job state: the
