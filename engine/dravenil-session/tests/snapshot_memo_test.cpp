@@ -44,11 +44,17 @@ class SnapshotMemoEquivalence : public testing::EpochFixture, public ::testing::
     for (std::size_t i = 0; i < 2; ++i) {
       const auto words = spoken_words(random);
       const core::TrackId id = add_track(i == 0 ? "host" : "guest", speech(kMemoLength, words));
-      add_words(id, words);
+      transcribe(id, words);
       open->tracks.find(id)->row.participant = open->participants[i].id;
       tracks.push_back(id);
     }
     refresh(false);
+  }
+
+  // A new stored transcript of `words`, some of them untrimmed.
+  void transcribe(const core::TrackId& track, const std::vector<std::pair<std::uint64_t, std::uint64_t>>& words) {
+    add_words(track, words);
+    for (core::Word& word : open->transcripts.transcripts.at(track).words) word.untrimmed = any(4) == 0;
   }
 
   void refresh(bool replaced) {
@@ -121,7 +127,7 @@ class SnapshotMemoEquivalence : public testing::EpochFixture, public ::testing::
       }
       default: {
         if (any(3) != 0) return "nothing";
-        add_words(tracks[any(2)], spoken_words(random));
+        transcribe(tracks[any(2)], spoken_words(random));
         replaced = true;
         return "re-transcription";
       }

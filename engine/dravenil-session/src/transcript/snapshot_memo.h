@@ -6,11 +6,13 @@
 // starts over when it cannot tell, so an empty memo only costs time.
 
 #include "transcript/token_tallies.h"
+#include "transcript/untrimmed_counts.h"
 
 namespace dravenil::session::transcript::snapshot {
 
 struct SnapshotMemo {
   TokenTallies tallies;
+  UntrimmedCounts untrimmed;
 };
 
 }  // namespace dravenil::session::transcript::snapshot

@@ -9,6 +9,7 @@
 #include "dravenil-core/transcript/speakers/talk_share.h"
 #include "session/open.h"
 #include "transcript/token_tallies.h"
+#include "transcript/untrimmed_counts.h"
 
 namespace dravenil::session::transcript::snapshot {
 
@@ -82,7 +83,8 @@ std::unordered_map<core::CutId, core::CutSourceSummary> cut_sources(const Transc
 }  // namespace
 
 std::vector<core::TranscriptSnapshot> transcript_rows(const Tracks& tracks, const TranscriptStore& store,
-                                                      const std::unordered_map<core::TrackId, std::uint32_t>& fillers) {
+                                                      const std::unordered_map<core::TrackId, std::uint32_t>& fillers,
+                                                      UntrimmedCounts& untrimmed) {
   std::vector<core::TranscriptSnapshot> rows;
   rows.reserve(tracks.size());
   for (const auto& track : tracks) {
@@ -98,8 +100,7 @@ std::vector<core::TranscriptSnapshot> transcript_rows(const Tracks& tracks, cons
       row.direction = core::text_direction_of_track(stored.locale);
       row.state.value = core::TranscriptState::Ready{};
       row.word_count = saturated(stored.words.size());
-      row.untrimmed_count =
-          saturated(static_cast<std::size_t>(std::ranges::count_if(stored.words, &core::Word::untrimmed)));
+      row.untrimmed_count = saturated(untrimmed.of(track.id(), stored));
     } else {
       row.direction = core::text_direction_of_track(std::nullopt);
       row.state.value = core::TranscriptState::None{};
@@ -118,7 +119,8 @@ TranscriptFields transcript_fields(const Open& open, core::edl::Timeline timelin
   TranscriptFields fields;
   fields.orphaned_count = saturated(store.undismissed().size());
   fields.participants = participants(open, std::move(timeline), fields.unclear_share);
-  fields.transcripts = transcript_rows(open.tracks, store, open.snapshot_memo.tallies.fillers());
+  fields.transcripts =
+      transcript_rows(open.tracks, store, open.snapshot_memo.tallies.fillers(), open.snapshot_memo.untrimmed);
   fields.last_transcript_engine = last_engine(open.tracks, store);
   fields.warnings = warnings(open.tracks, store, fields.orphaned_count);
   fields.cut_sources = cut_sources(store);
@@ -137,6 +139,10 @@ void TranscriptFields::fill(core::SessionSnapshot& snapshot) && {
   snapshot.orphaned_count = orphaned_count;
   snapshot.warnings.insert(snapshot.warnings.end(), std::make_move_iterator(warnings.begin()),
                            std::make_move_iterator(warnings.end()));
+  if (cut_sources.empty()) {
+    for (auto& cut : snapshot.cuts) cut.source = std::nullopt;
+    return;
+  }
   for (auto& cut : snapshot.cuts) {
     const auto found = cut_sources.find(cut.cut_id);
     cut.source = found == cut_sources.end() ? std::nullopt : std::optional(found->second);

@@ -30,6 +30,8 @@ struct TranscriptStore;
 
 namespace dravenil::session::transcript::snapshot {
 
+class UntrimmedCounts;
+
 struct TranscriptFields {
   // One per track, in track order.
   std::vector<core::TranscriptSnapshot> transcripts;
@@ -53,9 +55,11 @@ struct TranscriptFields {
 TranscriptFields transcript_fields(const Open& open, core::edl::Timeline timeline);
 
 // One row per track in track order, from its stored transcript (state none
-// without one) and `fillers`, the filler count per track. No job state: the
-// live jobs are merged in when the snapshot is read.
+// without one), `fillers`, the filler count per track, and the untrimmed words
+// counted in `untrimmed`. No job state: the live jobs are merged in when the
+// snapshot is read.
 std::vector<core::TranscriptSnapshot> transcript_rows(const Tracks& tracks, const TranscriptStore& store,
-                                                      const std::unordered_map<core::TrackId, std::uint32_t>& fillers);
+                                                      const std::unordered_map<core::TrackId, std::uint32_t>& fillers,
+                                                      UntrimmedCounts& untrimmed);
 
 }  // namespace dravenil::session::transcript::snapshot
