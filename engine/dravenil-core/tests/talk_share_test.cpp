@@ -1,11 +1,14 @@
 #include "dravenil-core/transcript/speakers/talk_share.h"
 #include "dravenil-core/edl/timeline.h"
 #include "dravenil-core/token.h"
+#include "dravenil-core/transcript/speakers/talk_tally.h"
 #include "frame_values.h"
 #include "named_ids.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 namespace dravenil::core {
@@ -64,6 +67,60 @@ TEST(TalkShare, NothingCountedGivesZeros) {
     const TalkShare share = talk_share(tokens, t, people);
     EXPECT_EQ(share.shares[0].second, 0.0F);
     EXPECT_EQ(share.unclear, 0.0F);
+  }
+}
+
+// The kept frames of a token counted one frame at a time.
+std::uint64_t kept_by_frame(const Timeline& t, const Token& token) {
+  std::uint64_t n = 0;
+  for (std::uint64_t f = token.start.value; f < token.end.value; ++f) {
+    n += std::ranges::any_of(
+        t.segments(), [&](const Timeline::Segment& s) { return s.source_start.value <= f && f < s.source_end.value; });
+  }
+  return n;
+}
+
+// The one-sweep sum over tokens in ascending start, the same tokens in any
+// order, and a tally built token by token (with tokens taken away and added
+// back) must hold the same sums, so the shares agree to the bit.
+TEST(TalkShare, SweepTokenByTokenAndAnyOrderAgree) {
+  using S = AttributionState;
+  std::mt19937 random(7);
+  const auto below = [&](std::uint64_t n) { return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(random); };
+  const std::vector<ShareParticipant> people = {{ann, false}, {bob, false}, {kGone, true}};
+  const std::vector<std::optional<ParticipantId>> speakers = {ann, bob, kGone, std::nullopt};
+  for (int round = 0; round < 20; ++round) {
+    std::vector<KeptRange> ranges;
+    for (std::uint64_t at = below(30); at < 2000; at += 1 + below(80)) {
+      const std::uint64_t end = at + 1 + below(120);
+      ranges.push_back({Frames{at}, Frames{end}});
+      at = end;
+    }
+    const Timeline t = kept(ranges);
+    std::vector<Token> tokens;
+    for (int i = 0; i < 200; ++i) {
+      const std::uint64_t start = below(2000);
+      tokens.push_back(token(start, start + below(300), below(2) ? S::manual : S::ambiguous, speakers[below(4)],
+                             below(4) == 0 ? TokenKind::filler : TokenKind::word));
+    }
+    std::ranges::sort(tokens, {}, &Token::start);
+    const TalkShare swept = talk_share(tokens, t, people);
+
+    std::vector<Token> shuffled = tokens;
+    std::ranges::shuffle(shuffled, random);
+    TalkTally one_by_one(people);
+    for (const Token& each : shuffled) {
+      EXPECT_EQ(kept_frames(t, each.start, each.end), kept_by_frame(t, each));
+      one_by_one.add(each, kept_by_frame(t, each));
+    }
+    for (std::size_t i = 0; i < shuffled.size(); i += 3) one_by_one.remove(shuffled[i], kept_by_frame(t, shuffled[i]));
+    for (std::size_t i = 0; i < shuffled.size(); i += 3) one_by_one.add(shuffled[i], kept_by_frame(t, shuffled[i]));
+
+    for (const TalkShare& other : {talk_share(shuffled, t, people), one_by_one.share()}) {
+      EXPECT_EQ(other.shares, swept.shares);
+      EXPECT_EQ(other.unclear, swept.unclear);
+    }
+    if (HasFailure()) return;
   }
 }
 

@@ -26,6 +26,7 @@
 #include "session/session_lock.h"
 #include "session/tracks.h"
 #include "speakers/store.h"
+#include "transcript/snapshot_memo.h"
 #include "transcript/transcript_store.h"
 
 namespace dravenil::session {
@@ -69,6 +70,9 @@ struct Open {
   processing::store::Store studio_store{};
   // Stored transcripts, cut and kept sources, and the derived transcript state.
   transcript::TranscriptStore transcripts{};
+  // Sums the snapshot projection keeps between snapshots. The projection reads
+  // the open state and changes nothing else; what the memo holds never shows.
+  mutable transcript::snapshot::SnapshotMemo snapshot_memo{};
   // The playback transport; taken out when close begins. It cannot be
   // move-assigned, so neither can Open: an optional<Open> is emplaced and reset.
   std::optional<audio::Transport> transport{};

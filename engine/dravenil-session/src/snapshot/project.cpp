@@ -74,12 +74,12 @@ core::SessionSnapshot project(const core::Uuid& session_id, const Open& open, bo
   add_track_warnings(open, shown.warnings);
   add_transport_warning(open, shown.warnings);
   shown.settings = open.settings.resolve(open.rate);
-  shown.chapters =
-      core::chapter_list(open.history.chapters(), core::edl::Timeline::make(projection->playlist.ranges), rate);
+  core::edl::Timeline timeline = core::edl::Timeline::make(projection->playlist.ranges);
+  shown.chapters = core::chapter_list(open.history.chapters(), timeline, rate);
   shown.last_companions = open.companions;
   mark_staleness(open, shown);
   projection->fill(shown);
-  transcript::snapshot::transcript_fields(open, *projection).fill(shown);
+  transcript::snapshot::transcript_fields(open, std::move(timeline)).fill(shown);
   return shown;
 }
 

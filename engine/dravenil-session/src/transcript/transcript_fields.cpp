@@ -8,6 +8,8 @@
 #include "dravenil-core/transcript/speakers/participant_row.h"
 #include "dravenil-core/transcript/speakers/talk_share.h"
 #include "session/open.h"
+#include "transcript/token_tallies.h"
+#include "transcript/untrimmed_counts.h"
 
 namespace dravenil::session::transcript::snapshot {
 
@@ -17,42 +19,23 @@ std::uint32_t saturated(std::size_t n) {
   return static_cast<std::uint32_t>(std::min<std::size_t>(n, std::numeric_limits<std::uint32_t>::max()));
 }
 
-std::vector<core::ParticipantSnapshot> participants(const Open& open, std::span<const core::Token> tokens,
-                                                    const core::edl::Timeline& timeline, float& unclear) {
+std::vector<core::ParticipantSnapshot> participants(const Open& open, core::edl::Timeline timeline, float& unclear) {
   const std::span<const core::transcript::speakers::ParticipantRow> rows = open.participants;
   std::vector<core::transcript::speakers::ShareParticipant> sharing;
   sharing.reserve(rows.size());
   for (const auto& row : rows) sharing.push_back(core::transcript::speakers::ShareParticipant{row.id, row.retired});
-  const core::transcript::speakers::TalkShare share = core::transcript::speakers::talk_share(tokens, timeline, sharing);
+  TokenTallies& tallies = open.snapshot_memo.tallies;
+  tallies.update(open.transcripts, sharing, std::move(timeline));
+  const core::transcript::speakers::TalkShare share = tallies.share();
   unclear = share.unclear;
-
-  // Words a participant still speaks in the edited programme.
-  std::unordered_map<core::ParticipantId, std::uint32_t> words;
-  for (const auto& token : tokens) {
-    if (token.kind != core::TokenKind::word && token.kind != core::TokenKind::filler) continue;
-    if (token.cut || !token.speaker.participant) continue;
-    auto& count = words[*token.speaker.participant];
-    if (count != std::numeric_limits<std::uint32_t>::max()) ++count;
-  }
 
   std::vector<core::ParticipantSnapshot> shown;
   shown.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const auto found = words.find(rows[i].id);
     shown.push_back(core::ParticipantSnapshot{rows[i].id, rows[i].name, rows[i].colour, share.shares[i].second,
-                                              rows[i].retired, found == words.end() ? 0U : found->second});
+                                              rows[i].retired, tallies.words(rows[i].id)});
   }
   return shown;
-}
-
-std::unordered_map<core::TrackId, std::uint32_t> filler_counts(std::span<const core::Token> tokens) {
-  std::unordered_map<core::TrackId, std::uint32_t> fillers;
-  for (const auto& token : tokens) {
-    if (token.kind != core::TokenKind::filler || !token.track) continue;
-    auto& count = fillers[*token.track];
-    if (count != std::numeric_limits<std::uint32_t>::max()) ++count;
-  }
-  return fillers;
 }
 
 std::optional<core::Engine> last_engine(const Tracks& tracks, const TranscriptStore& store) {
@@ -100,7 +83,8 @@ std::unordered_map<core::CutId, core::CutSourceSummary> cut_sources(const Transc
 }  // namespace
 
 std::vector<core::TranscriptSnapshot> transcript_rows(const Tracks& tracks, const TranscriptStore& store,
-                                                      const std::unordered_map<core::TrackId, std::uint32_t>& fillers) {
+                                                      const std::unordered_map<core::TrackId, std::uint32_t>& fillers,
+                                                      UntrimmedCounts& untrimmed) {
   std::vector<core::TranscriptSnapshot> rows;
   rows.reserve(tracks.size());
   for (const auto& track : tracks) {
@@ -116,8 +100,7 @@ std::vector<core::TranscriptSnapshot> transcript_rows(const Tracks& tracks, cons
       row.direction = core::text_direction_of_track(stored.locale);
       row.state.value = core::TranscriptState::Ready{};
       row.word_count = saturated(stored.words.size());
-      row.untrimmed_count =
-          saturated(static_cast<std::size_t>(std::ranges::count_if(stored.words, &core::Word::untrimmed)));
+      row.untrimmed_count = saturated(untrimmed.of(track.id(), stored));
     } else {
       row.direction = core::text_direction_of_track(std::nullopt);
       row.state.value = core::TranscriptState::None{};
@@ -131,14 +114,13 @@ std::vector<core::TranscriptSnapshot> transcript_rows(const Tracks& tracks, cons
   return rows;
 }
 
-TranscriptFields transcript_fields(const Open& open, const core::EditProjection& projection) {
+TranscriptFields transcript_fields(const Open& open, core::edl::Timeline timeline) {
   const TranscriptStore& store = open.transcripts;
-  const std::span<const core::Token> tokens = store.published->tokens();
   TranscriptFields fields;
   fields.orphaned_count = saturated(store.undismissed().size());
-  const core::edl::Timeline timeline = core::edl::Timeline::make(projection.playlist.ranges);
-  fields.participants = participants(open, tokens, timeline, fields.unclear_share);
-  fields.transcripts = transcript_rows(open.tracks, store, filler_counts(tokens));
+  fields.participants = participants(open, std::move(timeline), fields.unclear_share);
+  fields.transcripts =
+      transcript_rows(open.tracks, store, open.snapshot_memo.tallies.fillers(), open.snapshot_memo.untrimmed);
   fields.last_transcript_engine = last_engine(open.tracks, store);
   fields.warnings = warnings(open.tracks, store, fields.orphaned_count);
   fields.cut_sources = cut_sources(store);
@@ -157,6 +139,10 @@ void TranscriptFields::fill(core::SessionSnapshot& snapshot) && {
   snapshot.orphaned_count = orphaned_count;
   snapshot.warnings.insert(snapshot.warnings.end(), std::make_move_iterator(warnings.begin()),
                            std::make_move_iterator(warnings.end()));
+  if (cut_sources.empty()) {
+    for (auto& cut : snapshot.cuts) cut.source = std::nullopt;
+    return;
+  }
   for (auto& cut : snapshot.cuts) {
     const auto found = cut_sources.find(cut.cut_id);
     cut.source = found == cut_sources.end() ? std::nullopt : std::optional(found->second);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "dravenil-core/cut_snapshot.h"
-#include "dravenil-core/edit_projection.h"
+#include "dravenil-core/edl/timeline.h"
 #include "dravenil-core/ids.h"
 #include "dravenil-core/session_snapshot.h"
 #include "dravenil-core/speech_ids.h"
@@ -29,6 +29,8 @@ struct TranscriptStore;
 }
 
 namespace dravenil::session::transcript::snapshot {
+
+class UntrimmedCounts;
 
 struct TranscriptFields {
   // One per track, in track order.
@@ -48,13 +50,16 @@ struct TranscriptFields {
   void fill(core::SessionSnapshot& snapshot) &&;
 };
 
-// Under the core lock; `projection` is the history projected for this snapshot.
-TranscriptFields transcript_fields(const Open& open, const core::EditProjection& projection);
+// Under the core lock; `timeline` is the programme of the history projected
+// for this snapshot. Brings the open state's snapshot memo up to date.
+TranscriptFields transcript_fields(const Open& open, core::edl::Timeline timeline);
 
 // One row per track in track order, from its stored transcript (state none
-// without one) and `fillers`, the filler count per track. No job state: the
-// live jobs are merged in when the snapshot is read.
+// without one), `fillers`, the filler count per track, and the untrimmed words
+// counted in `untrimmed`. No job state: the live jobs are merged in when the
+// snapshot is read.
 std::vector<core::TranscriptSnapshot> transcript_rows(const Tracks& tracks, const TranscriptStore& store,
-                                                      const std::unordered_map<core::TrackId, std::uint32_t>& fillers);
+                                                      const std::unordered_map<core::TrackId, std::uint32_t>& fillers,
+                                                      UntrimmedCounts& untrimmed);
 
 }  // namespace dravenil::session::transcript::snapshot

@@ -1,0 +1,177 @@
+// Long random edit sequences, each command followed by the refresh and the
+// snapshot the session makes after it. The transcript fields of every
+// snapshot must equal those of a snapshot projected with an empty memo:
+// whatever the memo carries from one snapshot to the next must never show.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dravenil-core/edit_history.h"
+#include "epoch_fixture.h"
+#include "snapshot/project.h"
+#include "transcript/epoch/refresh.h"
+#include "transcript/shared.h"
+
+namespace dravenil::session::transcript {
+namespace {
+
+using core::Frames;
+
+constexpr std::uint64_t kMemoLength = 2000;  // grid frames per track: 20 s
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>> spoken_words(std::mt19937& random) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
+  std::uint64_t at = std::uniform_int_distribution<std::uint64_t>(0, 40)(random);
+  while (true) {
+    const std::uint64_t length = std::uniform_int_distribution<std::uint64_t>(20, 60)(random);
+    if (at + length > kMemoLength) break;
+    spans.emplace_back(at, at + length);
+    at += length + std::uniform_int_distribution<std::uint64_t>(5, 80)(random);
+  }
+  return spans;
+}
+
+class SnapshotMemoEquivalence : public testing::EpochFixture, public ::testing::WithParamInterface<unsigned> {
+ public:
+  void start(unsigned seed) {
+    random.seed(seed);
+    open->settings.long_pause = Frames{50};
+    for (const char* name : {"Ann", "Bob", "Cy"})
+      open->participants.push_back({name, "#000000", core::ParticipantId::make(), false});
+    for (std::size_t i = 0; i < 2; ++i) {
+      const auto words = spoken_words(random);
+      const core::TrackId id = add_track(i == 0 ? "host" : "guest", speech(kMemoLength, words));
+      transcribe(id, words);
+      open->tracks.find(id)->row.participant = open->participants[i].id;
+      tracks.push_back(id);
+    }
+    refresh(false);
+  }
+
+  // A new stored transcript of `words`, some of them untrimmed.
+  void transcribe(const core::TrackId& track, const std::vector<std::pair<std::uint64_t, std::uint64_t>>& words) {
+    add_words(track, words);
+    for (core::Word& word : open->transcripts.transcripts.at(track).words) word.untrimmed = any(4) == 0;
+  }
+
+  void refresh(bool replaced) {
+    const auto outcome =
+        refresh::refresh({shared, slot, nullptr}, *open, open->history.project(open->tracks.session_len()), replaced);
+    ASSERT_TRUE(std::holds_alternative<refresh::Refreshed>(outcome));
+  }
+
+  std::uint64_t any(std::uint64_t below) { return std::uniform_int_distribution<std::uint64_t>(0, below - 1)(random); }
+
+  std::optional<core::CutSnapshot> any_active_cut() {
+    const auto cuts = open->history.cut_snapshots();
+    if (cuts.empty()) return std::nullopt;
+    return cuts[any(cuts.size())];
+  }
+
+  // One random command; answers its name, for the failure message.
+  std::string command(bool& replaced) {
+    core::History& history = open->history;
+    replaced = false;
+    switch (any(11)) {
+      case 0:
+      case 1:
+      case 2: {
+        const std::uint64_t start = any(kMemoLength - 20);
+        const core::Cut cut{Frames{start}, Frames{start + 5 + any(120)}, Frames{any(2) * 4}};
+        EXPECT_TRUE(history.record_cut(core::RequestId::make(), core::CutId::make(), cut, core::CutHint::exact));
+        return "cut";
+      }
+      case 3: {
+        const auto cut = any_active_cut();
+        if (!cut) return "nudge (no cut)";
+        const std::uint64_t start = cut->start.value + any(20);
+        const core::Cut moved{Frames{start > 10 ? start - 10 : 0}, Frames{cut->end.value + any(20)}, Frames{0}};
+        EXPECT_TRUE(history.record_nudge(core::RequestId::make(), cut->cut_id, moved));
+        return "nudge";
+      }
+      case 4: {
+        const auto cut = any_active_cut();
+        if (!cut) return "remove (no cut)";
+        EXPECT_TRUE(history.record_remove(core::RequestId::make(), cut->cut_id));
+        return "remove";
+      }
+      case 5:
+        return history.undo() ? "undo" : "undo (nothing)";
+      case 6:
+        return history.redo() ? "redo" : "redo (nothing)";
+      case 7: {
+        const std::uint64_t start = any(kMemoLength - 30);
+        core::InsertPayload insert{{}, tracks[any(2)], Frames{start}, Frames{start + 10}, "inserted", std::nullopt};
+        EXPECT_TRUE(
+            history.record_batch(core::RequestId::make(), {core::NewEdit{core::EditPayload(std::move(insert))}}));
+        return "insert";
+      }
+      case 8: {
+        const std::uint64_t start = any(kMemoLength - 30);
+        core::AssignSpeakerPayload assign{{},
+                                          tracks[any(2)],
+                                          Frames{start},
+                                          Frames{start + 20 + any(200)},
+                                          open->participants[any(open->participants.size())].id};
+        EXPECT_TRUE(
+            history.record_batch(core::RequestId::make(), {core::NewEdit{core::EditPayload(std::move(assign))}}));
+        return "assign speaker";
+      }
+      case 9: {
+        auto& row = open->participants[any(open->participants.size())];
+        row.retired = !row.retired;
+        return "retire or bring back";
+      }
+      default: {
+        if (any(3) != 0) return "nothing";
+        transcribe(tracks[any(2)], spoken_words(random));
+        replaced = true;
+        return "re-transcription";
+      }
+    }
+  }
+
+  std::mt19937 random;
+  std::vector<core::TrackId> tracks;
+  shared::Shared shared;
+  epoch::EpochSlot slot;
+};
+
+void expect_same_fields(const core::SessionSnapshot& shown, const core::SessionSnapshot& fresh) {
+  EXPECT_EQ(shown.participants, fresh.participants);
+  EXPECT_EQ(shown.unclear_share, fresh.unclear_share);
+  EXPECT_EQ(shown.transcripts, fresh.transcripts);
+  EXPECT_EQ(shown.cuts, fresh.cuts);
+  EXPECT_EQ(shown.chapters, fresh.chapters);
+  EXPECT_EQ(shown.warnings, fresh.warnings);
+}
+
+TEST_P(SnapshotMemoEquivalence, EverySnapshotShowsWhatAnEmptyMemoWould) {
+  start(GetParam());
+  const int steps = 150;
+  for (int step = 0; step < steps; ++step) {
+    bool replaced = false;
+    const std::string name = command(replaced);
+    refresh(replaced);
+    const core::SessionSnapshot shown = session::snapshot::project(testing::kSessionId, *open, false, nullptr);
+    // The memo the next command starts from is the one this snapshot left.
+    snapshot::SnapshotMemo carried = open->snapshot_memo;
+    open->snapshot_memo = {};
+    const core::SessionSnapshot fresh = session::snapshot::project(testing::kSessionId, *open, false, nullptr);
+    open->snapshot_memo = std::move(carried);
+    SCOPED_TRACE("step " + std::to_string(step) + ": " + name);
+    expect_same_fields(shown, fresh);
+    if (HasFailure()) return;
+  }
+  // Most snapshots were brought up to date rather than summed again, so the
+  // comparisons above did check the memo.
+  EXPECT_LT(open->snapshot_memo.tallies.rebuilds(), static_cast<std::uint64_t>(steps / 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SnapshotMemoEquivalence, ::testing::Values(1u, 2u, 3u));
+
+}  // namespace
+}  // namespace dravenil::session::transcript
