@@ -240,22 +240,31 @@ TEST(TranscriptIndexChanges, InPlaceRevisionsAnswerLikeRebuiltOnes) {
   lists.push_back(lists.back());
   lists.back()[0].cut = cut;
 
-  TranscriptIndex index;
-  for (std::size_t at = 0; at < lists.size(); ++at) {
-    auto next = index.next(lists[at], false);
-    ASSERT_TRUE(next.has_value()) << at;
-    index = std::move(*next);
-    const TokenIndex& now = *index.current();
-    SCOPED_TRACE("revision " + std::to_string(now.revision().value));
-    for (std::size_t i = 0; i < lists[at].size(); ++i) EXPECT_EQ(now.position(lists[at][i].ref), i);
-    EXPECT_EQ(now.position(TokenRef::engine(TranscriptId{}, 9)), std::nullopt);
-    Frames longest;
-    for (const Token& token : lists[at]) longest = std::max(longest, token.end.saturating_sub(token.start));
-    EXPECT_EQ(now.longest(), longest);
-    for (std::size_t then = 0; then <= at; ++then)
-      EXPECT_EQ(index.changes(Revision{then + 1}), expected_changes(lists[then], lists[at], now.revision()))
-          << "since " << then + 1;
-    EXPECT_EQ(index.changes(Revision{0}), expected_changes({}, lists[at], now.revision()));
+  // Once finding the changed places itself, once told where they are.
+  for (const bool told : {false, true}) {
+    SCOPED_TRACE(told ? "told the places" : "comparing every place");
+    TranscriptIndex index;
+    for (std::size_t at = 0; at < lists.size(); ++at) {
+      std::vector<Token> tokens = lists[at];
+      std::vector<std::size_t> touched;
+      const std::vector<Token>& before = index.current()->tokens();
+      for (std::size_t i = 0; i < tokens.size(); ++i)
+        if (i >= before.size() || !(tokens[i] == before[i])) touched.push_back(i);
+      auto next = index.next_from(tokens, false, told ? &touched : nullptr);
+      ASSERT_TRUE(next.has_value()) << at;
+      index = std::move(*next);
+      const TokenIndex& now = *index.current();
+      SCOPED_TRACE("revision " + std::to_string(now.revision().value));
+      for (std::size_t i = 0; i < lists[at].size(); ++i) EXPECT_EQ(now.position(lists[at][i].ref), i);
+      EXPECT_EQ(now.position(TokenRef::engine(TranscriptId{}, 9)), std::nullopt);
+      Frames longest;
+      for (const Token& token : lists[at]) longest = std::max(longest, token.end.saturating_sub(token.start));
+      EXPECT_EQ(now.longest(), longest);
+      for (std::size_t then = 0; then <= at; ++then)
+        EXPECT_EQ(index.changes(Revision{then + 1}), expected_changes(lists[then], lists[at], now.revision()))
+            << "since " << then + 1;
+      EXPECT_EQ(index.changes(Revision{0}), expected_changes({}, lists[at], now.revision()));
+    }
   }
 }
 

@@ -61,6 +61,9 @@ struct Publication {
   // The refresh follows a published transcript: the view was replaced whole.
   bool replaced = false;
   AlignmentInputs alignment;
+  // The only places where the tokens can differ from the current index's,
+  // when the refresh knows them.
+  const std::vector<std::size_t>* touched = nullptr;
 };
 
 // Builds the next view, updating the store's index, reference ring, lanes,

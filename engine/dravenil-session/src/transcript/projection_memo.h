@@ -48,6 +48,8 @@ struct ProjectionMemo {
   // `cuts_applied`; a new projection has none.
   core::transcript::view::Projection projection;
   bool cuts_applied = false;
+  // The index revision that holds these tokens, once published.
+  std::optional<core::Revision> published;
 };
 
 }  // namespace dravenil::session::transcript

@@ -24,6 +24,26 @@ std::optional<std::vector<std::size_t>> changed_places(const TokenIndex& old, co
   return places;
 }
 
+// The same, reading only the `touched` places. While none of them changes
+// its length, the longest length is the current one.
+std::optional<std::vector<std::size_t>> touched_places(const TokenIndex& old, const std::vector<Token>& tokens,
+                                                       const std::vector<std::size_t>& touched, Frames& longest) {
+  const std::vector<Token>& before = old.tokens();
+  if (before.size() != tokens.size() || !old.unique_refs()) return std::nullopt;
+  std::vector<std::size_t> places;
+  for (const std::size_t i : touched) {
+    if (i >= tokens.size()) return changed_places(old, tokens, longest);
+    const Token& token = tokens[i];
+    if (token == before[i]) continue;
+    if (token.ref != before[i].ref) return std::nullopt;
+    if (token.end.saturating_sub(token.start) != before[i].end.saturating_sub(before[i].start))
+      return changed_places(old, tokens, longest);
+    places.push_back(i);
+  }
+  longest = old.longest();
+  return places;
+}
+
 }  // namespace
 
 TranscriptIndex::TranscriptIndex() : current_(std::make_shared<const TokenIndex>()) {}
@@ -32,7 +52,8 @@ std::optional<TranscriptIndex> TranscriptIndex::next(std::vector<Token> tokens, 
   return next_from(tokens, wholesale);
 }
 
-std::optional<TranscriptIndex> TranscriptIndex::next_from(std::vector<Token>& tokens, bool wholesale) const {
+std::optional<TranscriptIndex> TranscriptIndex::next_from(std::vector<Token>& tokens, bool wholesale,
+                                                          const std::vector<std::size_t>* touched) const {
   const TokenIndex& old = *current_;
   auto delta = std::make_shared<Delta>();
   delta->revision = Revision{old.revision().value + 1};
@@ -40,7 +61,7 @@ std::optional<TranscriptIndex> TranscriptIndex::next_from(std::vector<Token>& to
 
   TranscriptIndex next;
   Frames longest;
-  if (auto places = changed_places(old, tokens, longest)) {
+  if (auto places = touched ? touched_places(old, tokens, *touched, longest) : changed_places(old, tokens, longest)) {
     if (places->empty()) return std::nullopt;
     auto latest = std::make_shared<Changes>(Changes{{}, {}, delta->revision, wholesale});
     if (!wholesale) {

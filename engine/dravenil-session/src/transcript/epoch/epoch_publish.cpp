@@ -13,8 +13,9 @@ namespace {
 // Step 1: the next revision of the view, recorded in the reference ring.
 // Tokens equal to the current ones (most cut commands change none) are freed
 // off the command thread like a replaced view.
-void advance_index(TranscriptStore& store, EpochSlot& slot, std::vector<core::Token> tokens, bool replaced) {
-  auto next = store.index.next_from(tokens, replaced);
+void advance_index(TranscriptStore& store, EpochSlot& slot, std::vector<core::Token> tokens, bool replaced,
+                   const std::vector<std::size_t>* touched) {
+  auto next = store.index.next_from(tokens, replaced, touched);
   if (!next) {
     slot.retire(std::make_shared<const std::vector<core::Token>>(std::move(tokens)));
     return;
@@ -109,7 +110,7 @@ void publish(TranscriptStore& store, EpochSlot& slot, Publication publication) {
   const refresh::Inputs& inputs = publication.inputs;
   const std::uint64_t generation = publication.alignment.generation;
 
-  advance_index(store, slot, std::move(publication.projection.tokens), publication.replaced);
+  advance_index(store, slot, std::move(publication.projection.tokens), publication.replaced, publication.touched);
   std::shared_ptr<const core::transcript::view::TokenIndex> tokens =
       aligned_tokens(store, caches, std::move(publication.alignment));
 

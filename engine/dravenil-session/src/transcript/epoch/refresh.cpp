@@ -133,7 +133,8 @@ ProjectionMemo& projected(Open& open, const Inputs& inputs) {
   view.rate = key.rate;
   view.discourse_fillers = key.discourse_fillers;
   store.projection = ProjectionMemo{std::move(key), generations.fetch_add(1) + 1,          pauses.pauses,
-                                    pauses.sounds,  core::transcript::view::project(view), false};
+                                    pauses.sounds,  core::transcript::view::project(view), false,
+                                    std::nullopt};
   return *store.projection;
 }
 
@@ -195,6 +196,11 @@ RefreshOutcome refresh(Sinks sinks, Open& open, const core::EditProjection& edit
   ProjectionMemo& memo = projected(open, *inputs);
   std::vector<core::Token>& tokens = memo.projection.tokens;
 
+  // The current index holds the memo's tokens as the last refresh left them:
+  // what this one patches is all that can differ.
+  const bool in_step = memo.cuts_applied && memo.published == store.index.current()->revision();
+  std::optional<std::vector<std::size_t>> touched;
+
   std::map<core::ViewRef, core::CutId> membership;
   if (!edits.cuts.empty() && !tokens.empty() && !provisional(store.rebuild_state)) {
     auto decided = decide_membership(store, *inputs, memo, edits.cuts, sinks.reads);
@@ -202,6 +208,7 @@ RefreshOutcome refresh(Sinks sinks, Open& open, const core::EditProjection& edit
     membership = store.membership.decided->state.members();
     if (memo.cuts_applied) {
       apply_cuts(tokens, *decided, membership);
+      if (in_step) touched = std::move(*decided);
     } else {
       memo.projection = std::move(memo.projection).with_cuts(membership);
     }
@@ -219,7 +226,8 @@ RefreshOutcome refresh(Sinks sinks, Open& open, const core::EditProjection& edit
       epoch::alignment_inputs(store.alignment.passes, store.alignment.generation, store, *inputs);
   epoch::publish(store, sinks.epoch,
                  epoch::Publication{*inputs, levels, edits, std::move(projection), std::move(membership), replaced,
-                                    std::move(alignment)});
+                                    std::move(alignment), touched ? &*touched : nullptr});
+  memo.published = store.index.current()->revision();
   return Refreshed{};
 }
 

@@ -46,8 +46,11 @@ class TranscriptIndex {
   // positions and costs one comparison pass plus the changed tokens.
   std::optional<TranscriptIndex> next(std::vector<Token> tokens, bool wholesale) const;
   // The same, for a caller that chooses where a list is freed: `tokens` are
-  // moved from only when they make a new revision.
-  std::optional<TranscriptIndex> next_from(std::vector<Token>& tokens, bool wholesale) const;
+  // moved from only when they make a new revision. A caller that knows where
+  // the tokens can differ from the current ones passes those places
+  // (ascending) as `touched`; the others are taken as equal unread.
+  std::optional<TranscriptIndex> next_from(std::vector<Token>& tokens, bool wholesale,
+                                           const std::vector<std::size_t>* touched = nullptr) const;
 
   // What changed since the revision `since` that a reader holds: the new or
   // changed tokens in view order and the removed references in ViewRef
