@@ -16,6 +16,7 @@
 #include "dravenil-core/transcript/membership/cut_source.h"
 #include "dravenil-core/transcript/membership/kept_source.h"
 #include "epoch_fixture.h"
+#include "random_edits.h"
 #include "transcript/epoch.h"
 #include "transcript/epoch/epoch_view.h"
 #include "transcript/epoch/refresh.h"
@@ -28,28 +29,13 @@ using core::Frames;
 
 constexpr std::uint64_t kLength = 2000;  // grid frames per track: 20 s
 
-using Spans = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
-
-// Words of 20 to 60 frames with gaps of 5 to 80 between them.
-Spans random_words(std::mt19937& random) {
-  Spans spans;
-  std::uint64_t at = std::uniform_int_distribution<std::uint64_t>(0, 40)(random);
-  while (true) {
-    const std::uint64_t length = std::uniform_int_distribution<std::uint64_t>(20, 60)(random);
-    if (at + length > kLength) break;
-    spans.emplace_back(at, at + length);
-    at += length + std::uniform_int_distribution<std::uint64_t>(5, 80)(random);
-  }
-  return spans;
-}
-
 class RefreshEquivalence : public testing::EpochFixture, public ::testing::WithParamInterface<unsigned> {
  public:
   void start(unsigned seed) {
-    random.seed(seed);
+    edits.seed(seed);
     open->settings.long_pause = Frames{50};
     for (const char* name : {"host", "guest"}) {
-      const Spans words = random_words(random);
+      const testing::RandomEdits::Spans words = edits.words();
       const core::TrackId id = add_track(name, speech(kLength, words));
       add_words(id, words);
       tracks.push_back(id);
@@ -83,76 +69,52 @@ class RefreshEquivalence : public testing::EpochFixture, public ::testing::WithP
     return fresh.current();
   }
 
-  std::uint64_t any(std::uint64_t below) { return std::uniform_int_distribution<std::uint64_t>(0, below - 1)(random); }
+  std::uint64_t any(std::uint64_t below) { return edits.any(below); }
   const core::TrackId& any_track() { return tracks[any(tracks.size())]; }
-
-  std::optional<core::CutId> any_active_cut() {
-    const auto cuts = open->history.cut_snapshots();
-    if (cuts.empty()) return std::nullopt;
-    return cuts[any(cuts.size())].cut_id;
-  }
-
-  core::RequestId next_request() { return core::RequestId::make(); }
 
   // One random command; answers its name, for the failure message.
   std::string command(bool& replaced) {
     core::History& history = open->history;
     replaced = false;
-    switch (any(11)) {
+    const std::uint64_t kind = any(11);
+    switch (kind) {
       case 0:
       case 1:
-      case 2: {
-        const std::uint64_t start = any(kLength - 20);
-        const core::Cut cut{Frames{start}, Frames{start + 5 + any(120)}, Frames{any(2) * 4}};
-        EXPECT_TRUE(history.record_cut(next_request(), core::CutId::make(), cut, core::CutHint::exact));
-        return "cut";
-      }
-      case 3: {
-        const auto id = any_active_cut();
-        if (!id) return "nudge (no cut)";
-        const auto cuts = history.cut_snapshots();
-        const auto it = std::ranges::find(cuts, *id, &core::CutSnapshot::cut_id);
-        const std::uint64_t start = it->start.value + any(20);
-        const core::Cut cut{Frames{start > 10 ? start - 10 : 0}, Frames{it->end.value + any(20)}, Frames{0}};
-        EXPECT_TRUE(history.record_nudge(next_request(), *id, cut));
-        return "nudge";
-      }
-      case 4: {
-        const auto id = any_active_cut();
-        if (!id) return "remove (no cut)";
-        EXPECT_TRUE(history.record_remove(next_request(), *id));
-        return "remove";
-      }
+      case 2:
+      case 3:
+      case 4:
       case 5:
-        return history.undo() ? "undo" : "undo (nothing)";
       case 6:
-        return history.redo() ? "redo" : "redo (nothing)";
+        return edits.cut_command(history, kind);
       case 7: {
         const core::TrackId& track = any_track();
         const auto& words = open->transcripts.transcripts.at(track).words;
         const core::Word& word = words[any(words.size())];
         core::CorrectPayload correct{
             {}, track, word.start, word.end, word.text, "fixed" + std::to_string(any(100)), std::nullopt};
-        EXPECT_TRUE(history.record_batch(next_request(), {core::NewEdit{core::EditPayload(std::move(correct))}}));
+        EXPECT_TRUE(
+            history.record_batch(core::RequestId::make(), {core::NewEdit{core::EditPayload(std::move(correct))}}));
         return "correct";
       }
       case 8: {
         const std::uint64_t start = any(kLength - 30);
         if (any(2) == 0) {
           core::InsertPayload insert{{}, any_track(), Frames{start}, Frames{start + 10}, "inserted", std::nullopt};
-          EXPECT_TRUE(history.record_batch(next_request(), {core::NewEdit{core::EditPayload(std::move(insert))}}));
+          EXPECT_TRUE(
+              history.record_batch(core::RequestId::make(), {core::NewEdit{core::EditPayload(std::move(insert))}}));
           return "insert";
         }
         core::AssignSpeakerPayload assign{
             {}, any_track(), Frames{start}, Frames{start + 20 + any(200)}, core::ParticipantId::make()};
-        EXPECT_TRUE(history.record_batch(next_request(), {core::NewEdit{core::EditPayload(std::move(assign))}}));
+        EXPECT_TRUE(
+            history.record_batch(core::RequestId::make(), {core::NewEdit{core::EditPayload(std::move(assign))}}));
         return "assign speaker";
       }
       case 9:
         return sourced_cut();
       default: {
         const core::TrackId& track = any_track();
-        add_words(track, random_words(random));
+        add_words(track, edits.words());
         replaced = true;
         return "re-transcription";
       }
@@ -184,7 +146,7 @@ class RefreshEquivalence : public testing::EpochFixture, public ::testing::WithP
     const std::uint64_t start = tokens[first].start.value;
     const core::Cut cut{Frames{start > 5 ? start - any(5) : start}, Frames{tokens[last].end.value + any(5)},
                         Frames{any(2) * 4}};
-    EXPECT_TRUE(open->history.record_cut(next_request(), source.cut_id, cut, core::CutHint::exact));
+    EXPECT_TRUE(open->history.record_cut(core::RequestId::make(), source.cut_id, cut, core::CutHint::exact));
     if (first > 0 && any(3) == 0) {
       // A word listed at a range inside the cut, as if re-aligned out of it since.
       source.refs.push_back(tokens[first - 1].ref);
@@ -208,7 +170,7 @@ class RefreshEquivalence : public testing::EpochFixture, public ::testing::WithP
     return "sourced cut";
   }
 
-  std::mt19937 random;
+  testing::RandomEdits edits{kLength};
   std::vector<core::TrackId> tracks;
   std::vector<core::CutId> runs;
   shared::Shared shared;

@@ -11,6 +11,7 @@
 
 #include "dravenil-core/edit_history.h"
 #include "epoch_fixture.h"
+#include "random_edits.h"
 #include "snapshot/project.h"
 #include "transcript/epoch/refresh.h"
 #include "transcript/shared.h"
@@ -22,27 +23,15 @@ using core::Frames;
 
 constexpr std::uint64_t kMemoLength = 2000;  // grid frames per track: 20 s
 
-std::vector<std::pair<std::uint64_t, std::uint64_t>> spoken_words(std::mt19937& random) {
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
-  std::uint64_t at = std::uniform_int_distribution<std::uint64_t>(0, 40)(random);
-  while (true) {
-    const std::uint64_t length = std::uniform_int_distribution<std::uint64_t>(20, 60)(random);
-    if (at + length > kMemoLength) break;
-    spans.emplace_back(at, at + length);
-    at += length + std::uniform_int_distribution<std::uint64_t>(5, 80)(random);
-  }
-  return spans;
-}
-
 class SnapshotMemoEquivalence : public testing::EpochFixture, public ::testing::WithParamInterface<unsigned> {
  public:
   void start(unsigned seed) {
-    random.seed(seed);
+    edits.seed(seed);
     open->settings.long_pause = Frames{50};
     for (const char* name : {"Ann", "Bob", "Cy"})
       open->participants.push_back({name, "#000000", core::ParticipantId::make(), false});
     for (std::size_t i = 0; i < 2; ++i) {
-      const auto words = spoken_words(random);
+      const auto words = edits.words();
       const core::TrackId id = add_track(i == 0 ? "host" : "guest", speech(kMemoLength, words));
       transcribe(id, words);
       open->tracks.find(id)->row.participant = open->participants[i].id;
@@ -63,45 +52,22 @@ class SnapshotMemoEquivalence : public testing::EpochFixture, public ::testing::
     ASSERT_TRUE(std::holds_alternative<refresh::Refreshed>(outcome));
   }
 
-  std::uint64_t any(std::uint64_t below) { return std::uniform_int_distribution<std::uint64_t>(0, below - 1)(random); }
-
-  std::optional<core::CutSnapshot> any_active_cut() {
-    const auto cuts = open->history.cut_snapshots();
-    if (cuts.empty()) return std::nullopt;
-    return cuts[any(cuts.size())];
-  }
+  std::uint64_t any(std::uint64_t below) { return edits.any(below); }
 
   // One random command; answers its name, for the failure message.
   std::string command(bool& replaced) {
     core::History& history = open->history;
     replaced = false;
-    switch (any(11)) {
+    const std::uint64_t kind = any(11);
+    switch (kind) {
       case 0:
       case 1:
-      case 2: {
-        const std::uint64_t start = any(kMemoLength - 20);
-        const core::Cut cut{Frames{start}, Frames{start + 5 + any(120)}, Frames{any(2) * 4}};
-        EXPECT_TRUE(history.record_cut(core::RequestId::make(), core::CutId::make(), cut, core::CutHint::exact));
-        return "cut";
-      }
-      case 3: {
-        const auto cut = any_active_cut();
-        if (!cut) return "nudge (no cut)";
-        const std::uint64_t start = cut->start.value + any(20);
-        const core::Cut moved{Frames{start > 10 ? start - 10 : 0}, Frames{cut->end.value + any(20)}, Frames{0}};
-        EXPECT_TRUE(history.record_nudge(core::RequestId::make(), cut->cut_id, moved));
-        return "nudge";
-      }
-      case 4: {
-        const auto cut = any_active_cut();
-        if (!cut) return "remove (no cut)";
-        EXPECT_TRUE(history.record_remove(core::RequestId::make(), cut->cut_id));
-        return "remove";
-      }
+      case 2:
+      case 3:
+      case 4:
       case 5:
-        return history.undo() ? "undo" : "undo (nothing)";
       case 6:
-        return history.redo() ? "redo" : "redo (nothing)";
+        return edits.cut_command(history, kind);
       case 7: {
         const std::uint64_t start = any(kMemoLength - 30);
         core::InsertPayload insert{{}, tracks[any(2)], Frames{start}, Frames{start + 10}, "inserted", std::nullopt};
@@ -127,14 +93,14 @@ class SnapshotMemoEquivalence : public testing::EpochFixture, public ::testing::
       }
       default: {
         if (any(3) != 0) return "nothing";
-        transcribe(tracks[any(2)], spoken_words(random));
+        transcribe(tracks[any(2)], edits.words());
         replaced = true;
         return "re-transcription";
       }
     }
   }
 
-  std::mt19937 random;
+  testing::RandomEdits edits{kMemoLength};
   std::vector<core::TrackId> tracks;
   shared::Shared shared;
   epoch::EpochSlot slot;
