@@ -79,6 +79,22 @@ class RandomEdits {
     }
   }
 
+  // An inserted word on `track`.
+  std::string insert(core::History& history, const core::TrackId& track) {
+    const std::uint64_t start = any(length_ - 30);
+    core::InsertPayload insert{{}, track, core::Frames{start}, core::Frames{start + 10}, "inserted", std::nullopt};
+    EXPECT_TRUE(history.record_batch(core::RequestId::make(), {core::NewEdit{core::EditPayload(std::move(insert))}}));
+    return "insert";
+  }
+
+  // A stretch of `track` given to `participant`.
+  std::string assign(core::History& history, const core::TrackId& track, const core::ParticipantId& participant) {
+    const std::uint64_t start = any(length_ - 30);
+    core::AssignSpeakerPayload assign{{}, track, core::Frames{start}, core::Frames{start + 20 + any(200)}, participant};
+    EXPECT_TRUE(history.record_batch(core::RequestId::make(), {core::NewEdit{core::EditPayload(std::move(assign))}}));
+    return "assign speaker";
+  }
+
   std::mt19937 random;
 
  private:

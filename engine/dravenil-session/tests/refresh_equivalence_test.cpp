@@ -77,15 +77,8 @@ class RefreshEquivalence : public testing::EpochFixture, public ::testing::WithP
     core::History& history = open->history;
     replaced = false;
     const std::uint64_t kind = any(11);
+    if (kind < 7) return edits.cut_command(history, kind);
     switch (kind) {
-      case 0:
-      case 1:
-      case 2:
-      case 3:
-      case 4:
-      case 5:
-      case 6:
-        return edits.cut_command(history, kind);
       case 7: {
         const core::TrackId& track = any_track();
         const auto& words = open->transcripts.transcripts.at(track).words;
@@ -96,20 +89,9 @@ class RefreshEquivalence : public testing::EpochFixture, public ::testing::WithP
             history.record_batch(core::RequestId::make(), {core::NewEdit{core::EditPayload(std::move(correct))}}));
         return "correct";
       }
-      case 8: {
-        const std::uint64_t start = any(kLength - 30);
-        if (any(2) == 0) {
-          core::InsertPayload insert{{}, any_track(), Frames{start}, Frames{start + 10}, "inserted", std::nullopt};
-          EXPECT_TRUE(
-              history.record_batch(core::RequestId::make(), {core::NewEdit{core::EditPayload(std::move(insert))}}));
-          return "insert";
-        }
-        core::AssignSpeakerPayload assign{
-            {}, any_track(), Frames{start}, Frames{start + 20 + any(200)}, core::ParticipantId::make()};
-        EXPECT_TRUE(
-            history.record_batch(core::RequestId::make(), {core::NewEdit{core::EditPayload(std::move(assign))}}));
-        return "assign speaker";
-      }
+      case 8:
+        if (any(2) == 0) return edits.insert(history, any_track());
+        return edits.assign(history, any_track(), core::ParticipantId::make());
       case 9:
         return sourced_cut();
       default: {

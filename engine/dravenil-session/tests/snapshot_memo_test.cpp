@@ -59,33 +59,12 @@ class SnapshotMemoEquivalence : public testing::EpochFixture, public ::testing::
     core::History& history = open->history;
     replaced = false;
     const std::uint64_t kind = any(11);
+    if (kind < 7) return edits.cut_command(history, kind);
     switch (kind) {
-      case 0:
-      case 1:
-      case 2:
-      case 3:
-      case 4:
-      case 5:
-      case 6:
-        return edits.cut_command(history, kind);
-      case 7: {
-        const std::uint64_t start = any(kMemoLength - 30);
-        core::InsertPayload insert{{}, tracks[any(2)], Frames{start}, Frames{start + 10}, "inserted", std::nullopt};
-        EXPECT_TRUE(
-            history.record_batch(core::RequestId::make(), {core::NewEdit{core::EditPayload(std::move(insert))}}));
-        return "insert";
-      }
-      case 8: {
-        const std::uint64_t start = any(kMemoLength - 30);
-        core::AssignSpeakerPayload assign{{},
-                                          tracks[any(2)],
-                                          Frames{start},
-                                          Frames{start + 20 + any(200)},
-                                          open->participants[any(open->participants.size())].id};
-        EXPECT_TRUE(
-            history.record_batch(core::RequestId::make(), {core::NewEdit{core::EditPayload(std::move(assign))}}));
-        return "assign speaker";
-      }
+      case 7:
+        return edits.insert(history, tracks[any(2)]);
+      case 8:
+        return edits.assign(history, tracks[any(2)], open->participants[any(open->participants.size())].id);
       case 9: {
         auto& row = open->participants[any(open->participants.size())];
         row.retired = !row.retired;
