@@ -49,13 +49,13 @@ core::Result<void> prefetch_spans(core::transcript::deletion::FrameCache& cache,
 // else a new one with nothing decided.
 DecidedMembership& decision(TranscriptStore& store, const Inputs& inputs, const ProjectionMemo& memo) {
   std::shared_ptr<DecidedMembership>& decided = store.membership.decided;
-  bool kept = decided && decided->key == *store.membership.key && decided->tracks == inputs.track_ids &&
-              decided->sources == store.cut_sources.size() && decided->kept == store.kept_sources.size();
-  if (kept && decided->projection != memo.generation) {
-    kept = decided->state.same_layout(memo.projection.tokens);
-    if (kept) decided->projection = memo.generation;
+  bool reusable = decided && decided->key == *store.membership.key && decided->tracks == inputs.track_ids &&
+                  decided->sources == store.cut_sources.size() && decided->kept == store.kept_sources.size();
+  if (reusable && decided->projection != memo.generation) {
+    reusable = decided->state.same_layout(memo.projection.tokens);
+    if (reusable) decided->projection = memo.generation;
   }
-  if (!kept) {
+  if (!reusable) {
     decided = std::make_shared<DecidedMembership>(DecidedMembership{
         core::transcript::membership::MembershipState(memo.projection.tokens, store.cut_sources, store.kept_sources),
         memo.generation, *store.membership.key, inputs.track_ids, store.cut_sources.size(), store.kept_sources.size()});
