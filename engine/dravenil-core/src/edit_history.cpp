@@ -3,6 +3,7 @@
 #include "edit_batch_summary.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <unordered_set>
@@ -22,6 +23,14 @@ std::pair<std::optional<CutId>, EditPayload> NewEdit::into_row() const {
     }
   };
   return std::visit(Visitor{}, value);
+}
+
+void History::touched(std::span<const EditRow> rows) {
+  // Process-wide, so that histories copied from one another and then changed
+  // apart never share a generation.
+  static std::atomic<std::uint64_t> generations{0};
+  if (std::ranges::any_of(rows, [](const EditRow& row) { return !is_cut_kind(row.kind()); }))
+    non_cut_generation_ = generations.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void History::index(EditRow row) {
@@ -122,6 +131,7 @@ Append History::append(const RequestId& request_id, std::vector<Edit> edits) {
     written.rows.push_back(row);
     index(std::move(row));
   }
+  touched(written.rows);
   return written;
 }
 
@@ -188,6 +198,7 @@ Result<CursorMove> History::undo() {
 
   // Only the undone batch's cuts change; each is replayed from its own rows.
   for (const CutId& id : cuts) replay_cut(id, cursor);
+  touched(range_rows(*range));
 
   cursor_ = cursor;
   return CursorMove{cursor_, this->cursor()};
@@ -200,6 +211,7 @@ Result<CursorMove> History::redo() {
     apply(row);
     cursor_ = row.seq;
   }
+  touched(range_rows(*range));
   return CursorMove{cursor_, cursor()};
 }
 
@@ -230,6 +242,7 @@ void History::rollback(const Mark& mark) {
       if (it->second.empty()) cut_rows_.erase(it);
     }
   }
+  touched(std::span<const EditRow>(rows_).subspan(mark.rows));
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(mark.rows), rows_.end());
   cursor_ = mark.cursor;
   // Each cut the recordings touched is again the replay of its own rows.

@@ -96,6 +96,7 @@ Result<History> History::from_rows(std::vector<EditRow> rows, EditId cursor) {
   }
   history.order_ = ActiveCutOrder(history.active_);
   history.cursor_ = cursor;
+  history.touched(history.rows_);
   return history;
 }
 

@@ -150,3 +150,63 @@ TEST(EditHistoryRollback, PendingRecordingRollsBackUnlessKept) {
 
 }  // namespace
 }  // namespace dravenil::core
+
+namespace dravenil::core {
+namespace {
+
+// A generation change says the applied non-cut rows may differ; keeping one
+// promises they are the same, so only changes to cuts may keep it.
+TEST(EditHistoryGeneration, MovesWhenAnAppliedNonCutRowComesOrGoes) {
+  struct Case {
+    std::string what;
+    std::function<void(History&)> change;
+    bool moves;
+  };
+  const std::vector<Case> cases{
+      {"a cut",
+       [](History& h) {
+         h.append(request(7), {{cut_id(5), CutPayload{faded_cut(900, 950), CutHint::asr}}});
+       },
+       false},
+      {"a correction",
+       [](History& h) {
+         h.append(request(7), {{std::nullopt, rollback_correction()}});
+       },
+       true},
+      {"undoing a cut", [](History& h) { EXPECT_TRUE(h.undo()); }, false},
+      {"undoing the correction",
+       [](History& h) {
+         EXPECT_TRUE(h.undo());
+         EXPECT_TRUE(h.undo());
+       },
+       true},
+      {"a correction taken back",
+       [](History& h) {
+         PendingRecording pending(h);
+         h.append(request(7), {{std::nullopt, rollback_correction()}});
+       },
+       true},
+      {"a cut taken back",
+       [](History& h) {
+         PendingRecording pending(h);
+         h.append(request(7), {{cut_id(5), CutPayload{faded_cut(900, 950), CutHint::asr}}});
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    History history = history_with_undone(0);
+    const History copy = history;
+    EXPECT_EQ(copy.non_cut_generation(), history.non_cut_generation()) << c.what;
+    c.change(history);
+    EXPECT_EQ(history.non_cut_generation() != copy.non_cut_generation(), c.moves) << c.what;
+  }
+  // Redoing the correction is a change too, and never back to a generation
+  // seen before.
+  History history = history_with_undone(2);
+  const std::uint64_t undone = history.non_cut_generation();
+  ASSERT_TRUE(history.redo());
+  EXPECT_NE(history.non_cut_generation(), undone);
+}
+
+}  // namespace
+}  // namespace dravenil::core

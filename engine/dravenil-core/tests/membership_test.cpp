@@ -376,7 +376,8 @@ TEST(MembershipState, ItsLayoutIsWhereTheTokensLieNotWhatTheySay) {
   const Case cases[] = {
       {"a corrected text", [](std::vector<Token>& t) { t[0].display_text = "fixed"; }, true},
       {"a moved end", [](std::vector<Token>& t) { t[0].end = frames(190); }, false},
-      {"a filler now", [](std::vector<Token>& t) { t[0].kind = TokenKind::filler; }, false},
+      {"a filler now", [](std::vector<Token>& t) { t[0].kind = TokenKind::filler; }, true},
+      {"a sound now", [](std::vector<Token>& t) { t[0].kind = TokenKind::sound; }, false},
       {"another track", [](std::vector<Token>& t) { t[0].track = track_b; }, false},
       {"a token fewer", [](std::vector<Token>& t) { t.pop_back(); }, false},
   };

@@ -3,10 +3,10 @@
 // Stand-ins for session commands that do not exist yet, so their cost can be
 // measured today: undo, redo and a word correction (an overlay edit). Each
 // takes the road the real command will take through the command frame: the
-// request-id check, a change on a copy of the history, one durable
-// transaction, installing the copy, then the same reflect (transcript refresh
-// and publish) as the edit commands. For benchmarks only; the library's
-// commands replace these.
+// request-id check, a change to the history in place (taken back if the
+// commit fails, as the edit commands do), one durable transaction, then the
+// same reflect (transcript refresh and publish) as the edit commands. For
+// benchmarks only; the library's commands replace these.
 
 #include <string>
 #include <utility>
@@ -41,8 +41,8 @@ enum class CursorStep { undo, redo };
 
 // The cursor move committed: the stored cursor and the command's result under
 // its request id, in one transaction.
-inline core::Result<void> commit_cursor(Open& open, core::History next, const core::RequestId& id,
-                                        std::string_view kind, const core::CursorMove& move) {
+inline core::Result<void> commit_cursor(Open& open, const core::RequestId& id, std::string_view kind,
+                                        const core::CursorMove& move) {
   auto tx = DRAVENIL_TRY(open.db.transaction());
   const auto fail = [&](const db::SqlError& error) { return std::unexpected(db::failure(open.db.path(), error)); };
   auto cursor = db::Statement::prepare(tx.conn(), "UPDATE session SET cursor = ?1 WHERE singleton = 1");
@@ -51,12 +51,12 @@ inline core::Result<void> commit_cursor(Open& open, core::History next, const co
   if (auto ran = cursor->run(); !ran) return fail(ran.error());
   if (auto stored = db::requests::insert_request(tx, id, kind, move.state); !stored) return fail(stored.error());
   if (auto committed = tx.commit(); !committed) return fail(committed.error());
-  open.history = std::move(next);
   return {};
 }
 
 // Undo or redo one batch as the command will: an id already stored answers
-// without a change, otherwise the cursor moves on a copy of the history.
+// without a change, otherwise the cursor moves in place and the opposite move
+// takes it back when the commit fails.
 inline core::Result<core::CursorMove> move_cursor(Core& core, const core::RequestId& id, CursorStep step) {
   const std::string_view kind = step == CursorStep::undo ? "undo" : "redo";
   const auto replay = [&](LockedCore& locked,
@@ -67,9 +67,12 @@ inline core::Result<core::CursorMove> move_cursor(Core& core, const core::Reques
   };
   const auto body = [&](LockedCore& locked) -> core::Result<core::CursorMove> {
     Open& open = locked.open();
-    core::History next = open.history;
-    auto move = DRAVENIL_TRY(step == CursorStep::undo ? next.undo() : next.redo());
-    DRAVENIL_TRY(commit_cursor(open, std::move(next), id, kind, move));
+    core::History& history = open.history;
+    auto move = DRAVENIL_TRY(step == CursorStep::undo ? history.undo() : history.redo());
+    if (auto committed = commit_cursor(open, id, kind, move); !committed) {
+      (void)(step == CursorStep::undo ? history.redo() : history.undo());
+      return std::unexpected(std::move(committed.error()));
+    }
     return move;
   };
   auto answer = DRAVENIL_TRY(dravenil::session::run_command<core::CursorMove>(core, id, replay, body,
@@ -92,15 +95,16 @@ inline core::Result<core::EditId> correct(Core& core, const core::RequestId& id,
   };
   const auto body = [&](LockedCore& locked) -> core::Result<core::EditId> {
     Open& open = locked.open();
-    core::History next = open.history;
+    core::PendingRecording pending(open.history);
     std::vector<core::NewEdit> edits;
     edits.push_back(core::NewEdit{core::EditPayload(std::move(correction))});
-    auto recorded = DRAVENIL_TRY(next.record_batch(id, std::move(edits)));
+    auto recorded = DRAVENIL_TRY(open.history.record_batch(id, std::move(edits)));
     if (!recorded.append || recorded.value.rows.empty()) {
       return std::unexpected(core::EngineError::RequestIdReused{id});
     }
     const core::EditId edit = recorded.value.rows.front().seq;
-    DRAVENIL_TRY(dravenil::session::transcript::commit::overlay(open, std::move(next), *recorded.append));
+    DRAVENIL_TRY(dravenil::session::transcript::commit::commit(open, std::nullopt, *recorded.append));
+    pending.keep();
     return edit;
   };
   auto answer = DRAVENIL_TRY(dravenil::session::run_command<core::EditId>(core, id, replay, body));

@@ -65,6 +65,7 @@ class RefreshEquivalence : public testing::EpochFixture, public ::testing::WithP
     epoch::EpochSlot fresh;
     const refresh::RefreshOutcome outcome = run(fresh, true);
     EXPECT_TRUE(std::holds_alternative<refresh::Refreshed>(outcome));
+    rebuilt_orphans = open->transcripts.orphans;
     open->transcripts = std::move(kept);
     return fresh.current();
   }
@@ -153,6 +154,7 @@ class RefreshEquivalence : public testing::EpochFixture, public ::testing::WithP
   }
 
   testing::RandomEdits edits{kLength};
+  std::vector<core::transcript::view::Orphan> rebuilt_orphans;
   std::vector<core::TrackId> tracks;
   std::vector<core::CutId> runs;
   shared::Shared shared;
@@ -213,6 +215,7 @@ TEST_P(RefreshEquivalence, EveryCommandPublishesWhatARebuildFromNothingWould) {
     const auto expected = rebuilt();
     expect_same_view(*shown, *expected, "step " + std::to_string(step) + ": " + name);
     expect_same_positions(*shown, *expected, *before, "step " + std::to_string(step) + ": " + name);
+    EXPECT_EQ(open->transcripts.orphans, rebuilt_orphans) << "step " << step << ": " << name;
     if (HasFailure()) return;
   }
 }

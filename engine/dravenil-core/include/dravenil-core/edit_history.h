@@ -173,6 +173,11 @@ class History {
   EditId cursor_seq() const { return cursor_; }
 
   std::span<const EditRow> rows() const { return rows_; }
+  // Changes whenever an applied row other than a cut, nudge or remove comes
+  // or goes (overlay edits, speakers, chapters, dismissed sounds): two
+  // histories of one generation apply the same such rows, so what is read
+  // from them alone can be kept while it stays.
+  std::uint64_t non_cut_generation() const { return non_cut_generation_; }
   const ActiveCuts& active() const { return active_; }
 
   // One snapshot per active cut, by start and then edit id (the source is
@@ -222,6 +227,9 @@ class History {
   Result<const EditRow*> repeated_row(const RequestId& request_id, const CutId& cut_id, EditKind kind) const;
   // CutNotActive when the history knows `cut_id`, UnknownCut otherwise.
   EngineError inactive(const CutId& cut_id) const;
+  // A new non_cut_generation when `rows`, applied or taken back, hold one
+  // that is not a cut edit.
+  void touched(std::span<const EditRow> rows);
 
   std::vector<EditRow> rows_;
   std::unordered_map<RequestId, Range> batches_;
@@ -229,6 +237,7 @@ class History {
   EditId cursor_;
   ActiveCuts active_;
   ActiveCutOrder order_;
+  std::uint64_t non_cut_generation_ = 0;
 };
 
 // A recording in place that is taken back unless kept: made before the

@@ -4,7 +4,9 @@
 // projected from. Cut commands leave every input of the projection alone, so
 // the refresh after them reuses it instead of projecting every word again.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "dravenil-core/ids.h"
 #include "dravenil-core/transcript/view/transcript_projection.h"
 #include "dravenil-core/units.h"
+#include "transcript/epoch/effective_overlays.h"
 
 namespace dravenil::session::transcript {
 
@@ -27,12 +30,20 @@ struct ProjectionKey {
   std::vector<Track> tracks;
   // The store's transcript revision: grows with every stored transcript.
   core::Revision revision;
-  std::vector<core::ViewOverlay> overlays;
-  std::vector<core::FrameSpan> dismissed_sounds;
+  // The overlay edits and dismissed sounds in effect; never empty.
+  std::shared_ptr<const effective::ViewRows> rows;
   std::uint32_t rate = 0;
   bool discourse_fillers = false;
 
-  friend bool operator==(const ProjectionKey&, const ProjectionKey&) = default;
+  // Equal but maybe for the overlays: the same words, pauses and settings.
+  bool same_words(const ProjectionKey& other) const {
+    return tracks == other.tracks && revision == other.revision && rate == other.rate &&
+           discourse_fillers == other.discourse_fillers &&
+           (rows == other.rows || rows->dismissed_sounds == other.rows->dismissed_sounds);
+  }
+  bool same_overlays(const ProjectionKey& other) const {
+    return rows == other.rows || rows->overlays == other.rows->overlays;
+  }
 };
 
 struct ProjectionMemo {
@@ -50,6 +61,11 @@ struct ProjectionMemo {
   bool cuts_applied = false;
   // The index revision that holds these tokens, once published.
   std::optional<core::Revision> published;
+  // What the projection was made from, for patching in new overlay edits;
+  // empty when it cannot be patched.
+  std::shared_ptr<core::transcript::view::ProjectionBasis> basis;
+  // The places of the tokens patched since the last refresh published them.
+  std::vector<std::size_t> patched;
 };
 
 }  // namespace dravenil::session::transcript

@@ -21,7 +21,12 @@ struct MembershipState::Impl {
     Frames start;
     Frames end;
 
-    static Placed of(const Token& token) { return {token.ref, token.track, token.kind, token.start, token.end}; }
+    // Membership tells a filler from a word nowhere, so a correction that
+    // makes a word a filler leaves the layout as it was.
+    static Placed of(const Token& token) {
+      const TokenKind kind = token.kind == TokenKind::filler ? TokenKind::word : token.kind;
+      return {token.ref, token.track, kind, token.start, token.end};
+    }
     friend bool operator==(const Placed&, const Placed&) = default;
   };
 

@@ -4,10 +4,14 @@
 
 namespace dravenil::core::transcript::view {
 
+std::string classification_text(const Draft& draft, const LexicalForm& lexical) {
+  return lexical(draft.current_text()) + draft.suffix;
+}
+
 std::vector<std::string> classification_texts(std::span<const Draft> drafts, const LexicalForm& lexical) {
   std::vector<std::string> texts;
   texts.reserve(drafts.size());
-  for (const Draft& draft : drafts) texts.push_back(lexical(draft.current_text()) + draft.suffix);
+  for (const Draft& draft : drafts) texts.push_back(classification_text(draft, lexical));
   return texts;
 }
 

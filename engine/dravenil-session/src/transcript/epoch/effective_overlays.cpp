@@ -61,4 +61,13 @@ std::vector<core::FrameSpan> dismissed_sounds(const core::History& history) {
   return sounds;
 }
 
+std::shared_ptr<const ViewRows> view_rows(const core::History& history,
+                                          const std::unordered_set<core::JobId>& stored_jobs,
+                                          std::shared_ptr<const ViewRows> kept) {
+  if (kept && kept->generation == history.non_cut_generation() && kept->stored_jobs == stored_jobs.size()) return kept;
+  return std::make_shared<const ViewRows>(ViewRows{history.non_cut_generation(), stored_jobs.size(),
+                                                   effective_overlays(history, stored_jobs),
+                                                   dismissed_sounds(history)});
+}
+
 }  // namespace dravenil::session::transcript::effective

@@ -6,6 +6,9 @@
 // earlier corrections and assignments, but only once its job's transcript was
 // stored.
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -25,5 +28,20 @@ std::vector<core::ViewOverlay> effective_overlays(const core::History& history,
 
 // The exact extents of the applied dismiss-sound edits, in row order.
 std::vector<core::FrameSpan> dismissed_sounds(const core::History& history);
+
+// Both, with what they were read from: the history's non-cut generation and
+// the number of stored jobs (jobs are only ever added).
+struct ViewRows {
+  std::uint64_t generation = 0;
+  std::size_t stored_jobs = 0;
+  std::vector<core::ViewOverlay> overlays;
+  std::vector<core::FrameSpan> dismissed_sounds;
+};
+
+// `kept` while it was read from the same non-cut rows and stored jobs, else
+// read anew: most commands change neither, and reading walks every row.
+std::shared_ptr<const ViewRows> view_rows(const core::History& history,
+                                          const std::unordered_set<core::JobId>& stored_jobs,
+                                          std::shared_ptr<const ViewRows> kept);
 
 }  // namespace dravenil::session::transcript::effective

@@ -1,6 +1,8 @@
 #include "transcript/epoch/refresh.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <map>
 #include <span>
 #include <unordered_map>
@@ -115,27 +117,60 @@ ProjectionMemo& projected(Open& open, const Inputs& inputs) {
                           stored == store.transcripts.end() ? std::nullopt : std::optional(stored->second.id)});
   }
   key.revision = store.revision;
-  key.overlays = effective::effective_overlays(open.history, store.stored_jobs);
-  key.dismissed_sounds = effective::dismissed_sounds(open.history);
+  key.rows =
+      effective::view_rows(open.history, store.stored_jobs, store.projection ? store.projection->key.rows : nullptr);
   key.rate = inputs.rate.value;
   key.discourse_fillers = inputs.discourse_fillers;
   const core::transcript::pauses::PauseSet& pauses = store.pauses.set;
-  if (store.projection && store.projection->key == key && store.projection->pauses == pauses.pauses &&
-      store.projection->sounds == pauses.sounds)
-    return *store.projection;
+  if (store.projection && store.projection->pauses == pauses.pauses && store.projection->sounds == pauses.sounds &&
+      store.projection->key.same_words(key)) {
+    ProjectionMemo& memo = *store.projection;
+    if (memo.key.same_overlays(key)) {
+      memo.key.rows = std::move(key.rows);
+      return memo;
+    }
+    // Overlay edits that move no token are patched in, keeping each token's cut.
+    if (memo.basis) {
+      if (auto patched = core::transcript::view::patch_overlays(memo.projection, *memo.basis, key.rows->overlays)) {
+        memo.key.rows = std::move(key.rows);
+        memo.generation = generations.fetch_add(1) + 1;
+        memo.patched.insert(memo.patched.end(), patched->begin(), patched->end());
+        return memo;
+      }
+    }
+  }
 
   core::transcript::view::ProjectionInput view;
   view.tracks = project_view(open, inputs);
-  view.overlays = key.overlays;
+  view.overlays = key.rows->overlays;
   view.pauses = pauses.pauses;
   view.sounds = pauses.sounds;
-  view.dismissed_sounds = key.dismissed_sounds;
+  view.dismissed_sounds = key.rows->dismissed_sounds;
   view.rate = key.rate;
   view.discourse_fillers = key.discourse_fillers;
-  store.projection = ProjectionMemo{std::move(key), generations.fetch_add(1) + 1,          pauses.pauses,
-                                    pauses.sounds,  core::transcript::view::project(view), false,
-                                    std::nullopt};
+  std::shared_ptr<core::transcript::view::ProjectionBasis> basis;
+  core::transcript::view::Projection projection = core::transcript::view::project(view, basis);
+  store.projection = ProjectionMemo{std::move(key),
+                                    generations.fetch_add(1) + 1,
+                                    pauses.pauses,
+                                    pauses.sounds,
+                                    std::move(projection),
+                                    false,
+                                    std::nullopt,
+                                    std::move(basis),
+                                    {}};
   return *store.projection;
+}
+
+// The places in either ascending list, ascending, each once.
+std::vector<std::size_t> merged(std::vector<std::size_t> decided, std::vector<std::size_t> patched) {
+  if (patched.empty()) return decided;
+  std::ranges::sort(patched);
+  std::vector<std::size_t> all;
+  all.reserve(decided.size() + patched.size());
+  std::ranges::set_union(decided, patched, std::back_inserter(all));
+  all.erase(std::ranges::unique(all).begin(), all.end());
+  return all;
 }
 
 // Each token at `positions` takes its entry in `membership`.
@@ -208,7 +243,7 @@ RefreshOutcome refresh(Sinks sinks, Open& open, const core::EditProjection& edit
     membership = store.membership.decided->state.members();
     if (memo.cuts_applied) {
       apply_cuts(tokens, *decided, membership);
-      if (in_step) touched = std::move(*decided);
+      if (in_step) touched = merged(std::move(*decided), memo.patched);
     } else {
       memo.projection = std::move(memo.projection).with_cuts(membership);
     }
@@ -219,6 +254,7 @@ RefreshOutcome refresh(Sinks sinks, Open& open, const core::EditProjection& edit
     memo.projection = std::move(memo.projection).with_cuts(membership);
   }
   memo.cuts_applied = true;
+  memo.patched.clear();
   core::transcript::view::Projection projection = memo.projection;
 
   const std::vector<std::optional<float>> levels = pause_set::levels(store, *inputs);

@@ -60,8 +60,11 @@ struct TrackDrafts {
 // non-word characters at both ends, inner white space single).
 using LexicalForm = std::function<std::string(std::string_view)>;
 
-// One text per draft, in draft order, by which fillers are recognised: the
-// lexical form of the current text joined directly with the suffix.
+// The text by which a draft is recognised as a filler: the lexical form of
+// its current text joined directly with its suffix.
+std::string classification_text(const Draft& draft, const LexicalForm& lexical);
+
+// The same for every draft, in draft order.
 std::vector<std::string> classification_texts(std::span<const Draft> drafts, const LexicalForm& lexical);
 
 // A correction overlay: the span of the word it corrects and that word's

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -70,6 +71,23 @@ struct Projection {
 };
 
 Projection project(const ProjectionInput& input);
+
+// What a projection was made from, kept for patching it (projection_basis.h).
+class ProjectionBasis;
+
+// The same, keeping in `basis` what patch_overlays needs; `basis` is left
+// empty when the projection cannot be patched (a track listed twice).
+Projection project(const ProjectionInput& input, std::shared_ptr<ProjectionBasis>& basis);
+
+// Brings `projection`, made with `basis` kept and maybe patched since, to
+// what projecting its input with `overlays` instead gives, when the new
+// overlays change only the corrections and speakers of recognised words:
+// every token stays in its place and keeps its cut. Answers the places whose
+// token changed, ascending; nothing when the inserted words differ, with
+// neither the projection nor the basis changed: the view must then be
+// projected again.
+std::optional<std::vector<std::size_t>> patch_overlays(Projection& projection, ProjectionBasis& basis,
+                                                       std::span<const ViewOverlay> overlays);
 
 // The overlays of the given history rows (surviving_overlays), in row order;
 // rows of other kinds add nothing. A re-transcribed track's earlier
