@@ -23,20 +23,49 @@ constexpr float flat_median = 1.1920929e-7F;
 constexpr std::size_t min_flux_values = 8;
 
 // The buffers of one call, made once and reused for every analysis frame.
+// The magnitudes of the latest frames sit in a small ring of rows, one row
+// of `bins` values per frame, where the rises read them.
 struct Workspace {
-  explicit Workspace(std::uint64_t n) : in(n), out(n / 2 + 1), previous(n / 2), current(n / 2) {}
+  static constexpr std::uint64_t ring = 8;
+
+  explicit Workspace(std::uint64_t n) : in(n), out(n / 2 + 1), bins(n / 2), rows(ring * bins) {}
   std::vector<float> in;
   std::vector<kiss_fft_cpx> out;
-  std::vector<float> previous;
-  std::vector<float> current;
-};
+  std::size_t bins;
+  std::vector<float> rows;
+  // Flux values waiting for their rise, each the step from frame j to j + 1.
+  std::vector<std::uint64_t> pending;
 
-float rise(const std::vector<float>& previous, const std::vector<float>& current) {
-  // Summed in bin order in 32-bit floats, as the measure is defined.
-  float sum = 0.0F;
-  for (std::size_t b = 0; b < current.size(); ++b) sum += std::max(0.0F, current[b] - previous[b]);
-  return sum;
-}
+  float* row(std::uint64_t k) { return rows.data() + (k % ring) * bins; }
+
+  // The rise of every pending step into `flux`, summed in bin order in
+  // 32-bit floats as the measure is defined. Four sums run side by side,
+  // each in its own order, so that one addition need not wait for the last.
+  void rise(std::vector<float>& flux) {
+    std::size_t i = 0;
+    for (; i + 4 <= pending.size(); i += 4) {
+      const float* from[4];
+      const float* to[4];
+      float sums[4] = {0.0F, 0.0F, 0.0F, 0.0F};
+      for (std::size_t s = 0; s < 4; ++s) {
+        from[s] = row(pending[i + s]);
+        to[s] = row(pending[i + s] + 1);
+      }
+      for (std::size_t b = 0; b < bins; ++b) {
+        for (std::size_t s = 0; s < 4; ++s) sums[s] += std::max(0.0F, to[s][b] - from[s][b]);
+      }
+      for (std::size_t s = 0; s < 4; ++s) flux[pending[i + s]] = sums[s];
+    }
+    for (; i < pending.size(); ++i) {
+      const float* from = row(pending[i]);
+      const float* to = row(pending[i] + 1);
+      float sum = 0.0F;
+      for (std::size_t b = 0; b < bins; ++b) sum += std::max(0.0F, to[b] - from[b]);
+      flux[pending[i]] = sum;
+    }
+    pending.clear();
+  }
+};
 
 float judge(const std::vector<float>& flux, std::uint64_t seam, std::uint64_t first, std::uint64_t n,
             std::uint64_t hop) {
@@ -85,12 +114,11 @@ std::vector<float> SeamFlux::ratios(std::span<const std::span<const float>> rend
   const std::uint64_t first = sat_sub(sat_sub(seam, span_), n / 2);
   Workspace work(n);
 
-  // The magnitudes of the frame at `at` of `samples` into `work.current`.
-  auto transform = [&](std::span<const float> samples, std::uint64_t at) {
+  // The magnitudes of the frame at `at` of `samples` into the row of frame k.
+  auto transform = [&](std::span<const float> samples, std::uint64_t at, std::uint64_t k) {
     for (std::uint64_t i = 0; i < n; ++i) work.in[i] = samples[at + i] * window_[i];
     kiss_fftr(fft_.get(), work.in.data(), work.out.data());
-    for (std::size_t b = 0; b < work.current.size(); ++b)
-      work.current[b] = edl::bin_magnitude(work.out[b].r, work.out[b].i);
+    edl::bin_magnitudes(&work.out.front().r, {work.row(k), work.bins});
   };
   auto frame_count = [&](std::span<const float> samples) -> std::uint64_t {
     const std::uint64_t limit = std::min<std::uint64_t>(samples.size(), sat_add(sat_add(seam, span_), n));
@@ -120,14 +148,23 @@ std::vector<float> SeamFlux::ratios(std::span<const std::span<const float>> rend
         same[k] = std::memcmp(samples.data() + at, renders[0].data() + at, n * sizeof(float)) == 0;
       }
     }
-    std::vector<float> flux;
-    flux.reserve(frames - 1);
+    std::vector<float> flux(frames - 1);
     for (std::uint64_t k = 0; k < frames; ++k) {
       const bool needed = !same[k] || (k > 0 && !same[k - 1]) || (k + 1 < frames && !same[k + 1]);
-      if (needed) transform(samples, first + k * hop_);
-      if (k > 0) flux.push_back(same[k - 1] && same[k] ? base_flux[k - 1] : rise(work.previous, work.current));
-      if (needed) std::swap(work.previous, work.current);
+      if (needed) {
+        // The row about to be filled may still be read by a pending step.
+        if (!work.pending.empty() && k - work.pending.front() >= Workspace::ring) work.rise(flux);
+        transform(samples, first + k * hop_, k);
+      }
+      if (k == 0) continue;
+      if (same[k - 1] && same[k]) {
+        flux[k - 1] = base_flux[k - 1];
+      } else {
+        work.pending.push_back(k - 1);
+        if (work.pending.size() == 4) work.rise(flux);
+      }
     }
+    work.rise(flux);
     results.push_back(judge(flux, seam, first, n, hop_));
     if (r == 0) {
       base_flux = std::move(flux);

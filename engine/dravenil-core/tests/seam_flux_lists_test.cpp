@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -27,6 +28,30 @@ TEST(SpectrumMagnitudes, HalfTheBinsAndNoOverflow) {
   EXPECT_EQ(spectrum_magnitudes(spectrum, 7).size(), 3U);   // N/2 rounds down
   EXPECT_EQ(spectrum_magnitudes(spectrum, 64).size(), 8U);  // no more than it holds
   EXPECT_TRUE(spectrum_magnitudes({}, 64).empty());
+}
+
+// The paired path must give each bin exactly what the C library's hypotf
+// gives, the scalar tail of an odd count too.
+TEST(SpectrumMagnitudes, EveryBinIsTheLibraryHypotenuse) {
+  const float big = std::numeric_limits<float>::max();
+  const float tiny = std::numeric_limits<float>::denorm_min();
+  const std::vector<std::complex<float>> spectrum{
+      {3.0F, 4.0F},     {-0.0F, 0.0F}, {big, big},   {tiny, -tiny}, {inf, nan},      {nan, -inf},   {nan, 1.0F},
+      {1e-20F, 3e-20F}, {-inf, 2.0F},  {0.1F, 0.7F}, {1.0F, nan},   {-5e37F, 7e37F}, {1.5F, -2.5F},
+  };
+  for (std::size_t count = 1; count <= spectrum.size(); ++count) {
+    std::vector<float> magnitudes(count);
+    bin_magnitudes(reinterpret_cast<const float*>(spectrum.data()), magnitudes);
+    for (std::size_t b = 0; b < count; ++b) {
+      const float expected = std::hypot(spectrum[b].real(), spectrum[b].imag());
+      if (std::isnan(expected)) {
+        EXPECT_TRUE(std::isnan(magnitudes[b])) << "bin " << b << " of " << count;
+      } else {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(magnitudes[b]), std::bit_cast<std::uint32_t>(expected))
+            << "bin " << b << " of " << count;
+      }
+    }
+  }
 }
 
 TEST(FluxBaseline, LeavesOutTheSeamAndTwoNeighboursEachSide) {

@@ -31,6 +31,11 @@ inline float bin_magnitude(float re, float im) {
   return static_cast<float>(std::sqrt(r * r + i * i));
 }
 
+// The hypotenuses of `out.size()` bins given as interleaved (real,
+// imaginary) pairs, each exactly as bin_magnitude gives it. Two bins share
+// one vector square root where the processor has one.
+void bin_magnitudes(const float* interleaved, std::span<float> out);
+
 // The flux values at least 3 places away from the seam's index (the seam's
 // own value and its two neighbours on each side are left out), sorted
 // ascending by the IEEE 754 total order. The median is the element at
