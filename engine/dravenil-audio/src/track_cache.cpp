@@ -12,8 +12,11 @@ namespace dravenil::audio {
 using core::EngineError;
 
 namespace {
-// Samples per positioned read: 16 KiB.
+// Samples per positioned read through a buffer: 16 KiB.
 constexpr std::size_t piece = 4096;
+// Samples per positioned read straight into the caller's buffer: 4 MiB, so
+// that a long read still gives up the file between system calls.
+constexpr std::size_t direct_piece = std::size_t{1} << 20;
 }  // namespace
 
 core::Result<TrackCache> TrackCache::open(const CacheDir& dir, const core::TrackId& track, std::uint64_t frames) {
@@ -48,22 +51,29 @@ core::Result<void> TrackCache::read_into(std::uint64_t start, std::span<float> o
   const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), available));
   std::fill(out.begin() + static_cast<std::ptrdiff_t>(n), out.end(), 0.0f);
 
-  std::uint8_t buffer[4 * piece];
-  for (std::size_t done = 0; done < n;) {
-    const std::size_t take = std::min(piece, n - done);
-    auto got = detail::read_exact_at(file_.get(), 4 * (start + done), std::span<std::uint8_t>(buffer, 4 * take));
-    if (!got || !*got) return std::unexpected(EngineError::CacheUnreadable{track_});
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(out.data() + done, buffer, 4 * take);
-    } else {
+  if constexpr (std::endian::native == std::endian::little) {
+    // The file holds the samples as they lie in memory: read them in place.
+    for (std::size_t done = 0; done < n;) {
+      const std::size_t take = std::min(direct_piece, n - done);
+      const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(out.data() + done), 4 * take);
+      auto got = detail::read_exact_at(file_.get(), 4 * (start + done), bytes);
+      if (!got || !*got) return std::unexpected(EngineError::CacheUnreadable{track_});
+      done += take;
+    }
+  } else {
+    std::uint8_t buffer[4 * piece];
+    for (std::size_t done = 0; done < n;) {
+      const std::size_t take = std::min(piece, n - done);
+      auto got = detail::read_exact_at(file_.get(), 4 * (start + done), std::span<std::uint8_t>(buffer, 4 * take));
+      if (!got || !*got) return std::unexpected(EngineError::CacheUnreadable{track_});
       for (std::size_t i = 0; i < take; ++i) {
         const std::uint32_t bits =
             static_cast<std::uint32_t>(buffer[4 * i]) | static_cast<std::uint32_t>(buffer[4 * i + 1]) << 8 |
             static_cast<std::uint32_t>(buffer[4 * i + 2]) << 16 | static_cast<std::uint32_t>(buffer[4 * i + 3]) << 24;
         out[done + i] = std::bit_cast<float>(bits);
       }
+      done += take;
     }
-    done += take;
   }
   return {};
 }
