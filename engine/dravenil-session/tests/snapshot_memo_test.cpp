@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "dravenil-core/chapter_list.h"
 #include "dravenil-core/edit_history.h"
+#include "dravenil-core/edit_payload.h"
 #include "epoch_fixture.h"
 #include "random_edits.h"
 #include "snapshot/project.h"
@@ -58,9 +60,11 @@ class SnapshotMemoEquivalence : public testing::EpochFixture, public ::testing::
   std::string command(bool& replaced) {
     core::History& history = open->history;
     replaced = false;
-    const std::uint64_t kind = any(11);
+    const std::uint64_t kind = any(12);
     if (kind < 7) return edits.cut_command(history, kind);
     switch (kind) {
+      case 11:
+        return chapter_command(history);
       case 7:
         return edits.insert(history, tracks[any(2)]);
       case 8:
@@ -77,6 +81,30 @@ class SnapshotMemoEquivalence : public testing::EpochFixture, public ::testing::
         return "re-transcription";
       }
     }
+  }
+
+  // Adds a chapter at the head or at a word, or renames or removes a live
+  // one; undo and redo among the cut commands take them back and forth.
+  std::string chapter_command(core::History& history) {
+    const auto live = history.chapters();
+    const std::uint64_t kind = live.empty() ? 0 : any(3);
+    core::EditPayload payload{core::ChapterAddPayload{{}, core::ChapterAnchor::head(), "head"}};
+    std::string name = "chapter at the head";
+    if (kind == 0 && any(2) == 0) {
+      const core::TrackId& track = tracks[any(2)];
+      const auto& words = open->transcripts.transcripts.at(track).words;
+      payload = core::EditPayload{
+          core::ChapterAddPayload{{}, core::ChapterAnchor::word(track, words[any(words.size())].start), "at a word"}};
+      name = "chapter at a word";
+    } else if (kind == 1) {
+      payload = core::EditPayload{core::ChapterRenamePayload{{}, live[any(live.size())].id, "renamed"}};
+      name = "chapter renamed";
+    } else if (kind == 2) {
+      payload = core::EditPayload{core::ChapterRemovePayload{{}, live[any(live.size())].id}};
+      name = "chapter removed";
+    }
+    EXPECT_TRUE(history.record_batch(core::RequestId::make(), {core::NewEdit{std::move(payload)}}));
+    return name;
   }
 
   testing::RandomEdits edits{kMemoLength};
@@ -97,6 +125,7 @@ void expect_same_fields(const core::SessionSnapshot& shown, const core::SessionS
 TEST_P(SnapshotMemoEquivalence, EverySnapshotShowsWhatAnEmptyMemoWould) {
   start(GetParam());
   const int steps = 150;
+  int chapters_seen = 0;
   for (int step = 0; step < steps; ++step) {
     bool replaced = false;
     const std::string name = command(replaced);
@@ -104,16 +133,21 @@ TEST_P(SnapshotMemoEquivalence, EverySnapshotShowsWhatAnEmptyMemoWould) {
     const core::SessionSnapshot shown = session::snapshot::project(testing::kSessionId, *open, false, nullptr);
     // The memo the next command starts from is the one this snapshot left.
     snapshot::SnapshotMemo carried = open->snapshot_memo;
+    session::snapshot::ChapterMemo chapters = open->chapter_memo;
     open->snapshot_memo = {};
+    open->chapter_memo = {};
     const core::SessionSnapshot fresh = session::snapshot::project(testing::kSessionId, *open, false, nullptr);
     open->snapshot_memo = std::move(carried);
+    open->chapter_memo = std::move(chapters);
     SCOPED_TRACE("step " + std::to_string(step) + ": " + name);
     expect_same_fields(shown, fresh);
     if (HasFailure()) return;
+    if (!shown.chapters.empty()) ++chapters_seen;
   }
   // Most snapshots were brought up to date rather than summed again, so the
-  // comparisons above did check the memo.
+  // comparisons above did check the memo; and chapters were shown.
   EXPECT_LT(open->snapshot_memo.tallies.rebuilds(), static_cast<std::uint64_t>(steps / 2));
+  EXPECT_GT(chapters_seen, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SnapshotMemoEquivalence, ::testing::Values(1u, 2u, 3u));

@@ -25,6 +25,7 @@
 #include "processing/store.h"
 #include "session/session_lock.h"
 #include "session/tracks.h"
+#include "snapshot/chapter_memo.h"
 #include "speakers/store.h"
 #include "transcript/snapshot_memo.h"
 #include "transcript/transcript_store.h"
@@ -73,6 +74,7 @@ struct Open {
   // Sums the snapshot projection keeps between snapshots. The projection reads
   // the open state and changes nothing else; what the memo holds never shows.
   mutable transcript::snapshot::SnapshotMemo snapshot_memo{};
+  mutable snapshot::ChapterMemo chapter_memo{};
   // The playback transport; taken out when close begins. It cannot be
   // move-assigned, so neither can Open: an optional<Open> is emplaced and reset.
   std::optional<audio::Transport> transport{};

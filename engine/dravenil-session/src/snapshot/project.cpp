@@ -75,7 +75,7 @@ core::SessionSnapshot project(const core::Uuid& session_id, const Open& open, bo
   add_transport_warning(open, shown.warnings);
   shown.settings = open.settings.resolve(open.rate);
   core::edl::Timeline timeline = core::edl::Timeline::make(projection->playlist.ranges);
-  shown.chapters = core::chapter_list(open.history.chapters(), timeline, rate);
+  shown.chapters = core::chapter_list(open.chapter_memo.chapters(open.history), timeline, rate);
   shown.last_companions = open.companions;
   mark_staleness(open, shown);
   projection->fill(shown);
