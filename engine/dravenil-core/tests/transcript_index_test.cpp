@@ -247,7 +247,7 @@ TEST(TranscriptIndexChanges, InPlaceRevisionsAnswerLikeRebuiltOnes) {
     for (std::size_t at = 0; at < lists.size(); ++at) {
       std::vector<Token> tokens = lists[at];
       std::vector<std::size_t> touched;
-      const std::vector<Token>& before = index.current()->tokens();
+      const auto& before = index.current()->tokens();
       for (std::size_t i = 0; i < tokens.size(); ++i)
         if (i >= before.size() || !(tokens[i] == before[i])) touched.push_back(i);
       auto next = index.next_from(tokens, false, told ? &touched : nullptr);

@@ -109,7 +109,7 @@ class RefreshEquivalence : public testing::EpochFixture, public ::testing::WithP
   // an earlier run, sometimes with its neighbour recorded where it lay a
   // little earlier or later.
   std::string sourced_cut() {
-    const std::vector<core::Token>& tokens = slot.current()->tokens->tokens();
+    const auto& tokens = slot.current()->tokens->tokens();
     std::vector<std::size_t> words;
     for (std::size_t i = 0; i < tokens.size(); ++i)
       if (tokens[i].kind == core::TokenKind::word) words.push_back(i);

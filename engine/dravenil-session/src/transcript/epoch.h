@@ -55,8 +55,10 @@ struct Publication {
   // The speech level of each track of the inputs, in track order.
   std::span<const std::optional<float>> levels;
   const core::EditProjection& edits;
-  // The new view, its tokens already marked with their cuts.
-  core::transcript::view::Projection projection;
+  // The new view's tokens, already marked with their cuts; read in place,
+  // so they must outlive the call.
+  std::span<const core::Token> tokens;
+  std::vector<core::transcript::view::Orphan> orphans;
   std::map<core::ViewRef, core::CutId> membership;
   // The refresh follows a published transcript: the view was replaced whole.
   bool replaced = false;

@@ -127,7 +127,7 @@ void TokenTallies::follow_timeline(const core::transcript::view::TokenIndex& tok
   const std::optional<core::Frames> to = tail == 0 ? std::nullopt : std::optional(old[old.size() - tail].source_start);
 
   // Tokens are in ascending start, and none lasts longer than `longest`.
-  const std::span<const core::Token> all = tokens.tokens();
+  const core::transcript::view::TokenList& all = tokens.tokens();
   const core::Frames lower = from.saturating_sub(tokens.longest());
   auto it = std::ranges::partition_point(all, [&](const core::Token& token) { return token.start < lower; });
   for (; it != all.end() && (!to || it->start < *to); ++it) {

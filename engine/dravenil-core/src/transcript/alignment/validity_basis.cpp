@@ -34,13 +34,13 @@ std::unordered_map<TokenRef, ValidityBasis> basis(std::span<const Token> tokens)
   return out;
 }
 
-std::vector<BasisSignatureRow> basis_signature(std::span<const Token> tokens) {
+std::vector<BasisSignatureRow> basis_signature(view::TokenRange tokens) {
   std::vector<BasisSignatureRow> out;
-  for (const Token& token : tokens) {
+  tokens.each([&](const Token& token) {
     const TokenRef::Engine* word = engine_word(token);
-    if (!word || !token.track) continue;
+    if (!word || !token.track) return;
     out.push_back({TokenRef{*word}, *token.track, token.word_count, token.start, token.end});
-  }
+  });
   return out;
 }
 

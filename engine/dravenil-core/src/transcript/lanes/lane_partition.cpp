@@ -23,16 +23,22 @@ void put_u64(Blake3Hasher& hasher, std::uint64_t value) {
 // 10 ms at the rate, halves away from zero.
 Frames lane_fade(std::uint32_t rate) { return Frames{(std::uint64_t{rate} + 50) / 100}; }
 
-// The tokens of each input track, in view order.
-std::unordered_map<TrackId, std::vector<Token>> tokens_by_track(std::span<const Token> tokens,
-                                                                const LaneInputs& inputs) {
+// The tokens of each of `tracks`, in view order.
+std::unordered_map<TrackId, std::vector<Token>> tokens_by_track(view::TokenRange tokens,
+                                                                std::span<const TrackId> tracks) {
   std::unordered_map<TrackId, std::vector<Token>> grouped;
-  for (const LaneInput& input : inputs.tracks) grouped.try_emplace(input.track);
-  for (const Token& token : tokens) {
-    if (!token.track) continue;
+  for (const TrackId& track : tracks) grouped.try_emplace(track);
+  tokens.each([&](const Token& token) {
+    if (!token.track) return;
     if (auto it = grouped.find(*token.track); it != grouped.end()) it->second.push_back(token);
-  }
+  });
   return grouped;
+}
+
+std::vector<TrackId> input_tracks(const LaneInputs& inputs) {
+  std::vector<TrackId> tracks;
+  for (const LaneInput& input : inputs.tracks) tracks.push_back(input.track);
+  return tracks;
 }
 
 }  // namespace
@@ -116,8 +122,8 @@ Partition Partition::assembled(std::vector<TrackLanes> lanes, std::vector<TrackD
   return p;
 }
 
-Partition Partition::of(std::span<const Token> tokens, const LaneInputs& inputs) {
-  auto grouped = tokens_by_track(tokens, inputs);
+Partition Partition::of(view::TokenRange tokens, const LaneInputs& inputs) {
+  auto grouped = tokens_by_track(tokens, input_tracks(inputs));
   const Frames fade = lane_fade(inputs.rate);
   std::vector<TrackLanes> lanes;
   std::vector<TrackDigest> digests;
@@ -128,7 +134,7 @@ Partition Partition::of(std::span<const Token> tokens, const LaneInputs& inputs)
   return assembled(std::move(lanes), std::move(digests), inputs);
 }
 
-std::optional<Partition> Partition::refreshed(const Partition& previous, std::span<const Token> tokens,
+std::optional<Partition> Partition::refreshed(const Partition& previous, view::TokenRange tokens,
                                               const LaneInputs& inputs, const std::unordered_set<TrackId>& changed) {
   const bool same_frame = previous.length_ == inputs.length && previous.rate_ == inputs.rate;
   std::vector<std::optional<std::size_t>> reusable;
@@ -144,7 +150,11 @@ std::optional<Partition> Partition::refreshed(const Partition& previous, std::sp
   }
   if (all && inputs.tracks.size() == previous.inputs_.size()) return std::nullopt;
 
-  auto grouped = tokens_by_track(tokens, inputs);
+  // Only the tracks laid out again need their tokens.
+  std::vector<TrackId> again;
+  for (std::size_t i = 0; i < inputs.tracks.size(); ++i)
+    if (!reusable[i] || *reusable[i] >= previous.lanes_.size()) again.push_back(inputs.tracks[i].track);
+  auto grouped = tokens_by_track(tokens, again);
   const Frames fade = lane_fade(inputs.rate);
   std::vector<TrackLanes> lanes;
   std::vector<TrackDigest> digests;

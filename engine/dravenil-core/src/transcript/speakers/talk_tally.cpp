@@ -59,7 +59,7 @@ void TalkTally::remove(const Token& token, std::uint64_t kept) {
   if (at != nowhere) total(at) -= kept;
 }
 
-void TalkTally::add_all(std::span<const Token> tokens, const edl::Timeline& timeline) {
+void TalkTally::add_all(view::TokenRange tokens, const edl::Timeline& timeline) {
   const Segments segments = timeline.segments();
   const auto after = [&](Segments::iterator from, Frames start) {
     return std::ranges::upper_bound(from, segments.end(), start, {}, &edl::Timeline::Segment::source_end);
@@ -68,13 +68,13 @@ void TalkTally::add_all(std::span<const Token> tokens, const edl::Timeline& time
   // while starts ascend; a start that goes back searches again from the top.
   auto first = segments.begin();
   Frames last_start{0};
-  for (const Token& token : tokens) {
+  tokens.each([&](const Token& token) {
     const std::size_t at = slot(token);
-    if (at == nowhere) continue;
+    if (at == nowhere) return;
     first = after(token.start < last_start ? segments.begin() : first, token.start);
     last_start = token.start;
     total(at) += kept_from(segments, first, token.start, token.end);
-  }
+  });
 }
 
 TalkShare TalkTally::share() const {

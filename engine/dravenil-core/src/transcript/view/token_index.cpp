@@ -14,7 +14,7 @@ TokenIndex TokenIndex::make(Revision revision, std::vector<Token> tokens) {
     index.longest_ = std::max(index.longest_, tokens[i].end.saturating_sub(tokens[i].start));
   }
   index.positions_ = std::move(positions);
-  index.tokens_ = std::move(tokens);
+  index.tokens_ = TokenList(std::move(tokens));
   return index;
 }
 

@@ -9,9 +9,9 @@ namespace {
 // references in the same places; nothing when they do not (or when `old`
 // holds a reference twice, so that a place no longer names its token).
 // `longest` gets the greatest length among `tokens`, read in the same pass.
-std::optional<std::vector<std::size_t>> changed_places(const TokenIndex& old, const std::vector<Token>& tokens,
+std::optional<std::vector<std::size_t>> changed_places(const TokenIndex& old, std::span<const Token> tokens,
                                                        Frames& longest) {
-  const std::vector<Token>& before = old.tokens();
+  const TokenList& before = old.tokens();
   if (before.size() != tokens.size() || !old.unique_refs()) return std::nullopt;
   std::vector<std::size_t> places;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
@@ -26,9 +26,9 @@ std::optional<std::vector<std::size_t>> changed_places(const TokenIndex& old, co
 
 // The same, reading only the `touched` places. While none of them changes
 // its length, the longest length is the current one.
-std::optional<std::vector<std::size_t>> touched_places(const TokenIndex& old, const std::vector<Token>& tokens,
+std::optional<std::vector<std::size_t>> touched_places(const TokenIndex& old, std::span<const Token> tokens,
                                                        const std::vector<std::size_t>& touched, Frames& longest) {
-  const std::vector<Token>& before = old.tokens();
+  const TokenList& before = old.tokens();
   if (before.size() != tokens.size() || !old.unique_refs()) return std::nullopt;
   std::vector<std::size_t> places;
   for (const std::size_t i : touched) {
@@ -52,7 +52,7 @@ std::optional<TranscriptIndex> TranscriptIndex::next(std::vector<Token> tokens, 
   return next_from(tokens, wholesale);
 }
 
-std::optional<TranscriptIndex> TranscriptIndex::next_from(std::vector<Token>& tokens, bool wholesale,
+std::optional<TranscriptIndex> TranscriptIndex::next_from(std::span<const Token> tokens, bool wholesale,
                                                           const std::vector<std::size_t>* touched) const {
   const TokenIndex& old = *current_;
   auto delta = std::make_shared<Delta>();
@@ -74,12 +74,13 @@ std::optional<TranscriptIndex> TranscriptIndex::next_from(std::vector<Token>& to
     index.revision_ = delta->revision;
     index.positions_ = old.positions_;
     index.longest_ = longest;
-    index.tokens_ = std::move(tokens);
+    index.tokens_ = old.tokens_.with_places(*places, tokens);
     next.current_ = std::make_shared<const TokenIndex>(std::move(index));
     next.latest_ = std::move(latest);
   } else {
-    if (tokens == old.tokens()) return std::nullopt;
-    auto index = std::make_shared<const TokenIndex>(TokenIndex::make(delta->revision, std::move(tokens)));
+    if (old.tokens() == tokens) return std::nullopt;
+    auto index = std::make_shared<const TokenIndex>(
+        TokenIndex::make(delta->revision, std::vector<Token>(tokens.begin(), tokens.end())));
     if (!wholesale) {
       for (const Token& token : index->tokens()) {
         const Token* was = old.get(token.ref);

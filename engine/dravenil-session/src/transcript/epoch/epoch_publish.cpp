@@ -11,15 +11,10 @@ namespace dravenil::session::transcript::epoch {
 namespace {
 
 // Step 1: the next revision of the view, recorded in the reference ring.
-// Tokens equal to the current ones (most cut commands change none) are freed
-// off the command thread like a replaced view.
-void advance_index(TranscriptStore& store, EpochSlot& slot, std::vector<core::Token> tokens, bool replaced,
+void advance_index(TranscriptStore& store, std::span<const core::Token> tokens, bool replaced,
                    const std::vector<std::size_t>* touched) {
   auto next = store.index.next_from(tokens, replaced, touched);
-  if (!next) {
-    slot.retire(std::make_shared<const std::vector<core::Token>>(std::move(tokens)));
-    return;
-  }
+  if (!next) return;
   if (replaced) {
     store.refs.record_replacement(next->current()->revision());
   } else {
@@ -39,8 +34,10 @@ std::shared_ptr<const core::transcript::view::TokenIndex> aligned_tokens(const T
   key.basis = core::transcript::alignment::validity::basis_signature(own->tokens());
   key.generation = alignment.generation;
   if (!caches.alignment_key || *caches.alignment_key != key || !caches.alignment) {
+    // Made again only when the passes or the words they placed change.
+    const std::vector<core::Token> tokens = own->tokens().to_vector();
     caches.alignment = std::make_shared<const core::transcript::alignment::AlignmentIndex>(
-        core::transcript::alignment::AlignmentIndex::make(own->tokens(), std::move(alignment.passes),
+        core::transcript::alignment::AlignmentIndex::make(tokens, std::move(alignment.passes),
                                                           std::move(alignment.profiles), alignment.engines));
     caches.alignment_key = std::move(key);
   }
@@ -81,7 +78,7 @@ void refresh_lanes(TranscriptStore& store, const core::transcript::view::TokenIn
   lane_inputs.length = inputs.session_len;
   lane_inputs.rate = inputs.rate.value;
   for (const refresh::TrackInfo& track : inputs.tracks) lane_inputs.tracks.push_back({track.participant, track.id});
-  const std::vector<core::Token>& tokens = index.current()->tokens();
+  const core::transcript::view::TokenList& tokens = index.current()->tokens();
 
   // One revision behind, the index answers with what building it found.
   const core::transcript::view::Changes changes = index.changes(previous.revision());
@@ -110,7 +107,7 @@ void publish(TranscriptStore& store, EpochSlot& slot, Publication publication) {
   const refresh::Inputs& inputs = publication.inputs;
   const std::uint64_t generation = publication.alignment.generation;
 
-  advance_index(store, slot, std::move(publication.projection.tokens), publication.replaced, publication.touched);
+  advance_index(store, publication.tokens, publication.replaced, publication.touched);
   std::shared_ptr<const core::transcript::view::TokenIndex> tokens =
       aligned_tokens(store, caches, std::move(publication.alignment));
 
@@ -124,7 +121,7 @@ void publish(TranscriptStore& store, EpochSlot& slot, Publication publication) {
   refresh_lanes(store, *store.published, inputs);
 
   store.published = tokens;
-  store.orphans = std::move(publication.projection.orphans);
+  store.orphans = std::move(publication.orphans);
 
   auto view = std::make_shared<EpochView>();
   for (const core::CutSnapshot& cut : publication.edits.cuts)

@@ -110,9 +110,6 @@ class EpochSlot {
     retirer_.retire(std::move(next));
   }
 
-  // Frees `last` as replaced views are, away from the publishing thread.
-  void retire(std::shared_ptr<const void> last) { retirer_.retire(std::move(last)); }
-
   // Frees every view replaced so far (the current one stays).
   void drain_retired() { retirer_.drain(); }
 

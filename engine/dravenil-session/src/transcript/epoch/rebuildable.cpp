@@ -118,8 +118,8 @@ core::Result<MembershipPhase::Derived> MembershipPhase::derive(const Capture& ca
   auto cache = std::make_shared<core::transcript::deletion::FrameCache>(capture.inputs.grid, capture.levels);
   const std::vector<core::transcript::membership::ActiveCut> active = refresh::active_cuts(capture.cuts);
   TrackReader reader = reader_for(capture.inputs, control, TrackReader::Missing::silence);
-  DRAVENIL_TRY(
-      refresh::read_membership_levels(*cache, capture.tokens->tokens(), active, capture.sources, capture.kept, reader));
+  const std::vector<core::Token> tokens = capture.tokens->tokens().to_vector();
+  DRAVENIL_TRY(refresh::read_membership_levels(*cache, tokens, active, capture.sources, capture.kept, reader));
   return cache;
 }
 

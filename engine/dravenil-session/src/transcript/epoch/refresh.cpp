@@ -255,14 +255,14 @@ RefreshOutcome refresh(Sinks sinks, Open& open, const core::EditProjection& edit
   }
   memo.cuts_applied = true;
   memo.patched.clear();
-  core::transcript::view::Projection projection = memo.projection;
 
   const std::vector<std::optional<float>> levels = pause_set::levels(store, *inputs);
   epoch::AlignmentInputs alignment =
       epoch::alignment_inputs(store.alignment.passes, store.alignment.generation, store, *inputs);
-  epoch::publish(store, sinks.epoch,
-                 epoch::Publication{*inputs, levels, edits, std::move(projection), std::move(membership), replaced,
-                                    std::move(alignment), touched ? &*touched : nullptr});
+  epoch::publish(
+      store, sinks.epoch,
+      epoch::Publication{*inputs, levels, edits, memo.projection.tokens, memo.projection.orphans, std::move(membership),
+                         replaced, std::move(alignment), touched ? &*touched : nullptr});
   memo.published = store.index.current()->revision();
   return Refreshed{};
 }

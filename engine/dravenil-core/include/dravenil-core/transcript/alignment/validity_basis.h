@@ -7,6 +7,7 @@
 
 #include "dravenil-core/ids.h"
 #include "dravenil-core/token.h"
+#include "dravenil-core/transcript/view/token_list.h"
 #include "dravenil-core/transcript_ref.h"
 #include "dravenil-core/units.h"
 
@@ -57,7 +58,7 @@ std::unordered_map<TokenRef, ValidityBasis> basis(std::span<const Token> tokens)
 
 // Every engine word with a track, in transcript order: what the stored
 // placements' validity depends on.
-std::vector<BasisSignatureRow> basis_signature(std::span<const Token> tokens);
+std::vector<BasisSignatureRow> basis_signature(view::TokenRange tokens);
 
 }  // namespace validity
 }  // namespace dravenil::core::transcript::alignment

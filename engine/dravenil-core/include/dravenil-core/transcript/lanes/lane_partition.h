@@ -14,6 +14,7 @@
 
 #include "dravenil-core/ids.h"
 #include "dravenil-core/lane.h"
+#include "dravenil-core/transcript/view/token_list.h"
 #include "dravenil-core/units.h"
 
 namespace dravenil::core {
@@ -52,12 +53,12 @@ class Partition {
 
   // The lanes of every input track from the view's tokens; tokens of
   // other tracks, pauses and sounds are ignored.
-  static Partition of(std::span<const Token> tokens, const LaneInputs& inputs);
+  static Partition of(view::TokenRange tokens, const LaneInputs& inputs);
 
   // `previous` brought up to date, recomputing only the tracks that are
   // new, rebound, or in `changed` (or all, when length or rate moved);
   // nothing when `previous` still holds as it is.
-  static std::optional<Partition> refreshed(const Partition& previous, std::span<const Token> tokens,
+  static std::optional<Partition> refreshed(const Partition& previous, view::TokenRange tokens,
                                             const LaneInputs& inputs, const std::unordered_set<TrackId>& changed);
 
   // Computes the id over `digests`, in order.

@@ -7,6 +7,7 @@
 
 #include "dravenil-core/ids.h"
 #include "dravenil-core/transcript/speakers/talk_share.h"
+#include "dravenil-core/transcript/view/token_list.h"
 #include "dravenil-core/units.h"
 
 #include <cstdint>
@@ -26,7 +27,7 @@ class TalkTally {
 
   // Every token of `tokens` at its time kept by `timeline`. Tokens in
   // ascending start are read in one sweep of the segments.
-  void add_all(std::span<const Token> tokens, const edl::Timeline& timeline);
+  void add_all(view::TokenRange tokens, const edl::Timeline& timeline);
   // One token's kept frames added to, or taken from, where it counts; tokens
   // that do not count change nothing.
   void add(const Token& token, std::uint64_t kept);

@@ -13,6 +13,7 @@
 #include "dravenil-core/engine_error.h"
 #include "dravenil-core/ids.h"
 #include "dravenil-core/token.h"
+#include "dravenil-core/transcript/view/token_list.h"
 #include "dravenil-core/transcript_ref.h"
 #include "dravenil-core/units.h"
 
@@ -47,7 +48,7 @@ class TokenIndex {
   // The revision's alignment; empty until it is known.
   const std::shared_ptr<const alignment::AlignmentIndex>& alignment() const { return alignment_; }
 
-  const std::vector<Token>& tokens() const { return tokens_; }
+  const TokenList& tokens() const { return tokens_; }
   Revision revision() const { return revision_; }
   // The greatest end − start of any token (0 for none); widens window
   // searches by as far as one token can reach back.
@@ -74,7 +75,7 @@ class TokenIndex {
   // revision that changes tokens but not their references hashes nothing.
   // Empty in the empty index.
   std::shared_ptr<const std::unordered_map<ViewRef, std::size_t>> positions_;
-  std::vector<Token> tokens_;
+  TokenList tokens_;
   std::shared_ptr<const alignment::AlignmentIndex> alignment_;
   Revision revision_;
   Frames longest_;

@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -45,11 +46,12 @@ class TranscriptIndex {
   // dropping or moving any), the revision shares the current reference
   // positions and costs one comparison pass plus the changed tokens.
   std::optional<TranscriptIndex> next(std::vector<Token> tokens, bool wholesale) const;
-  // The same, for a caller that chooses where a list is freed: `tokens` are
-  // moved from only when they make a new revision. A caller that knows where
-  // the tokens can differ from the current ones passes those places
-  // (ascending) as `touched`; the others are taken as equal unread.
-  std::optional<TranscriptIndex> next_from(std::vector<Token>& tokens, bool wholesale,
+  // The same, reading `tokens` in place. A caller that knows where the
+  // tokens can differ from the current ones passes those places (ascending)
+  // as `touched`; the others are taken as equal unread. A revision that
+  // keeps every reference in its place copies only the chunks of the
+  // tokens that changed.
+  std::optional<TranscriptIndex> next_from(std::span<const Token> tokens, bool wholesale,
                                            const std::vector<std::size_t>* touched = nullptr) const;
 
   // What changed since the revision `since` that a reader holds: the new or
