@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
+#include <unordered_set>
 
 namespace dravenil::core::json {
 namespace detail {
@@ -13,6 +15,50 @@ constexpr int max_depth = 128;
 // Ends a parse; caught in parse(), never leaves this file.
 struct Failure {
   Error error;
+};
+
+// Finds a repeated key in one object while it is read. Objects store their
+// members in order, so a lookup is a scan: cheap for the few members a record
+// has, quadratic for an object of many. Past `scan_limit` members the check
+// keeps a hash set of member positions beside them, so parsing stays linear.
+class MemberKeys {
+ public:
+  explicit MemberKeys(const Value::object_t& members) : members_(members), seen_(0, Hash{&members}, Equal{&members}) {}
+
+  // Whether the member appended last repeats the key of an earlier one.
+  bool last_repeats() {
+    const std::size_t last = members_.size() - 1;
+    if (members_.size() <= scan_limit) {
+      for (std::size_t i = 0; i < last; ++i)
+        if (key_at(members_, i) == key_at(members_, last)) return true;
+      return false;
+    }
+    if (seen_.empty())
+      for (std::size_t i = 0; i < last; ++i) seen_.insert(i);
+    return !seen_.insert(last).second;
+  }
+
+ private:
+  static constexpr std::size_t scan_limit = 16;
+
+  // The map's operator[] takes a key; positions go through the vector's iterators.
+  static const std::string& key_at(const Value::object_t& members, std::size_t i) {
+    return (members.begin() + static_cast<std::ptrdiff_t>(i))->first;
+  }
+
+  // Positions hash and compare by their member's key; the members vector may
+  // grow (and move its strings) while positions stay valid.
+  struct Hash {
+    const Value::object_t* members;
+    std::size_t operator()(std::size_t i) const { return std::hash<std::string>{}(key_at(*members, i)); }
+  };
+  struct Equal {
+    const Value::object_t* members;
+    bool operator()(std::size_t a, std::size_t b) const { return key_at(*members, a) == key_at(*members, b); }
+  };
+
+  const Value::object_t& members_;
+  std::unordered_set<std::size_t, Hash, Equal> seen_;
 };
 
 class Parser {
@@ -103,6 +149,7 @@ class Parser {
     ++pos_;  // {
     Value v = Value::object();
     auto& members = *v.get_ptr<Value::object_t*>();
+    MemberKeys keys(members);
     skip_white_space();
     if (at_end()) fail_eof("an object");
     if (peek() == '}') {
@@ -113,14 +160,14 @@ class Parser {
       skip_white_space();
       if (at_end()) fail_eof("an object");
       if (peek() != '"') fail(Category::syntax, "key must be a string", pos_);
-      std::string key = string();
-      auto [member, inserted] = members.emplace(key, Value());
-      if (!inserted) fail(Category::data, "duplicate field `" + key + "`", pos_ - 1);
+      // The vector's own append: the map's emplace() would scan for the key.
+      members.emplace_back(string(), Value());
+      if (keys.last_repeats()) fail(Category::data, "duplicate field `" + members.back().first + "`", pos_ - 1);
       skip_white_space();
       if (at_end()) fail_eof("an object");
       if (peek() != ':') fail(Category::syntax, "expected `:`", pos_);
       ++pos_;
-      member->second = value(depth);
+      members.back().second = value(depth);
       skip_white_space();
       if (at_end()) fail_eof("an object");
       if (peek() == '}') {

@@ -120,6 +120,47 @@ TEST(JsonParse, StrictSyntax) {
   }
 }
 
+// Objects of many members check repeated keys through a hash set, small ones
+// by a scan; both must refuse a repeat wherever it falls and keep the order.
+TEST(JsonParse, RepeatedKeysAreRefusedInObjectsOfEverySize) {
+  auto object_text = [](std::size_t members, std::optional<std::string> repeat) {
+    std::string text = "{";
+    for (std::size_t i = 0; i < members; ++i)
+      text += (i == 0 ? "\"k" : ",\"k") + std::to_string(i) + "\":" + std::to_string(i);
+    if (repeat) text += ",\"" + *repeat + "\":0";
+    return text + "}";
+  };
+  for (std::size_t members : {1, 2, 15, 16, 17, 100'000}) {
+    SCOPED_TRACE(members);
+    auto doc = json::parse(object_text(members, std::nullopt));
+    ASSERT_TRUE(doc) << doc.error().to_string();
+    const json::Node root = doc->root();
+    ASSERT_EQ(root.size(), members);
+    for (std::size_t i = 0; i < members; ++i) {
+      ASSERT_EQ(root.key_at(i), "k" + std::to_string(i));
+      ASSERT_EQ(root.value_at(i).value().get<std::size_t>(), i);
+    }
+    // The first key, the last, and one in the middle, written with an escape.
+    const std::string middle = "k" + std::to_string(members / 2);
+    for (const std::string& repeat :
+         {std::string("k0"), "k" + std::to_string(members - 1), "\\u006b" + middle.substr(1)}) {
+      SCOPED_TRACE(repeat);
+      const std::string text = object_text(members, repeat);
+      auto refused = json::parse(text);
+      ASSERT_FALSE(refused);
+      EXPECT_EQ(refused.error().category, json::Category::data);
+      EXPECT_EQ(refused.error().message,
+                repeat.starts_with("k") ? "duplicate field `" + repeat + "`" : "duplicate field `" + middle + "`");
+      EXPECT_EQ(refused.error().column, text.size() - 3);  // at the repeated key's closing quote
+    }
+  }
+  // Nested objects keep their own keys: the same key in two of them is fine.
+  std::string nested = "{";
+  for (std::size_t i = 0; i < 20; ++i)
+    nested += (i == 0 ? "\"o" : ",\"o") + std::to_string(i) + "\":" + object_text(20, std::nullopt);
+  EXPECT_TRUE(json::parse(nested + "}"));
+}
+
 TEST(JsonParse, AcceptedValues) {
   EXPECT_TRUE(json::parse(std::string(128, '[') + std::string(128, ']')));
   auto doc = json::parse(
