@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "dravenil-core/json.h"
 #include "dravenil-core/uuid.h"
 #include "dravenil-studio/processed_cache.h"
 
@@ -125,8 +126,13 @@ std::optional<std::optional<double>> read(const std::filesystem::path& cache_fol
                                           const Audio& audio) {
   const std::optional<std::string> text = read_whole(path(cache_folder, sidecar, audio.key));
   if (!text) return std::nullopt;
+  // The engine's strict parser stays linear however many members a damaged
+  // file holds, and refuses a repeated key (where nlohmann's own parser keeps
+  // the last), so such a file is measured again.
+  const core::json::Result<core::json::Document> document = core::json::parse(*text);
+  if (!document) return std::nullopt;
   try {
-    const Json stored = Json::parse(*text);
+    const Json& stored = document->value();
     if (!exactly_keys(stored, {"format_version", "source", "track", "audio", "integrated_lufs_bits"}))
       return std::nullopt;
     if (!stored["format_version"].is_number_unsigned() || stored["format_version"].get<std::uint64_t>() != 1)

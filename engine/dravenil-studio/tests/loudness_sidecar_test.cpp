@@ -57,6 +57,35 @@ TEST_F(LoudnessSidecar, AnExtraKeyIsNotTrusted) {
   EXPECT_EQ(read(dir.path(), sidecar, measured), std::nullopt);
 }
 
+TEST_F(LoudnessSidecar, ARepeatedKeyIsNotTrusted) {
+  ASSERT_TRUE(write(dir.path(), sidecar, measured, -20.0).has_value());
+  const auto file = path(dir.path(), sidecar, key);
+  std::ifstream in(file);
+  const std::string stored((std::istreambuf_iterator<char>(in)), {});
+  // Each file would be trusted if a repeated key simply took its last value.
+  struct Case {
+    std::string after;
+    std::string repeat;
+  };
+  const Case cases[] = {
+      {"\"format_version\":1", ",\"format_version\":1"},
+      {"\"audio\":{", "\"inode\":0,"},
+      {"\"track\":{", "\"frames\":10,"},
+      {"\"integrated_lufs_bits\":", "0,\"integrated_lufs_bits\":"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.repeat);
+    std::string text = stored;
+    const std::size_t at = text.find(c.after);
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + c.after.size(), c.repeat);
+    write_file(file, text);
+    EXPECT_EQ(read(dir.path(), sidecar, measured), std::nullopt);
+  }
+  write_file(file, stored);
+  EXPECT_EQ(read(dir.path(), sidecar, measured), std::optional<std::optional<double>>(-20.0));
+}
+
 TEST_F(LoudnessSidecar, WritingNeedsTheMeasuredFile) {
   const Audio missing{dir.path() / "missing.f32", key};
   EXPECT_EQ(write(dir.path(), sidecar, missing, -20.0).error(), StudioError::input("metered audio unreadable"));
