@@ -353,6 +353,71 @@ TEST_F(EditCommands, NudgeRefusals) {
   EXPECT_EQ(edit_rows(), 4);
 }
 
+// An odd fixed fade is no fade: it is refused as the command is read, before
+// the session, the request id, the cut or the range are looked at. Every other
+// check keeps its order, an over-long fade before an overlap.
+TEST_F(EditCommands, NudgeChecksRunInOrder) {
+  ASSERT_TRUE(cut(1, 1, 3 * kRate, 4 * kRate).has_value());
+  ASSERT_TRUE(cut(2, 2, 8 * kRate, 9 * kRate).has_value());
+  ASSERT_TRUE(edits::remove(core(), request(3), cut_id(2)).has_value());
+  ASSERT_TRUE(cut(4, 3, 12 * kRate, 13 * kRate).has_value());
+  const auto fixed = [](std::uint64_t fade) { return NudgeFade{NudgeFade::Fixed{Frames{fade}}}; };
+  const NudgeFade automatic{NudgeFade::Auto{}};
+  struct Case {
+    const char* name;
+    NudgeCommand command;
+    EngineError expected;
+  };
+  const Case cases[] = {
+      {"reversed range, odd fade",
+       {request(10), cut_id(1), Frames{4 * kRate}, Frames{3 * kRate}, fixed(11)},
+       EngineError::InvalidFade{}},
+      {"reversed range, even fade",
+       {request(10), cut_id(1), Frames{4 * kRate}, Frames{3 * kRate}, fixed(10)},
+       EngineError::InvalidRange{}},
+      {"reversed range, automatic fade",
+       {request(10), cut_id(1), Frames{4 * kRate}, Frames{3 * kRate}, automatic},
+       EngineError::InvalidRange{}},
+      {"past the session, odd fade",
+       {request(10), cut_id(1), Frames{3 * kRate}, Frames{kTrackFrames + 1}, fixed(11)},
+       EngineError::InvalidFade{}},
+      {"unknown cut, odd fade",
+       {request(10), cut_id(7), Frames{8 * kRate}, Frames{9 * kRate}, fixed(11)},
+       EngineError::InvalidFade{}},
+      {"removed cut, odd fade",
+       {request(10), cut_id(2), Frames{8 * kRate}, Frames{9 * kRate}, fixed(11)},
+       EngineError::InvalidFade{}},
+      {"request of a cut, odd fade",
+       {request(1), cut_id(1), Frames{3 * kRate}, Frames{4 * kRate}, fixed(11)},
+       EngineError::InvalidFade{}},
+      {"request of a cut, even fade",
+       {request(1), cut_id(1), Frames{3 * kRate}, Frames{4 * kRate}, fixed(10)},
+       EngineError::RequestIdReused{request(1)}},
+      {"overlap, fade longer than the range",
+       {request(10), cut_id(1), Frames{12 * kRate - 10}, Frames{12 * kRate + 10}, fixed(22)},
+       EngineError::InvalidFade{}},
+      {"overlap, fade that fits",
+       {request(10), cut_id(1), Frames{12 * kRate - 10}, Frames{12 * kRate + 10}, fixed(20)},
+       EngineError::CutOutOfRange{}},
+  };
+  for (const auto& c : cases) {
+    auto refused = edits::nudge(core(), c.command);
+    ASSERT_FALSE(refused.has_value()) << c.name;
+    EXPECT_EQ(refused.error(), c.expected) << c.name;
+  }
+  EXPECT_EQ(edit_rows(), 4);
+
+  // Even a closed session is not asked.
+  ASSERT_TRUE(session->close().has_value());
+  for (const auto& [fade, expected] : {std::pair{fixed(11), EngineError(EngineError::InvalidFade{})},
+                                       std::pair{fixed(10), EngineError(EngineError::UnknownSession{})}}) {
+    auto refused =
+        edits::nudge(core(), NudgeCommand{request(11), cut_id(1), Frames{3 * kRate}, Frames{4 * kRate}, fade});
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), expected);
+  }
+}
+
 TEST_F(EditCommands, FixedNudgeNeedsNoReadyTrackButAutoDoes) {
   ASSERT_TRUE(cut(1, 1, 3 * kRate, 4 * kRate).has_value());
   // The guest's cache goes away as during a rebuild.

@@ -87,21 +87,22 @@ core::Result<EditOutcome> cut(Core& core, const CutCommand& command) {
 }
 
 core::Result<EditOutcome> nudge(Core& core, const NudgeCommand& command) {
+  // A crossfade is an even count of frames, so an odd fixed one is not a fade
+  // at all: the command is refused as it is read, before the session is asked
+  // anything (closed, the request id, the cut, the range).
+  std::optional<core::Fade> fixed;
+  if (const auto* given = std::get_if<NudgeFade::Fixed>(&command.fade.value)) {
+    auto made = core::Fade::make(given->fade);
+    if (!made) return std::unexpected(core::EngineError::InvalidFade{});
+    fixed = *made;
+  }
   const auto replay = from_history(
       [&](const core::History& history, const core::RequestId& id) { return history.check_nudge(id, command.cut_id); });
   const auto body = [&](LockedCore& locked) -> core::Result<core::EditedCut> {
     Open& open = locked.open();
-    const auto* fixed = std::get_if<NudgeFade::Fixed>(&command.fade.value);
-    core::Fade fade;
-    if (fixed) {
-      // A crossfade is an even count of frames; an odd one is no valid fade.
-      auto made = core::Fade::make(fixed->fade);
-      if (!made) return std::unexpected(core::EngineError::InvalidFade{});
-      fade = *made;
-    }
     const std::vector<core::Cut> others = open.history.other_cuts_near(command.cut_id, command.start, command.end);
-    auto request = DRAVENIL_TRY(core::NudgeRequest::make(command.start, command.end, fixed == nullptr, fade, others,
-                                                         open.tracks.session_len()));
+    auto request = DRAVENIL_TRY(core::NudgeRequest::make(
+        command.start, command.end, !fixed, fixed.value_or(core::Fade{}), others, open.tracks.session_len()));
     if (!open.rate) return std::unexpected(core::EngineError::InvalidRange{});
 
     core::MixWindow window{{}, {}, command.start};

@@ -78,7 +78,10 @@ struct RemoveOutcome {
 core::Result<EditOutcome> cut(Core& core, const CutCommand& command);
 
 // Moves the edges or changes the fade of an active cut. A fixed fade reads no
-// audio and needs no ready track.
+// audio and needs no ready track. An odd fixed fade is InvalidFade before any
+// other check, UnknownSession and the request id's replay included; then the
+// errors of cut() in its order, InvalidFade for a fixed fade longer than the
+// range coming before CutOutOfRange.
 core::Result<EditOutcome> nudge(Core& core, const NudgeCommand& command);
 
 // Takes an active cut away. Reads no audio and needs no ready track.
