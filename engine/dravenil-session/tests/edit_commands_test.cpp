@@ -18,6 +18,7 @@
 #include "db/statement.h"
 #include "db_fixture.h"
 #include "dravenil-audio/track_cache.h"
+#include "dravenil-audio/transport/transport.h"
 #include "dravenil-core/edit_history.h"
 #include "dravenil-session/edits/commands.h"
 #include "dravenil-session/session/session.h"
@@ -279,6 +280,20 @@ TEST_F(EditCommands, UnreadableCacheTakesTheTrackOffline) {
   auto waiting = cut(2, 2, 3 * kRate, 4 * kRate);
   ASSERT_FALSE(waiting.has_value());
   EXPECT_EQ(waiting.error(), EngineError(EngineError::TrackNotReady{guest}));
+}
+
+// A cache that fails under a command stops playback: what plays would
+// otherwise go on without the track that just went offline.
+TEST_F(EditCommands, AnUnreadableCachePausesPlayback) {
+  const auto transport_state = [&] { return with_open([](Open& open) { return open.transport->position().state; }); };
+  // The output engine never starts, so nothing but the command reads the caches.
+  with_open([](Open& open) { ASSERT_TRUE(open.transport->play().has_value()); });
+  ASSERT_EQ(transport_state(), audio::TransportState::buffering);
+  std::filesystem::resize_file(files[1], 0);
+  auto refused = cut(1, 1, 3 * kRate, 4 * kRate);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().is<EngineError::CacheUnreadable>());
+  EXPECT_EQ(transport_state(), audio::TransportState::paused);
 }
 
 TEST_F(EditCommands, NudgeMovesAnActiveCut) {
