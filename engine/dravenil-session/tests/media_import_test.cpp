@@ -5,7 +5,10 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <variant>
+#include <vector>
 
+#include "build_hold.h"
 #include "dravenil-audio/cache_dir.h"
 #include "dravenil-audio/cache_validation.h"
 #include "media/claim.h"
@@ -35,6 +38,18 @@ class MediaImport : public testing::OpenSession {
     auto progress = session->progress(track);
     EXPECT_TRUE(progress.has_value());
     return progress ? *progress : MediaProgress{MediaProgress::Running{0.0f}};
+  }
+
+  // The names in the cache folder that belong to `track`, finished or temporary.
+  std::vector<std::string> cache_files_of(const core::TrackId& track) const {
+    std::vector<std::string> names;
+    const auto folder = audio::CacheDir::in_bundle(package).folder();
+    if (!std::filesystem::exists(folder)) return names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find(track.to_string()) != std::string::npos) names.push_back(name);
+    }
+    return names;
   }
 };
 
@@ -280,6 +295,45 @@ TEST_F(MediaImport, CancellingTheRequestWhileItCopiesEndsItCancelled) {
   }
   EXPECT_TRUE(media_files().empty());
   EXPECT_EQ(count("SELECT count(*) FROM tracks"), 0);
+  if (answer->has_value()) {
+    EXPECT_EQ(cache_files_of(**answer), std::vector<std::string>{});
+  }
+}
+
+// The import is held after its claim, just before it builds the cache, and
+// cancelled there, by its track or by its request: what the claim made (the
+// track row, the media file, the session rate) goes, and no cache file stays.
+TEST_F(MediaImport, CancellingDuringTheBuildLeavesNoTrackFileOrCacheEntry) {
+  const auto source = wav("take.wav", 48000, 0.25);
+  struct Case {
+    const char* name;
+    core::RequestId request;
+    bool by_request;
+  };
+  for (const Case& c : {Case{"by track", kFirst, false}, Case{"by request", kSecond, true}}) {
+    SCOPED_TRACE(c.name);
+    testing::BuildHold hold(session->core(), "dravenil-import");
+    auto track = session->import(c.request, source, kPlenty);
+    ASSERT_TRUE(track.has_value()) << track.error().message();
+    hold.wait_arrived();
+    EXPECT_EQ(count("SELECT count(*) FROM tracks"), 1);
+    EXPECT_EQ(media_files().size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<MediaProgress::Running>(session->progress(*track)->value));
+
+    auto cancelled = c.by_request ? session->cancel_import_request(c.request) : session->cancel_import(*track);
+    ASSERT_TRUE(cancelled.has_value()) << cancelled.error().message();
+    hold.release();
+    EXPECT_EQ(settled_progress(*track), (MediaProgress{MediaProgress::Ended{core::EngineError::Cancelled{}}}));
+    EXPECT_TRUE(media_files().empty());
+    EXPECT_EQ(cache_files_of(*track), std::vector<std::string>{});
+    EXPECT_EQ(count("SELECT count(*) FROM tracks"), 0);
+    EXPECT_EQ(count("SELECT session_rate IS NULL FROM session"), 1);
+    with_open([](Open& open) {
+      EXPECT_TRUE(open.tracks.empty());
+      EXPECT_FALSE(open.rate.has_value());
+      EXPECT_TRUE(open.imports.in_flight.empty());
+    });
+  }
 }
 
 }  // namespace

@@ -2,9 +2,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "build_hold.h"
+#include "dravenil-audio/build_control.h"
 #include "dravenil-audio/cache_dir.h"
 #include "dravenil-testing/ids.h"
 #include "media/rebuild.h"
@@ -56,6 +61,19 @@ class CacheRebuild : public testing::OpenSession {
       const Track& track = *open.tracks.find(tracks[i]);
       return std::pair(track.state, track.rebuild);
     });
+  }
+
+  // The snapshot's standing of track `i`, as the user interface last saw it.
+  std::pair<core::TrackState, core::CacheRebuild> shown(int i) {
+    for (const auto& track : session->core().snapshot_now().tracks) {
+      if (track.id == tracks[i]) return std::pair(track.state, track.cache_rebuild);
+    }
+    ADD_FAILURE() << "track " << i << " is not in the snapshot";
+    return {};
+  }
+
+  bool has_cache(int i) const {
+    return std::filesystem::exists(audio::CacheDir::in_bundle(package).path(tracks[i], audio::CacheFile::SidecarFile));
   }
 
   std::vector<core::TrackId> tracks;
@@ -167,6 +185,67 @@ TEST_F(CacheRebuild, ASetOfflineTrackLosesItsCacheAndAFailedMark) {
     EXPECT_EQ(track.rebuild, core::CacheRebuild::not_rebuilding);
     media::rebuild::set_offline(open.tracks, core::TrackId::from_content_hash(core::ContentHash{}), "x");
   });
+}
+
+TEST_F(CacheRebuild, ClosingDuringARebuildCancelsItAndBuildsNothingMore) {
+  lose_cache(0);
+  lose_cache(1);
+  std::shared_ptr<audio::BuildControl> control;
+  {
+    testing::BuildHold hold(session->core(), "dravenil-rebuild");
+    ASSERT_TRUE(media::rebuild::schedule_rebuilds(session->core(), {rebuild_of(0), rebuild_of(1)}, {}).has_value());
+    hold.wait_arrived();
+    EXPECT_EQ(standing(0), std::pair(core::TrackState{core::TrackState::Decoding{}}, core::CacheRebuild::running));
+    control = with_open([&](Open& open) { return open.imports.rebuilds.at(tracks[0]); });
+
+    // Close waits for the worker; the worker goes on only once close has
+    // cancelled it, so its build starts after the cancel.
+    std::optional<core::Result<CloseReport>> closed;
+    std::thread closer([&] { closed = session->close(); });
+    while (!control->is_cancelled()) std::this_thread::yield();
+    hold.release();
+    closer.join();
+    ASSERT_TRUE(closed.has_value());
+    ASSERT_TRUE(closed->has_value()) << closed->error().message();
+  }
+  EXPECT_EQ(session->core().jobs().running(), 0u);
+  // The running track shows the rebuild's message; the one still queued was
+  // never started and is no longer queued.
+  EXPECT_EQ(shown(0),
+            std::pair(core::TrackState{core::TrackState::Offline{"rebuilding"}}, core::CacheRebuild::not_rebuilding));
+  EXPECT_EQ(shown(1),
+            std::pair(core::TrackState{core::TrackState::Offline{"lost"}}, core::CacheRebuild::not_rebuilding));
+  EXPECT_FALSE(has_cache(0));
+  EXPECT_FALSE(has_cache(1));
+}
+
+TEST_F(CacheRebuild, AWorkerThatThrowsStopsItsRebuildAndDropsTheQueue) {
+  lose_cache(0);
+  lose_cache(1);
+  session->core().set_build_gate([](std::string_view job) {
+    if (job == "dravenil-rebuild") throw std::runtime_error("worker fault");
+  });
+  ASSERT_TRUE(media::rebuild::schedule_rebuilds(session->core(), {rebuild_of(0), rebuild_of(1)}, {}).has_value());
+  session->wait_for_jobs();
+  session->core().set_build_gate(nullptr);
+
+  const core::TrackState stopped{
+      core::TrackState::Offline{"the audio cache could not be rebuilt: the rebuild stopped"}};
+  EXPECT_EQ(standing(0), std::pair(stopped, core::CacheRebuild::failed));
+  EXPECT_EQ(standing(1),
+            std::pair(core::TrackState{core::TrackState::Offline{"lost"}}, core::CacheRebuild::not_rebuilding));
+  EXPECT_EQ(shown(0), std::pair(stopped, core::CacheRebuild::failed));
+  with_open([](Open& open) {
+    EXPECT_FALSE(open.imports.worker_running);
+    EXPECT_TRUE(open.imports.rebuilds.empty());
+    EXPECT_TRUE(open.imports.queue.empty());
+  });
+
+  // The session goes on: a later scheduling starts a new worker.
+  ASSERT_TRUE(media::rebuild::schedule_rebuilds(session->core(), {rebuild_of(0), rebuild_of(1)}, {}).has_value());
+  session->wait_for_jobs();
+  EXPECT_EQ(standing(0), std::pair(kReady, core::CacheRebuild::not_rebuilding));
+  EXPECT_EQ(standing(1), std::pair(kReady, core::CacheRebuild::not_rebuilding));
 }
 
 }  // namespace

@@ -71,6 +71,7 @@ void ImportJob::run() {
   }
 
   // The cache, without the lock.
+  core->before_build("dravenil-import");
   const audio::BuildRequest build{claimed->media, claimed->track, *hash, claimed->rate};
   auto built = contain("decoder", source,
                        [&] { return audio::build_entry(audio::CacheDir::in_bundle(bundle.path()), build, *control); });

@@ -20,6 +20,7 @@ namespace dravenil::session::media::rebuild {
 
 namespace {
 
+constexpr std::string_view rebuild_worker_name = "dravenil-rebuild";
 constexpr std::string_view stopped_text = "the audio cache could not be rebuilt: the rebuild stopped";
 
 core::Result<audio::Sidecar> build(const std::filesystem::path& package, const Rebuild& job, std::uint32_t rate,
@@ -73,7 +74,8 @@ core::Result<void> schedule_rebuilds_in(Core& core, Open& open, std::vector<Rebu
     stop(core, open);
     return std::unexpected(core::EngineError::Cancelled{});
   }
-  auto started = core.jobs().spawn_joinable("dravenil-rebuild", [core = core.shared_from_this()] { worker(core); });
+  auto started =
+      core.jobs().spawn_joinable(std::string(rebuild_worker_name), [core = core.shared_from_this()] { worker(core); });
   if (!started) {
     stop(core, open);
     return std::unexpected(std::move(started.error()));
@@ -117,6 +119,7 @@ bool rebuild(Core& core) {
     core.reflect_with(*open, true, false);
   }
 
+  core.before_build(rebuild_worker_name);
   auto built = contain("decoder", job.media, [&] { return build(core.bundle(), job, rate, *control); });
 
   auto held = core.command();

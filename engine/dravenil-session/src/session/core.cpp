@@ -1,5 +1,6 @@
 #include "session/core.h"
 
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -199,14 +200,32 @@ core::Result<Checkpoint> Core::checkpoint(Open& open, transcript::RequestKind ki
 }
 
 core::Result<void> Core::schedule_transcript_rebuild() {
+  static constexpr std::string_view job = "dravenil-transcript-rebuild";
   auto control = std::make_shared<audio::BuildControl>();
   jobs_.register_control(control);
-  return jobs_.spawn("dravenil-transcript-rebuild", [core = shared_from_this(), control]() {
+  return jobs_.spawn(std::string(job), [core = shared_from_this(), control]() {
+    core->before_build(job);
     // Pauses are derived only over a settled membership.
     if (transcript::rebuildable::run_membership(*core, *control)) {
       (void)transcript::rebuildable::run_pauses(*core, *control);
     }
   });
+}
+
+void Core::set_build_gate(BuildGate gate) {
+  std::lock_guard held(gate_mutex_);
+  build_gate_ = std::move(gate);
+}
+
+void Core::before_build(std::string_view job) {
+  BuildGate gate;
+  {
+    std::lock_guard held(gate_mutex_);
+    gate = build_gate_;
+  }
+  // Called outside the gate's mutex: a gate that holds its job must not hold
+  // up another job's pass or a test replacing the gate.
+  if (gate) gate(job);
 }
 
 }  // namespace dravenil::session

@@ -12,10 +12,12 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <variant>
 
 #include "db/requests.h"
@@ -154,6 +156,17 @@ class Core : public std::enable_shared_from_this<Core> {
   // Starts the job thread that rebuilds the derived transcript state.
   core::Result<void> schedule_transcript_rebuild();
 
+  // The build gate: a hook each background build passes at one known point,
+  // without the core lock, named by its thread. An import ("dravenil-import")
+  // and a cache rebuild ("dravenil-rebuild") pass it just before they build a
+  // track's cache, the transcript rebuild ("dravenil-transcript-rebuild")
+  // before its first phase. Unset it does nothing; tests set it to hold a job
+  // there while they act. The rebuild passes it outside its contained step, so
+  // a gate that throws there is a fault of the worker itself.
+  using BuildGate = std::function<void(std::string_view job)>;
+  void set_build_gate(BuildGate gate);
+  void before_build(std::string_view job);
+
  private:
   // Made before the close marks below, one of which lives in it.
   transcript::shared::Shared shared_;
@@ -189,6 +202,8 @@ class Core : public std::enable_shared_from_this<Core> {
   peaks::PublishedPeaks peaks_;
   std::mutex open_mutex_;
   std::optional<Open> open_;
+  std::mutex gate_mutex_;
+  BuildGate build_gate_;
 };
 
 }  // namespace dravenil::session
