@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,33 @@ class EditCommands : public ::testing::Test {
       ASSERT_TRUE(db::requests::insert_request_json(*tx, id, kind, "{}").has_value());
       ASSERT_TRUE(tx->commit().has_value());
     });
+  }
+
+  // What the nudge refusals start from: cut 1 at 3..4 s, cut 2 made and
+  // removed, cut 3 at 12..13 s; four edit rows.
+  void make_nudge_ground() {
+    ASSERT_TRUE(cut(1, 1, 3 * kRate, 4 * kRate).has_value());
+    ASSERT_TRUE(cut(2, 2, 8 * kRate, 9 * kRate).has_value());
+    ASSERT_TRUE(edits::remove(core(), request(3), cut_id(2)).has_value());
+    ASSERT_TRUE(cut(4, 3, 12 * kRate, 13 * kRate).has_value());
+  }
+
+  static NudgeFade fixed(std::uint64_t fade) { return NudgeFade{NudgeFade::Fixed{Frames{fade}}}; }
+
+  struct NudgeCase {
+    const char* name;
+    NudgeCommand command;
+    EngineError expected;
+  };
+
+  // Each nudge is refused with its error, and the ground's rows stay as they were.
+  void expect_refused(std::span<const NudgeCase> cases) {
+    for (const auto& c : cases) {
+      auto refused = edits::nudge(core(), c.command);
+      ASSERT_FALSE(refused.has_value()) << c.name;
+      EXPECT_EQ(refused.error(), c.expected) << c.name;
+    }
+    EXPECT_EQ(edit_rows(), 4);
   }
 
   testing::TempDir dir;
@@ -324,17 +352,8 @@ TEST_F(EditCommands, NudgeMovesAnActiveCut) {
 }
 
 TEST_F(EditCommands, NudgeRefusals) {
-  ASSERT_TRUE(cut(1, 1, 3 * kRate, 4 * kRate).has_value());
-  ASSERT_TRUE(cut(2, 2, 8 * kRate, 9 * kRate).has_value());
-  ASSERT_TRUE(edits::remove(core(), request(3), cut_id(2)).has_value());
-  ASSERT_TRUE(cut(4, 3, 12 * kRate, 13 * kRate).has_value());
-  const auto fixed = [](std::uint64_t fade) { return NudgeFade{NudgeFade::Fixed{Frames{fade}}}; };
-  struct Case {
-    const char* name;
-    NudgeCommand command;
-    EngineError expected;
-  };
-  const Case cases[] = {
+  ASSERT_NO_FATAL_FAILURE(make_nudge_ground());
+  const NudgeCase cases[] = {
       {"reversed range",
        {request(10), cut_id(1), Frames{4 * kRate}, Frames{3 * kRate}, fixed(0)},
        EngineError::InvalidRange{}},
@@ -360,30 +379,16 @@ TEST_F(EditCommands, NudgeRefusals) {
        {request(1), cut_id(1), Frames{3 * kRate}, Frames{4 * kRate}, fixed(0)},
        EngineError::RequestIdReused{request(1)}},
   };
-  for (const auto& c : cases) {
-    auto refused = edits::nudge(core(), c.command);
-    ASSERT_FALSE(refused.has_value()) << c.name;
-    EXPECT_EQ(refused.error(), c.expected) << c.name;
-  }
-  EXPECT_EQ(edit_rows(), 4);
+  expect_refused(cases);
 }
 
 // An odd fixed fade is no fade: it is refused as the command is read, before
 // the session, the request id, the cut or the range are looked at. Every other
 // check keeps its order, an over-long fade before an overlap.
 TEST_F(EditCommands, NudgeChecksRunInOrder) {
-  ASSERT_TRUE(cut(1, 1, 3 * kRate, 4 * kRate).has_value());
-  ASSERT_TRUE(cut(2, 2, 8 * kRate, 9 * kRate).has_value());
-  ASSERT_TRUE(edits::remove(core(), request(3), cut_id(2)).has_value());
-  ASSERT_TRUE(cut(4, 3, 12 * kRate, 13 * kRate).has_value());
-  const auto fixed = [](std::uint64_t fade) { return NudgeFade{NudgeFade::Fixed{Frames{fade}}}; };
+  ASSERT_NO_FATAL_FAILURE(make_nudge_ground());
   const NudgeFade automatic{NudgeFade::Auto{}};
-  struct Case {
-    const char* name;
-    NudgeCommand command;
-    EngineError expected;
-  };
-  const Case cases[] = {
+  const NudgeCase cases[] = {
       {"reversed range, odd fade",
        {request(10), cut_id(1), Frames{4 * kRate}, Frames{3 * kRate}, fixed(11)},
        EngineError::InvalidFade{}},
@@ -415,12 +420,7 @@ TEST_F(EditCommands, NudgeChecksRunInOrder) {
        {request(10), cut_id(1), Frames{12 * kRate - 10}, Frames{12 * kRate + 10}, fixed(20)},
        EngineError::CutOutOfRange{}},
   };
-  for (const auto& c : cases) {
-    auto refused = edits::nudge(core(), c.command);
-    ASSERT_FALSE(refused.has_value()) << c.name;
-    EXPECT_EQ(refused.error(), c.expected) << c.name;
-  }
-  EXPECT_EQ(edit_rows(), 4);
+  expect_refused(cases);
 
   // Even a closed session is not asked.
   ASSERT_TRUE(session->close().has_value());
