@@ -126,10 +126,15 @@ std::optional<std::optional<double>> read(const std::filesystem::path& cache_fol
                                           const Audio& audio) {
   const std::optional<std::string> text = read_whole(path(cache_folder, sidecar, audio.key));
   if (!text) return std::nullopt;
+  return parse(*text, sidecar, audio.key, Stamp::of(audio.path));
+}
+
+std::optional<std::optional<double>> parse(std::string_view text, const audio::Sidecar& sidecar,
+                                           const core::ContentHash& key, const std::optional<Stamp>& current) {
   // The engine's strict parser stays linear however many members a damaged
   // file holds, and refuses a repeated key (where nlohmann's own parser keeps
   // the last), so such a file is measured again.
-  const core::json::Result<core::json::Document> document = core::json::parse(*text);
+  const core::json::Result<core::json::Document> document = core::json::parse(text);
   if (!document) return std::nullopt;
   try {
     const Json& stored = document->value();
@@ -137,10 +142,9 @@ std::optional<std::optional<double>> read(const std::filesystem::path& cache_fol
       return std::nullopt;
     if (!stored["format_version"].is_number_unsigned() || stored["format_version"].get<std::uint64_t>() != 1)
       return std::nullopt;
-    if (!stored["source"].is_string() || stored["source"].get<std::string>() != audio.key.to_string())
-      return std::nullopt;
+    if (!stored["source"].is_string() || stored["source"].get<std::string>() != key.to_string()) return std::nullopt;
     const std::optional<Stamp> recorded = stamp_from(stored["audio"]);
-    if (!recorded || Stamp::of(audio.path) != recorded) return std::nullopt;
+    if (!recorded || current != recorded) return std::nullopt;
     const audio::SidecarParse track = audio::sidecar::parse(stored["track"].dump());
     const auto* parsed = std::get_if<audio::SidecarParse::Parsed>(&track.value);
     if (parsed == nullptr || parsed->sidecar != sidecar) return std::nullopt;

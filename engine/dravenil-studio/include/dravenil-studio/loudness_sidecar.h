@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <string_view>
 
 #include "dravenil-audio/sidecar.h"
 #include "dravenil-core/content_hash.h"
@@ -51,6 +52,12 @@ std::expected<void, StudioError> write(const std::filesystem::path& cache_folder
 // measurement gave none); absent otherwise. Never fails.
 std::optional<std::optional<double>> read(const std::filesystem::path& cache_folder, const audio::Sidecar& sidecar,
                                           const Audio& audio);
+
+// What read() makes of the sidecar text `text`: the stored figure when the text
+// is the sidecar of the audio keyed `key` measured for `sidecar`, and the stamp
+// it recorded is `current` (the measured file's stamp now); absent otherwise.
+std::optional<std::optional<double>> parse(std::string_view text, const audio::Sidecar& sidecar,
+                                           const core::ContentHash& key, const std::optional<Stamp>& current);
 
 // Deletes every loudness sidecar of the cache folder that is not in `keep`;
 // other files are never touched. A failed deletion does not stop the sweep: the
