@@ -1,6 +1,10 @@
-// BLAKE3 throughput: one 64 MiB buffer hashed whole, the same buffer fed in
-// the pieces a file copy reads, and short inputs where per-hash cost shows.
+// BLAKE3 throughput: one 64 MiB buffer hashed whole on each kernel the
+// processor runs (portable, SSE4.1, AVX2), the same buffer fed in the pieces a
+// file copy reads, and short inputs where per-hash cost shows.
+// scripts/blake3_reference_bench.sh sets these beside the reference C code.
 #include "dravenil-core/blake3.h"
+
+#include "blake3/kernel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +33,25 @@ void report(benchmark::State& state, std::size_t bytes_per_iteration) {
   state.counters["MiB/s"] = benchmark::Counter(bytes / (1U << 20), benchmark::Counter::kIsRate);
 }
 
-// arg 0: the whole buffer in one update; otherwise updates of that many bytes.
+// The whole buffer in one update, on the kernel given.
+void BM_Blake3Hash64MiBOnPath(benchmark::State& state, dravenil::core::blake3::Path path) {
+  namespace b3 = dravenil::core::blake3;
+  if (!b3::path_supported(path)) {
+    state.SkipWithError("this processor lacks the instructions");
+    return;
+  }
+  const auto& input = input_bytes();
+  const b3::Path previous = b3::use_path(path);
+  for (auto _ : state) benchmark::DoNotOptimize(dravenil::core::blake3_hash(input));
+  b3::use_path(previous);
+  report(state, input.size());
+}
+BENCHMARK_CAPTURE(BM_Blake3Hash64MiBOnPath, portable, dravenil::core::blake3::Path::portable)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Blake3Hash64MiBOnPath, sse41, dravenil::core::blake3::Path::sse41)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Blake3Hash64MiBOnPath, avx2, dravenil::core::blake3::Path::avx2)->Unit(benchmark::kMillisecond);
+
+// On the kernel chosen for this processor. arg 0: the whole buffer in one update; otherwise updates of that many bytes.
 void BM_Blake3Hash64MiB(benchmark::State& state) {
   const auto& input = input_bytes();
   const auto piece = static_cast<std::size_t>(state.range(0));

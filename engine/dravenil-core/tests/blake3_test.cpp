@@ -1,5 +1,7 @@
 #include "dravenil-core/blake3.h"
 
+#include "blake3/kernel.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -103,6 +105,36 @@ std::string mode_name(Mode mode) {
   return "?";
 }
 
+// Runs a test once per kernel (portable, SSE4.1, AVX2), skipping those this
+// processor lacks, and puts the chosen kernel back afterwards.
+class Blake3OnPath : public ::testing::TestWithParam<blake3::Path> {
+ protected:
+  void SetUp() override {
+    previous_ = blake3::active_kernel().path;
+    if (!blake3::path_supported(GetParam())) GTEST_SKIP() << "this processor lacks the instructions";
+    blake3::use_path(GetParam());
+  }
+  void TearDown() override { blake3::use_path(previous_); }
+
+ private:
+  blake3::Path previous_ = blake3::Path::portable;
+};
+
+std::string path_name(const ::testing::TestParamInfo<blake3::Path>& info) {
+  switch (info.param) {
+    case blake3::Path::portable:
+      return "portable";
+    case blake3::Path::sse41:
+      return "sse41";
+    case blake3::Path::avx2:
+      return "avx2";
+  }
+  return "unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Blake3OnPath,
+                         ::testing::Values(blake3::Path::portable, blake3::Path::sse41, blake3::Path::avx2), path_name);
+
 TEST(Blake3, VectorsFileHasEveryCase) {
   const auto& v = official_vectors();
   EXPECT_EQ(v.cases.size(), 35u);
@@ -111,7 +143,7 @@ TEST(Blake3, VectorsFileHasEveryCase) {
 
 // Extended output of each mode, whole and as its 32-byte default, through the
 // hasher and through the one-shot functions.
-TEST(Blake3, MatchesOfficialVectors) {
+TEST_P(Blake3OnPath, MatchesOfficialVectors) {
   for (const auto& c : official_vectors().cases) {
     const auto input = pattern_input(c.input_len);
     for (Mode mode : all_modes) {
@@ -145,7 +177,7 @@ TEST(Blake3, MatchesOfficialVectors) {
 
 // Any window of the extended output, including ones that start or end inside
 // an output block, equals the same bytes of one long output.
-TEST(Blake3, SeekReadsTheSameOutputStream) {
+TEST_P(Blake3OnPath, SeekReadsTheSameOutputStream) {
   const auto& c = official_vectors().cases.back();
   const auto input = pattern_input(c.input_len);
   Blake3Hasher hasher;
@@ -165,7 +197,7 @@ TEST(Blake3, SeekReadsTheSameOutputStream) {
 
 // Feeding the vectors' inputs in uneven pieces crosses block and chunk edges
 // at every phase and exercises both the buffered and the in-place paths.
-TEST(Blake3, PiecewiseUpdatesMatchWholeInput) {
+TEST_P(Blake3OnPath, PiecewiseUpdatesMatchWholeInput) {
   constexpr std::size_t piece_sizes[] = {1, 7, 63, 64, 65, 1023, 1024, 1025, 3000};
   for (const auto& c : official_vectors().cases) {
     const auto input = pattern_input(c.input_len);
@@ -190,7 +222,7 @@ TEST(Blake3, PiecewiseUpdatesMatchWholeInput) {
 
 // Pieces of changing size, so piece boundaries fall at different offsets
 // inside blocks and chunks from one piece to the next.
-TEST(Blake3, MixedPieceSizesMatchWholeInput) {
+TEST_P(Blake3OnPath, MixedPieceSizesMatchWholeInput) {
   const auto& c = official_vectors().cases.back();
   const auto input = pattern_input(c.input_len);
   constexpr std::size_t cycle[] = {3000, 1, 1025, 64, 7, 1024, 65, 63, 1023, 0, 2048};
@@ -206,7 +238,7 @@ TEST(Blake3, MixedPieceSizesMatchWholeInput) {
 
 // Finalizing reads the state without consuming it: a hasher finalized at every
 // vector length on the way still reaches the longest vector's digest.
-TEST(Blake3, FinalizeThenUpdateContinues) {
+TEST_P(Blake3OnPath, FinalizeThenUpdateContinues) {
   const auto& cases = official_vectors().cases;
   const auto input = pattern_input(cases.back().input_len);
   for (Mode mode : all_modes) {
@@ -220,6 +252,48 @@ TEST(Blake3, FinalizeThenUpdateContinues) {
           << "after " << fed << " bytes";
     }
   }
+}
+
+// Inputs far past the longest vector: deep trees, subtrees of every size the
+// alignment of an update allows, and parents hashed several at once on every
+// level. Digests from the official C implementation, same byte pattern.
+TEST_P(Blake3OnPath, LongInputsMatchTheReference) {
+  struct Case {
+    std::size_t len;
+    std::string hash;
+  };
+  const Case cases[] = {
+      {2048, "e776b6028c7cd22a4d0ba182a8bf62205d2ef576467e838ed6f2529b85fba24a"},
+      {8192, "aae792484c8efe4f19e2ca7d371d8c467ffb10748d8a5a1ae579948f718a2a63"},
+      {9217, "d42c90aa30bee83ecb52ad31b685d566145649496764878873598cef582d4d8f"},
+      {1048576, "74cb441fd087764ca9c3694da742ebe30cbeb3060a17009ca81825c7a8d10343"},
+      {1049600, "59f733f7a6508b55eb572977d6b5b344769021d8689804460bbbaad07da9688a"},
+      {3150865, "786cf06cb8373ecc13d352e06c8f8f33f52fd7950b72a99b9ead98f384256e65"},
+  };
+  const auto input = pattern_input(cases[std::size(cases) - 1].len);
+  // 0 feeds the input whole.
+  constexpr std::size_t piece_sizes[] = {0, 4096, 3 * 1024, 65536 + 1024, 1000000};
+  for (const Case& c : cases) {
+    for (std::size_t piece : piece_sizes) {
+      SCOPED_TRACE(std::to_string(c.len) + " bytes in pieces of " + std::to_string(piece));
+      Blake3Hasher hasher;
+      std::span<const std::uint8_t> rest = std::span(input).first(c.len);
+      while (!rest.empty()) {
+        const std::size_t n = piece == 0 ? rest.size() : std::min(piece, rest.size());
+        hasher.update(rest.first(n));
+        rest = rest.subspan(n);
+      }
+      EXPECT_EQ(to_hex(hasher.finalize()), c.hash);
+    }
+  }
+}
+
+// Hashing picks the widest kernel the processor runs.
+TEST(Blake3, DefaultPathIsTheWidestSupported) {
+  blake3::Path widest = blake3::Path::portable;
+  if (blake3::path_supported(blake3::Path::sse41)) widest = blake3::Path::sse41;
+  if (blake3::path_supported(blake3::Path::avx2)) widest = blake3::Path::avx2;
+  EXPECT_EQ(blake3::active_kernel().path, widest);
 }
 
 TEST(Blake3, StringViewUpdateHashesTheCharacters) {

@@ -11,8 +11,10 @@ inline constexpr std::size_t blake3_out_len = 32;
 inline constexpr std::size_t blake3_key_len = 32;
 
 // Incremental BLAKE3 in its three modes (hash, keyed hash, key derivation),
-// with extendable output. Portable scalar code; the object is a plain value
-// (about 2 KiB) that can be copied to fork a hash.
+// with extendable output. Long inputs are hashed several chunks at once with
+// the widest vector instructions the processor has (AVX2, SSE4.1, or portable
+// code), chosen at run time; the output is the same on every path. The object
+// is a plain value (about 2 KiB) that can be copied to fork a hash.
 class Blake3Hasher {
  public:
   // Plain hash mode.
@@ -40,10 +42,12 @@ class Blake3Hasher {
 
  private:
   using Words = std::array<std::uint32_t, 8>;
+  using Cv = std::array<std::uint8_t, 32>;
   struct Output;
 
-  // The format defines inputs up to 2^64 bytes, i.e. at most 2^54 chunks,
-  // and the stack holds one chaining value per set bit of the chunk count.
+  // The format defines inputs up to 2^64 bytes, i.e. at most 2^54 chunks.
+  // Merges of the subtree stack wait until more input shows the merged node
+  // is not the root, so it can hold one entry more than the tree is deep.
   static constexpr std::size_t max_depth = 54;
 
   Blake3Hasher(const Words& key, std::uint32_t flags);
@@ -51,8 +55,9 @@ class Blake3Hasher {
   std::size_t chunk_len() const;
   void chunk_update(std::span<const std::uint8_t> input);
   Output chunk_output() const;
-  void push_chunk_cv(Words cv, std::uint64_t total_chunks);
-  void finish_chunk();
+  void reset_chunk(std::uint64_t counter);
+  void merge_cv_stack(std::uint64_t total_chunks);
+  void push_cv(const std::uint8_t* cv, std::uint64_t chunk_counter);
 
   Words key_;
   std::uint32_t flags_;
@@ -64,9 +69,9 @@ class Blake3Hasher {
   std::uint8_t block_len_ = 0;
   std::uint8_t blocks_compressed_ = 0;
 
-  // Chaining values of completed subtrees, largest first.
+  // Chaining values of completed subtrees, leftmost first.
   std::uint8_t cv_stack_len_ = 0;
-  std::array<Words, max_depth> cv_stack_{};
+  std::array<Cv, max_depth + 1> cv_stack_{};
 };
 
 std::array<std::uint8_t, blake3_out_len> blake3_hash(std::span<const std::uint8_t> input);
