@@ -3,7 +3,7 @@
 // Compiled with -mavx2 (see kernel.h for why it includes nothing else).
 #include "blake3/kernel.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 
 #include <immintrin.h>
 
@@ -17,7 +17,7 @@ using V = __m256i;
 // The seven rounds of a block are one piece of inline assembly. Compiled from
 // intrinsics, g++ keeps the two byte-shuffle masks in registers and spills
 // state words in the middle of their dependency chains (a store and a reload
-// on the critical path), which cost about a third of the throughput. Here
+// on the critical path), which cost a fifth of the throughput or more. Here
 // fifteen state vectors stay in registers throughout and message words are
 // memory operands; v8 lives in its slot of the state array and comes into
 // ymm8 only between its update and its last use in each half round, which

@@ -10,14 +10,14 @@ namespace dravenil::core::blake3 {
 namespace {
 
 constexpr Kernel portable_kernel{Path::portable, 1, hash_many_portable};
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 constexpr Kernel sse41_kernel{Path::sse41, 4, hash_many_sse41};
 constexpr Kernel avx2_kernel{Path::avx2, 8, hash_many_avx2};
 #endif
 
 const Kernel& kernel_for(Path path) {
   switch (path) {
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
     case Path::sse41:
       return sse41_kernel;
     case Path::avx2:
@@ -42,7 +42,7 @@ std::atomic<const Kernel*>& chosen_kernel() {
 }  // namespace
 
 bool path_supported(Path path) {
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
   // Also checks that the operating system saves the vector registers.
   __builtin_cpu_init();
   switch (path) {

@@ -3,7 +3,7 @@
 // Compiled with -msse4.1 (see kernel.h for why it includes nothing else).
 #include "blake3/kernel.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 
 #include <immintrin.h>
 
