@@ -1,7 +1,9 @@
 #include "sinc_kernel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 
 namespace dravenil::audio::detail {
 
@@ -21,19 +23,7 @@ double window_squared(std::size_t x, std::size_t n) {
   return w * w;
 }
 
-// Dot product of `taps` samples with one phase row. Eight independent partial sums
-// keep the additions from forming one serial chain, which lets the compiler use
-// vector registers; the AVX2 clone (chosen at load time where the processor has
-// it) does the same additions in the same order, so its results are identical.
-__attribute__((target_clones("avx2", "default"))) float dot(const float* samples, const float* row) {
-  float acc[8] = {};
-  for (std::size_t i = 0; i < SincKernel::taps; i += 8) {
-    for (std::size_t j = 0; j < 8; ++j) acc[j] += samples[i + j] * row[i + j];
-  }
-  return ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
-}
-
-float cubic(float x, const float (&y)[4]) {
+float cubic(float x, const float* y) {
   const float a0 = y[1];
   const float a1 = -(1.0f / 3.0f) * y[0] - 0.5f * y[1] + y[2] - (1.0f / 6.0f) * y[3];
   const float a2 = 0.5f * (y[0] + y[2]) - y[1];
@@ -44,10 +34,11 @@ float cubic(float x, const float (&y)[4]) {
 }  // namespace
 
 SincKernel::SincKernel(double ratio, float cutoff)
-    : table_(taps * phases),
+    : table_(sinc_table_floats),
       buffer_(2 * taps + chunk, 0.0f),
       index_(-static_cast<double>(taps / 2)),
-      step_(1.0 / ratio) {
+      step_(1.0 / ratio),
+      points_fn_(sinc_points_for(sinc_path())) {
   // One long prototype filter sampled `phases` times per input frame; phase p
   // takes every phases-th point, reversed so that a higher phase reads later.
   const std::size_t total = taps * phases;
@@ -66,6 +57,13 @@ SincKernel::SincKernel(double ratio, float cutoff)
       table_[(phases - n - 1) * taps + p] = static_cast<float>(proto[phases * p + n] / norm);
     }
   }
+  float* pairs = table_.data() + phases * taps;
+  for (std::size_t q = 0; q + 1 < phases; ++q) {
+    for (std::size_t i = 0; i < taps; i += 8) {
+      std::copy_n(phase(q) + i, 8, pairs + 2 * taps * q + 2 * i);
+      std::copy_n(phase(q + 1) + i, 8, pairs + 2 * taps * q + 2 * i + 8);
+    }
+  }
 }
 
 std::size_t SincKernel::process(const float* input, float* out, std::size_t capacity) {
@@ -79,25 +77,58 @@ std::size_t SincKernel::process(const float* input, float* out, std::size_t capa
   const double end = static_cast<double>(chunk) - static_cast<double>(taps + 1) - std::ceil(step_);
   const double oversampling = static_cast<double>(phases);
   const long history = static_cast<long>(2 * taps);
-  std::size_t produced = 0;
-  while (index_ < end && produced < capacity) {
-    index_ += step_;
-    const double scaled = index_ * oversampling;
-    const double base = std::floor(scaled);
-    const float frac = static_cast<float>(scaled - base);
-    // The four table points around the position: base − 1 to base + 2, each
-    // as (input frame, phase).
-    const long first = static_cast<long>(base) - 1;
-    float points[4];
-    for (long k = 0; k < 4; ++k) {
-      const long at = first + k;
-      const long frame = at >= 0 ? at / static_cast<long>(phases) : -((-at - 1) / static_cast<long>(phases)) - 1;
-      const long ph = at - frame * static_cast<long>(phases);
-      points[k] = dot(&buffer_[static_cast<std::size_t>(frame + history)], phase(static_cast<std::size_t>(ph)));
-    }
-    out[produced++] = cubic(frac, points);
+  if (placed_.size() < capacity) {
+    placed_.resize(capacity);
+    fracs_.resize(capacity);
+    first_phases_.resize(capacity);
+    grouped_.resize(capacity);
+    points_.resize(4 * capacity);
   }
-  index_ -= static_cast<double>(chunk);
+  // Locals, so that the stores below cannot make the compiler reload them.
+  SincPlace* placed = placed_.data();
+  float* fracs = fracs_.data();
+  std::uint8_t* first_phases = first_phases_.data();
+  std::uint32_t* counts = group_start_.data() + 1;
+  group_start_.fill(0);
+  double index = index_;
+  const double step = step_;
+  std::size_t produced = 0;
+  while (index < end && produced < capacity) {
+    index += step;
+    const double scaled = index * oversampling;
+    const double base = std::floor(scaled);
+    // The four table points around the position run from base − 1 to base + 2,
+    // each as (input frame, phase); the first fixes the rest. The shift is a
+    // floor division, negative positions included.
+    const long first = static_cast<long>(base) - 1;
+    const long frame = first >> 8;
+    const auto first_phase = static_cast<std::uint8_t>(first & 255);
+    static_assert(phases == 256);
+    placed[produced] = SincPlace{static_cast<std::uint32_t>(frame + history), static_cast<std::uint32_t>(produced)};
+    fracs[produced] = static_cast<float>(scaled - base);
+    first_phases[produced] = first_phase;
+    ++counts[first_phase];
+    ++produced;
+  }
+  index_ = index - static_cast<double>(chunk);
+
+  // A counting sort by first phase.
+  for (std::size_t p = 0; p < phases; ++p) group_start_[p + 1] += group_start_[p];
+  std::array<std::uint32_t, phases> next{};
+  std::copy(group_start_.begin(), group_start_.end() - 1, next.begin());
+  for (std::size_t i = 0; i < produced; ++i) grouped_[next[first_phases[i]]++] = placed[i];
+
+  for (std::size_t p = 0; p < phases; ++p) {
+    const std::size_t from = group_start_[p];
+    const std::size_t to = group_start_[p + 1];
+    if (from == to) continue;
+    points_fn_(buffer_.data(), table_.data(), static_cast<unsigned>(p),
+               std::span<const SincPlace>(grouped_.data() + from, to - from), points_.data() + 4 * from);
+  }
+  for (std::size_t i = 0; i < produced; ++i) {
+    const SincPlace& place = grouped_[i];
+    out[place.slot] = cubic(fracs[place.slot], &points_[4 * i]);
+  }
   return produced;
 }
 

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
+
+#include "sinc_points.h"
 
 namespace dravenil::audio {
 namespace {
@@ -163,6 +167,55 @@ TEST(SincStream, TonesAboveTheNewNyquistAreStronglyAttenuated) {
     const double db = 20.0 * std::log10(amplitude(middle) / 0.5);
     EXPECT_LT(db, -90.0) << c.hz << " Hz " << c.from << " -> " << c.to;
   }
+}
+
+// The converter's output, bit for bit, for a fixed input at several rate pairs.
+// A faster kernel must keep every output frame's sums in the same order, so these
+// hashes never change; a new hash means the conversion itself changed.
+TEST(SincStream, OutputBitsStayTheSame) {
+  // Tones, a step and pseudo-random noise near full scale, so that every tap and
+  // every rounding matters.
+  std::vector<float> input(60000);
+  std::uint32_t state = 12345;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    state = state * 1664525u + 1013904223u;
+    const double noise = static_cast<double>(state >> 8) / static_cast<double>(1u << 24) - 0.5;
+    const double t = static_cast<double>(i);
+    const double step = i >= 30000 && i < 31000 ? 0.3 : 0.0;
+    input[i] = static_cast<float>(0.4 * std::sin(0.0123 * t) + 0.2 * std::sin(0.91 * t) + 0.25 * noise + step);
+  }
+  const auto fnv1a = [](std::span<const float> samples) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (float v : samples) {
+      const auto bits = std::bit_cast<std::uint32_t>(v);
+      for (int b = 0; b < 32; b += 8) {
+        h ^= (bits >> b) & 0xffu;
+        h *= 0x100000001b3ULL;
+      }
+    }
+    return h;
+  };
+  struct Case {
+    std::uint32_t from, to;
+    std::uint64_t frames, hash;
+  };
+  const Case cases[] = {
+      {48000, 44100, 55125, 0x1332d97e75740fc4}, {44100, 48000, 65306, 0x1e06904d485f1790},
+      {48000, 16000, 20000, 0xf7fdf3cb5a0c4b49}, {22050, 96000, 261224, 0xbba8f7ea7eb5fb8b},
+      {96000, 44100, 27563, 0xf1593f034e611eba}, {8000, 11025, 82688, 0x571b141cbb55867e},
+  };
+  const std::size_t pieces[] = {1000, 3, 4096, 777};
+  // Every points path this processor runs gives the same bits.
+  for (const detail::SincPath path : {detail::SincPath::portable, detail::SincPath::avx2, detail::SincPath::avx512}) {
+    if (!detail::sinc_path_supported(path)) continue;
+    detail::force_sinc_path(path);
+    for (const Case& c : cases) {
+      const auto out = convert(input, c.from, c.to, pieces);
+      EXPECT_EQ(out.size(), c.frames) << c.from << " -> " << c.to << " on path " << static_cast<int>(path);
+      EXPECT_EQ(fnv1a(out), c.hash) << c.from << " -> " << c.to << " on path " << static_cast<int>(path);
+    }
+  }
+  detail::force_sinc_path(std::nullopt);
 }
 
 TEST(SincStream, SinkFailureStopsThePushAtOnce) {
