@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "block_pipe.h"
 #include "cache_commit.h"
 #include "dravenil-audio/packet_decoder.h"
 #include "dravenil-audio/peak_pyramid.h"
@@ -26,6 +27,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint64_t u64_max = std::numeric_limits<std::uint64_t>::max();
+
+// Decoded blocks a build holds ahead of its converting and writing at most.
+constexpr std::size_t pipe_depth = 16;
 
 // The largest sealed frame count whose file length, 68 + 4 × frames, fits in 64 bits.
 constexpr std::uint64_t max_recorded_frames = (u64_max - recorded_caf::header_size) / 4;
@@ -99,12 +103,20 @@ core::Result<Sidecar> build_media(const CacheDir& dir, const BuildRequest& reque
       PyramidBuilder(),
       {}};
 
-  for (;;) {
-    const std::optional<std::span<const float>> block = DRAVENIL_TRY(decoder.next_block());
-    if (!block) break;
-    DRAVENIL_TRY(converter.push(*block, stage));
-    if (control.is_cancelled()) return std::unexpected(EngineError::Cancelled{});
-    if (declared != 0) control.set_fraction(progress(source.delivered_frames(), declared));
+  {
+    // Decoding stays on this thread; converting and writing run a few blocks
+    // behind on the pipe's, in the same order. The pipe ends before the
+    // converter and the stage are touched here again.
+    detail::BlockPipe converting([&](std::span<const float> block) { return converter.push(block, stage); },
+                                 pipe_depth);
+    for (;;) {
+      const std::optional<std::span<const float>> block = DRAVENIL_TRY(decoder.next_block());
+      if (!block) break;
+      DRAVENIL_TRY(converting.push(*block));
+      if (control.is_cancelled()) return std::unexpected(EngineError::Cancelled{});
+      if (declared != 0) control.set_fraction(progress(source.delivered_frames(), declared));
+    }
+    DRAVENIL_TRY(converting.finish());
   }
   DRAVENIL_TRY(converter.finish(stage));
   if (stage.writer.written() == 0) {

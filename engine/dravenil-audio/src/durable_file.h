@@ -1,8 +1,9 @@
 #pragma once
 
 // Durable writing of a new file: written through an 8 KiB buffer, then flushed,
-// synced to the storage device and closed. Renames into place are made durable
-// by syncing the folder afterwards.
+// synced to the storage device and closed; the device writes of every 8 MiB
+// are started on the way, so the final sync has little left to do. Renames
+// into place are made durable by syncing the folder afterwards.
 
 #include <cstdint>
 #include <expected>
@@ -33,6 +34,11 @@ class DurableFile : public ByteSink {
  private:
   explicit DurableFile(UniqueFd fd) : fd_(std::move(fd)) { buffer_.reserve(buffer_size); }
   std::error_code write_all(std::span<const std::uint8_t> bytes);
+
+  // Bytes written so far, and where the writes not yet started on the device begin.
+  static constexpr std::uint64_t writeback_bytes = std::uint64_t{8} << 20;
+  std::uint64_t written_ = 0;
+  std::uint64_t writeback_from_ = 0;
 
   UniqueFd fd_;
   std::vector<std::uint8_t> buffer_;

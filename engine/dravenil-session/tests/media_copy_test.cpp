@@ -33,9 +33,11 @@ core::ContentHash hash_of(const std::string& bytes) {
 }
 
 TEST(CopyHashing, CopiesAndHashesInOnePass) {
-  // Empty, shorter than a chunk, exactly one chunk, three chunks and a ragged end.
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1000}, media::copy_chunk_bytes,
-                                 3 * media::copy_chunk_bytes, 2 * media::copy_chunk_bytes + 17}) {
+  // Empty, shorter than a chunk, exactly one chunk, three chunks, a ragged end,
+  // and more chunks than the hashing thread holds buffers, so they are reused.
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{1000}, media::copy_chunk_bytes, 3 * media::copy_chunk_bytes,
+        2 * media::copy_chunk_bytes + 17, (3 * media::copy_hash_slots + 1) * media::copy_chunk_bytes + 5}) {
     SCOPED_TRACE(size);
     TempDir dir;
     const auto bytes = pattern(size);

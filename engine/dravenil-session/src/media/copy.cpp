@@ -14,6 +14,7 @@
 #include "bundle/files.h"
 #include "bundle/io_error.h"
 #include "dravenil-audio/unique_fd.h"
+#include "media/hash_pipe.h"
 
 namespace dravenil::session::media {
 
@@ -63,18 +64,31 @@ core::Result<core::ContentHash> copy_open(const std::filesystem::path& temp, con
   const bool cloned = ::ioctl(out.get(), FICLONE, in.get()) == 0;
   const int reader = cloned ? out.get() : in.get();
   const std::filesystem::path& read_path = cloned ? temp : source;
+  ::posix_fadvise(reader, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-  auto buffer = std::make_unique<std::uint8_t[]>(copy_chunk_bytes);
-  core::ContentHasher hasher;
+  // The hash runs on its own thread, a few chunks behind the copy.
+  HashPipe hashing(copy_chunk_bytes, copy_hash_slots);
+  std::uint64_t written = 0;
+  std::uint64_t flushing = 0;
   for (;;) {
-    auto got = read_chunk(reader, std::span(buffer.get(), copy_chunk_bytes));
+    const std::span<std::uint8_t> buffer = hashing.take();
+    auto got = read_chunk(reader, buffer);
     if (!got) return std::unexpected(bundle::io_error(read_path, got.error()));
     if (*got == 0) break;
-    const std::span<const std::uint8_t> chunk(buffer.get(), *got);
-    hasher.update(chunk);
+    const std::span<const std::uint8_t> chunk(buffer.data(), *got);
+    hashing.hand(chunk);
     if (!cloned) {
       if (auto error = write_all(out.get(), chunk)) {
         return std::unexpected(write_failure(temp, error, needed));
+      }
+      written += chunk.size();
+      // Start the device writes of what was copied so far, so that the final
+      // sync finds little left to do; only a hint, the final sync reports any
+      // failure.
+      if (written - flushing >= copy_writeback_bytes) {
+        (void)::sync_file_range(out.get(), static_cast<off_t>(flushing), static_cast<off_t>(written - flushing),
+                                SYNC_FILE_RANGE_WRITE);
+        flushing = written;
       }
     }
     if (control.is_cancelled()) return std::unexpected(core::EngineError::Cancelled{});
@@ -83,7 +97,7 @@ core::Result<core::ContentHash> copy_open(const std::filesystem::path& temp, con
   if (out.reset() != 0) {
     return std::unexpected(write_failure(temp, last_error(), needed));
   }
-  return hasher.finish();
+  return hashing.finish();
 }
 
 }  // namespace

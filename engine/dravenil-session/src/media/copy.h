@@ -2,7 +2,8 @@
 
 // The copy of an imported file into the package: the source is streamed into
 // its temporary copy in `media` while every byte feeds the content hash, so the
-// file is read once.
+// file is read once. The hash runs on a thread of its own a few chunks behind,
+// and the copy's device writes start while it is still being written.
 
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +16,10 @@ namespace dravenil::session::media {
 
 // Chunk of one read and one write.
 inline constexpr std::size_t copy_chunk_bytes = 1 << 20;
+// Chunks read ahead of the hashing thread at most.
+inline constexpr std::size_t copy_hash_slots = 4;
+// How much written data may wait before its device writes are started.
+inline constexpr std::uint64_t copy_writeback_bytes = std::uint64_t{8} << 20;
 
 // Copies `source` to `temp` (which must not exist: a stale copy fails the call
 // and is removed, so the next attempt can succeed) and gives the content hash.
