@@ -15,6 +15,7 @@ extern "C" {
 #include "aiff_header.h"
 #include "dravenil-audio/cache_dir.h"
 #include "dravenil-core/try.h"
+#include "ffmpeg_setup.h"
 #include "gapless_trim.h"
 #include "media_input.h"
 #include "sample_convert.h"
@@ -216,6 +217,7 @@ PacketDecoder& PacketDecoder::operator=(PacketDecoder&&) noexcept = default;
 PacketDecoder::~PacketDecoder() = default;
 
 core::Result<PacketDecoder> PacketDecoder::open(const fs::path& path) {
+  detail::prepare_ffmpeg();
   const std::optional<aiff::AiffLayout> aiff = DRAVENIL_TRY(aiff::read_header(path));
   auto state = std::make_unique<State>(DRAVENIL_TRY(detail::MediaInput::open(path)));
   state->path = path;

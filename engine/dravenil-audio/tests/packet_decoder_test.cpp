@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "container_bytes.h"
+#include "dravenil-core/log.h"
+#include "largest_allocation.h"
 #include "media_writer.h"
 
 namespace dravenil::audio {
@@ -431,6 +437,98 @@ TEST_F(DecoderTest, CutShortWavDecodesWhatIsThere) {
   const auto decoded = decode_all(path);
   ASSERT_TRUE(decoded.has_value()) << decoded.error().message();
   EXPECT_EQ(decoded->frames(), 5999u);
+}
+
+TEST_F(DecoderTest, ForgedSizesDoNotMakeTheDecoderAllocateWhatTheyClaim) {
+  struct Case {
+    std::string name;
+    Bytes bytes;
+    std::size_t frames;  // 0: the file is refused
+  };
+  std::vector<Case> cases;
+  {
+    // 200 frames of audio, then a LIST/INFO chunk claiming 4 GB that holds a
+    // 1 GB title: FFmpeg's tag reader would allocate and zero-fill it all.
+    Bytes info;
+    put_id(info, "INFO");
+    put_id(info, "INAM");
+    put_le(info, 0x40000000, 4);
+    put_id(info, "abc");
+    Bytes chunks;
+    put_id(chunks, "WAVE");
+    append(chunks, riff_chunk("fmt ", fmt_body(1, 1, 8000, 16, 2)));
+    append(chunks, riff_chunk("data", Bytes(400, 0x10)));
+    append(chunks, riff_chunk("LIST", info, 0xFFFFFFF0));
+    Bytes wav;
+    put_id(wav, "RIFF");
+    put_le(wav, chunks.size(), 4);
+    append(wav, chunks);
+    cases.push_back({"info.wav", wav, 200});
+  }
+  {
+    // A sample-size box that claims 83 million samples of one fixed size:
+    // FFmpeg's sample index for them would take 1.9 GB.
+    auto m4a = read_bytes(write("good.m4a", {"ipod", "aac", 8000, 1}, sine(440, 8000, 4000)));
+    const char tag[] = "stsz";
+    const auto at = std::search(m4a.begin(), m4a.end(), tag, tag + 4);
+    ASSERT_NE(at, m4a.end());
+    Bytes fields;
+    put_be(fields, 100, 4);         // every sample 100 bytes
+    put_be(fields, 0x05000000, 4);  // sample count
+    std::copy(fields.begin(), fields.end(), at + 8);
+    cases.push_back({"index.m4a", m4a, 0});
+  }
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir / c.name;
+    write_bytes(path, c.bytes);
+    std::optional<core::Result<Decoded>> decoded;
+    const auto largest = largest_allocation_during([&] { decoded = decode_all(path); });
+    if (largest) {
+      EXPECT_LT(*largest, std::size_t{512} << 20);
+    }
+    if (c.frames > 0) {
+      ASSERT_TRUE(decoded->has_value()) << decoded->error().message();
+      EXPECT_EQ((*decoded)->frames(), c.frames);
+    } else {
+      ASSERT_FALSE(decoded->has_value());
+      EXPECT_TRUE(decoded->error().is<EngineError::MediaUnreadable>()) << decoded->error().message();
+    }
+  }
+}
+
+TEST_F(DecoderTest, FfmpegsOwnLinesGoToTheEngineLogNotToStandardError) {
+  if (!has_encoder("libmp3lame")) GTEST_SKIP() << "FFmpeg has no MP3 encoder here";
+  auto bytes = read_bytes(write("whole.mp3", {"mp3", "libmp3lame", 48000, 2}, noise(2 * 48000, 3)));
+  bytes.resize(bytes.size() / 2 + 7);  // cut inside a frame
+  const auto path = dir / "cut.mp3";
+  write_bytes(path, bytes);
+
+  struct Seen {
+    core::log::Level level;
+    std::string subsystem, category, text;
+  };
+  std::vector<Seen> lines;
+  const core::log::Sink before = core::log::set_sink([&](const core::log::Line& line) {
+    lines.push_back({line.level, std::string(line.subsystem), std::string(line.category), std::string(line.text)});
+  });
+  ::testing::internal::CaptureStderr();
+  const auto decoded = decode_all(path);
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  core::log::set_sink(before);
+
+  ASSERT_TRUE(decoded.has_value()) << decoded.error().message();
+  EXPECT_EQ(written, "");
+  ASSERT_FALSE(lines.empty());
+  for (const Seen& line : lines) {
+    SCOPED_TRACE(line.text);
+    EXPECT_EQ(line.level, core::log::Level::debug);
+    EXPECT_EQ(line.subsystem, "app.dravenil.media");
+    EXPECT_EQ(line.category, "ffmpeg");
+    EXPECT_FALSE(line.text.empty());
+    EXPECT_NE(line.text.back(), '\n');
+  }
 }
 
 TEST_F(DecoderTest, FilesThatAreNotThereOrNotFilesAreIoErrors) {
