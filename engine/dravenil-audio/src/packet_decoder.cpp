@@ -166,13 +166,16 @@ struct PacketDecoder::State {
 
   // FFmpeg's encoder delay and padding, as its decoders would apply them:
   // the skip count carries across frames; frames marked for discard count
-  // against it and are dropped.
+  // against it and are dropped. In manual-skip mode FFmpeg hands its pending
+  // skip to the next frame and forgets it, so every later frame carries a
+  // skip of 0: only a count above 0 starts a new skip. (An MP3 frame at 24 kHz
+  // and below holds 576 samples, fewer than its 1105 frames of delay.)
   void apply_container_marks() {
     std::int64_t n = static_cast<std::int64_t>(samples.size() / channels);
     std::uint32_t padding = 0;
     if (const AVFrameSideData* side = av_frame_get_side_data(frame, AV_FRAME_DATA_SKIP_SAMPLES);
         side && side->size >= 10) {
-      container_skip = std::max<std::int64_t>(0, AV_RL32(side->data));
+      if (const std::uint32_t skip = AV_RL32(side->data); skip > 0) container_skip = skip;
       padding = AV_RL32(side->data + 4);
     }
     if (frame->flags & AV_FRAME_FLAG_DISCARD) {

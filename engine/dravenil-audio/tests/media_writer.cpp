@@ -128,6 +128,50 @@ std::vector<PacketSpan> audio_packets(const std::filesystem::path& path) {
   return spans;
 }
 
+std::vector<float> ffmpeg_decode(const std::filesystem::path& path) {
+  std::vector<float> out;
+  AVFormatContext* ctx = nullptr;
+  if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0) return out;
+  std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> input(
+      ctx, [](AVFormatContext* c) { avformat_close_input(&c); });
+  if (avformat_find_stream_info(ctx, nullptr) < 0) return out;
+  const int audio = av_find_best_stream(ctx, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  if (audio < 0) return out;
+  const AVCodecParameters* par = ctx->streams[audio]->codecpar;
+  std::unique_ptr<AVCodecContext, CodecDeleter> dec(avcodec_alloc_context3(avcodec_find_decoder(par->codec_id)));
+  if (!dec || avcodec_parameters_to_context(dec.get(), par) < 0) return out;
+  dec->pkt_timebase = ctx->streams[audio]->time_base;
+  if (avcodec_open2(dec.get(), dec->codec, nullptr) < 0) return out;
+  std::unique_ptr<AVPacket, PacketDeleter> pkt(av_packet_alloc());
+  std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
+
+  bool taken = true;
+  auto receive = [&] {
+    while (avcodec_receive_frame(dec.get(), frame.get()) == 0) {
+      const int channels = frame->ch_layout.nb_channels;
+      const auto fmt = static_cast<AVSampleFormat>(frame->format);
+      taken = taken && av_get_packed_sample_fmt(fmt) == AV_SAMPLE_FMT_FLT;
+      if (!taken) return;
+      const bool planar = av_sample_fmt_is_planar(fmt);
+      for (int i = 0; i < frame->nb_samples; ++i) {
+        for (int c = 0; c < channels; ++c) {
+          const auto* plane = reinterpret_cast<const float*>(frame->extended_data[planar ? c : 0]);
+          out.push_back(plane[planar ? i : i * channels + c]);
+        }
+      }
+      av_frame_unref(frame.get());
+    }
+  };
+  while (av_read_frame(ctx, pkt.get()) >= 0) {
+    if (pkt->stream_index == audio && avcodec_send_packet(dec.get(), pkt.get()) >= 0) receive();
+    av_packet_unref(pkt.get());
+  }
+  avcodec_send_packet(dec.get(), nullptr);
+  receive();
+  if (!taken) out.clear();
+  return out;
+}
+
 namespace {
 
 using ByteVec = std::vector<std::uint8_t>;

@@ -42,6 +42,11 @@ struct PacketSpan {
 };
 std::vector<PacketSpan> audio_packets(const std::filesystem::path& path);
 
+// The first audio track decoded by FFmpeg alone, with its own handling of
+// encoder delay and padding, as interleaved floats; empty when it fails.
+// Takes the float sample formats of FFmpeg's decoders (packed or planar).
+std::vector<float> ffmpeg_decode(const std::filesystem::path& path);
+
 // Adds an iTunes free-form tag ("----" atom, mean "com.apple.iTunes") to an
 // MP4 file whose moov box is the last box (FFmpeg's default layout). Gives
 // false when the file is not laid out that way.

@@ -150,6 +150,24 @@ TEST_F(DecoderTest, Mp3EncoderDelayAndPaddingAreTrimmed) {
   EXPECT_EQ(mono->size(), 30000u);
 }
 
+TEST_F(DecoderTest, Mp3AtLowRatesLosesTheWholeDelayLikeFfmpegsOwnDecode) {
+  // At 24 kHz and below a frame holds 576 samples, fewer than the 1105 frames
+  // of encoder and decoder delay: the skip runs on into the second frame.
+  if (!has_encoder("libmp3lame")) GTEST_SKIP() << "FFmpeg has no MP3 encoder here";
+  for (const int rate : {8000, 16000, 22050, 24000}) {
+    SCOPED_TRACE(rate);
+    const std::size_t frames = static_cast<std::size_t>(rate) * 3 / 2;
+    const auto path =
+        write("low" + std::to_string(rate) + ".mp3", {"mp3", "libmp3lame", rate, 1}, sine(440, rate, frames));
+    const auto reference = ffmpeg_decode(path);
+    ASSERT_EQ(reference.size(), frames);
+    const auto decoded = decode_all(path);
+    ASSERT_TRUE(decoded.has_value()) << decoded.error().message();
+    ASSERT_EQ(decoded->frames(), reference.size());
+    EXPECT_EQ(decoded->samples, reference);
+  }
+}
+
 TEST_F(DecoderTest, ItunesGaplessTagTrimsBothEndsWhenItAgreesWithTheTrack) {
   // Without an edit list the AAC track holds 1024 frames of encoder delay and
   // padding up to a whole packet; FFmpeg declares 1024 + 10000 frames.
