@@ -115,12 +115,14 @@ struct PacketDecoder::State {
 
   // The steps of opening, in order. The container format FFmpeg is told to
   // read, or null to let it probe; refuses a damaged RF64/BW64 header.
-  core::Result<const AVInputFormat*> forced_format() const;
+  core::Result<const AVInputFormat*> forced_format();
   core::Result<void> open_container(const AVInputFormat* forced);
   // The first decodable audio track; every other track is discarded.
   core::Result<AVStream*> pick_stream();
   core::Result<void> open_codec(const AVStream& track);
-  // The track's length as the container declares it, in frames.
+  // The track's length as the container declares it, in frames; nothing when
+  // FFmpeg only estimated it from the bit rate (raw ADTS, MP3 without a frame
+  // count in its header).
   std::optional<std::uint64_t> container_frames(const AVStream& track) const;
   // This decoder's own trim (AIFF frame count, iTunes gapless tag), when one applies.
   void choose_trim(const AVStream& track, const std::optional<aiff::AiffLayout>& aiff,
@@ -235,7 +237,7 @@ core::Result<PacketDecoder> PacketDecoder::open(const fs::path& path) {
   return PacketDecoder(std::move(state));
 }
 
-core::Result<const AVInputFormat*> PacketDecoder::State::forced_format() const {
+core::Result<const AVInputFormat*> PacketDecoder::State::forced_format() {
   auto wav64 = wav64::read_header(input.fd(), input.length());
   if (!wav64) return std::unexpected(dir::io_failure(path, wav64.error()));
   if (const auto* refusal = std::get_if<wav64::Refusal>(&*wav64)) {
@@ -243,7 +245,11 @@ core::Result<const AVInputFormat*> PacketDecoder::State::forced_format() const {
         EngineError::MediaUnreadable{path.string(), std::string(wav64::refusal_message(refusal->code))});
   }
   // RF64/BW64: FFmpeg's WAV reader reads them once the header passed the check.
-  if (std::holds_alternative<wav64::Wav64Header>(*wav64)) return av_find_input_format("wav");
+  // Their layout is the first positions of the standard order, up to its 26.
+  if (const auto* header = std::get_if<wav64::Wav64Header>(&*wav64)) {
+    declared_channels = std::min<std::uint64_t>(header->channels, 26);
+    return av_find_input_format("wav");
+  }
   return nullptr;
 }
 
@@ -317,6 +323,7 @@ core::Result<void> PacketDecoder::State::open_codec(const AVStream& track) {
 
 std::optional<std::uint64_t> PacketDecoder::State::container_frames(const AVStream& track) const {
   if (track.duration == AV_NOPTS_VALUE || track.duration <= 0) return std::nullopt;
+  if (format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return std::nullopt;
   return static_cast<std::uint64_t>(
       av_rescale_q(track.duration, track.time_base, AVRational{1, static_cast<int>(sample_rate)}));
 }
@@ -340,9 +347,11 @@ void PacketDecoder::State::choose_trim(const AVStream& track, const std::optiona
 }
 
 void PacketDecoder::State::declare_shape(const AVStream& track, std::optional<std::uint64_t> container_frames) {
-  // FFmpeg knows the count even where the container names no positions.
-  if (track.codecpar->ch_layout.nb_channels > 0) {
-    declared_channels = static_cast<std::uint64_t>(track.codecpar->ch_layout.nb_channels);
+  // A file that names no positions (plain WAV, AIFF) declares no layout,
+  // although FFmpeg knows its channel count.
+  const AVChannelLayout& layout = track.codecpar->ch_layout;
+  if (!declared_channels && layout.order != AV_CHANNEL_ORDER_UNSPEC && layout.nb_channels > 0) {
+    declared_channels = static_cast<std::uint64_t>(layout.nb_channels);
   }
   // Fixed-size samples (PCM): packets are cut to whole frames.
   if (const int bits = av_get_bits_per_sample(track.codecpar->codec_id); bits > 0) {

@@ -97,19 +97,25 @@ TEST_F(DecoderTest, DecodesEveryContainerAndCodec) {
     MediaSpec spec;
     bool lossless;
     std::size_t max_extra;  // frames of encoder padding FFmpeg leaves at the end
+    // What the file declares before decoding: a channel layout (plain WAV
+    // and AIFF name no positions) and a frame count (raw ADTS and an MP3
+    // without a frame count in its first frame have none).
+    bool declares_layout;
+    bool declares_frames;
   };
   const Case cases[] = {
-      {"tone.wav", {"wav", "pcm_s16le", rate, 2}, true, 0},
-      {"tone24.wav", {"wav", "pcm_s24le", rate, 2}, true, 0},
-      {"float.wav", {"wav", "pcm_f32le", rate, 2}, true, 0},
-      {"tone.flac", {"flac", "flac", rate, 2}, true, 0},
-      {"tone.aiff", {"aiff", "pcm_s16be", rate, 2}, true, 0},
-      {"tone.mp3", {"mp3", "libmp3lame", rate, 2}, false, 0},
-      {"tone.m4a", {"ipod", "aac", rate, 2}, false, 1024},
-      {"tone.mp4", {"mp4", "aac", rate, 2}, false, 1024},
-      {"tone.aac", {"adts", "aac", rate, 2}, false, 2048},
-      {"movie.mov", {"mov", "aac", rate, 2, /*with_video=*/true}, false, 1024},
-      {"rf64.wav", {"wav", "pcm_s16le", rate, 2, false, {{"rf64", "always"}}}, true, 0},
+      {"tone.wav", {"wav", "pcm_s16le", rate, 2}, true, 0, false, true},
+      {"tone24.wav", {"wav", "pcm_s24le", rate, 2}, true, 0, true, true},
+      {"float.wav", {"wav", "pcm_f32le", rate, 2}, true, 0, true, true},
+      {"tone.flac", {"flac", "flac", rate, 2}, true, 0, true, true},
+      {"tone.aiff", {"aiff", "pcm_s16be", rate, 2}, true, 0, false, true},
+      {"tone.mp3", {"mp3", "libmp3lame", rate, 2}, false, 0, true, true},
+      {"bare.mp3", {"mp3", "libmp3lame", rate, 2, false, {{"write_xing", "0"}}}, false, 3 * 1152, true, false},
+      {"tone.m4a", {"ipod", "aac", rate, 2}, false, 1024, true, true},
+      {"tone.mp4", {"mp4", "aac", rate, 2}, false, 1024, true, true},
+      {"tone.aac", {"adts", "aac", rate, 2}, false, 2048, true, false},
+      {"movie.mov", {"mov", "aac", rate, 2, /*with_video=*/true}, false, 1024, true, true},
+      {"rf64.wav", {"wav", "pcm_s16le", rate, 2, false, {{"rf64", "always"}}}, true, 0, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -121,7 +127,11 @@ TEST_F(DecoderTest, DecodesEveryContainerAndCodec) {
     const auto shape = probe(path);
     ASSERT_TRUE(shape.has_value()) << shape.error().message();
     EXPECT_EQ(shape->sample_rate, static_cast<std::uint32_t>(rate));
-    EXPECT_EQ(shape->declared_channels, std::optional<std::uint64_t>(2));
+    EXPECT_EQ(shape->declared_channels, c.declares_layout ? std::optional<std::uint64_t>(2) : std::nullopt);
+    EXPECT_EQ(shape->declared_frames.has_value(), c.declares_frames);
+    if (c.lossless) {
+      EXPECT_EQ(shape->declared_frames, std::optional<std::uint64_t>(frames));
+    }
 
     const auto decoded = decode_all(path);
     ASSERT_TRUE(decoded.has_value()) << decoded.error().message();
