@@ -5,6 +5,7 @@
 #include "cut_json.h"
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -174,6 +175,20 @@ constexpr std::array<std::string_view, 16> record_names{
     "struct ChapterRenamePayload", "struct ChapterMovePayload",   "struct ChapterRemovePayload",
     "struct DismissSoundPayload"};
 
+// A record that reads but that no command could have written; most kinds
+// take whatever reads.
+template <class P>
+std::optional<json::Error> impossible(const json::Node&, const P&) {
+  return std::nullopt;
+}
+
+// A correction finds its word again by the word's span, and no stored word
+// ends before it starts.
+std::optional<json::Error> impossible(const json::Node& node, const CorrectPayload& p) {
+  if (p.start <= p.end) return std::nullopt;
+  return node.error(fmt::format("correction starts at {}, after its end at {}", p.start, p.end));
+}
+
 template <std::size_t I>
 json::Result<EditPayload> read_kind(const json::Node& node) {
   std::variant_alternative_t<I, EditPayload::Value> payload{};
@@ -181,6 +196,7 @@ json::Result<EditPayload> read_kind(const json::Node& node) {
   FieldReader reader{r};
   fields(reader, payload);
   if (auto e = r.finish()) return std::unexpected(std::move(*e));
+  if (auto e = impossible(node, payload)) return std::unexpected(std::move(*e));
   return EditPayload(std::move(payload));
 }
 

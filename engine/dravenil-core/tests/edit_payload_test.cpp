@@ -179,6 +179,10 @@ TEST(EditPayloadFormat, RefusesMalformedDocumentsWithTheReadersMessage) {
       {R"({"kind":"delete_insert","v":1,"edit_id":1,"edit_id":2})", "duplicate field `edit_id`"},
       {R"({"kind":"remove"} x)", "trailing characters"},
       {R"({"kind":"dismiss_sound","v":1,"start":-5,"end":4})", "invalid value"},
+      // No word ends before it starts, so no correction can name one.
+      {R"({"kind":"correct","v":1,"track_id":")" + track_text +
+           R"(","start":5,"end":4,"original":"a","text":"b","target":null})",
+       "correction starts at 5 frames, after its end at 4 frames"},
       {R"({"kind":"insert","v":1,"track_id":"not-a-uuid)" + word, ""},
       {R"({"kind":"insert","v":1,"track_id":")" + track_text + R"(","start":1,"end":2,"text":"x","source":"music"})",
        "unknown variant `music`"},

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "db/connection.h"
 #include "db/transcripts.h"
+#include "db_fixture.h"
 #include "dravenil-core/stored_transcript.h"
 #include "open_session_fixture.h"
 #include "session_fixture.h"
@@ -75,6 +77,44 @@ TEST_F(SessionReopen, TheStoredTranscriptIsShownAndItsRebuildEndsTheBusyState) {
   const auto view = session->core().shared().epoch();
   EXPECT_EQ(view->tracks.size(), 1u);
   EXPECT_GE(view->tokens->tokens().size(), 3u);
+}
+
+TEST_F(SessionReopen, StoredValuesThatBreakTheirOwnRulesKeepTheProjectShut) {
+  struct Case {
+    const char* name;
+    std::string change;  // made with the table checks off
+    std::string undo;
+    std::string detail;  // how the open refuses it, up to where it names a position
+  };
+  const std::string correction =
+      R"({"kind":"correct","v":1,"track_id":"00112233-4455-6677-8899-aabbccddeeff","start":9,"end":8,)"
+      R"("original":"hello","text":"hullo","target":null})";
+  const Case cases[] = {
+      {"a word that ends before it starts", "UPDATE words SET end = 10 WHERE idx = 1",
+       "UPDATE words SET end = 144000 WHERE idx = 1", "words.end of ("},
+      {"a correction that starts after its end",
+       "INSERT INTO edits (seq, request_id, batch_id, cut_id, kind, payload, superseded_by_seq) VALUES (1, "
+       "'22222222-2222-4222-8222-222222222222', '33333333-3333-4333-8333-333333333333', NULL, 'correct', '" +
+           correction + "', NULL)",
+       "DELETE FROM edits", "edits.payload of 1 does not decode (Data at line 1 column "},
+  };
+  auto run = [&](const std::string& sql) {
+    auto conn = db::Connection::open(Bundle::at(package).database().string(), db::OpenMode::read_write);
+    ASSERT_TRUE(conn.has_value());
+    testing::exec(*conn, "PRAGMA ignore_check_constraints = 1");
+    testing::exec(*conn, sql);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run(c.change);
+    auto opened = Session::open(package, local_facts());
+    ASSERT_FALSE(opened.has_value());
+    const auto* corrupt = opened.error().get_if<core::EngineError::SessionCorrupt>();
+    ASSERT_NE(corrupt, nullptr) << opened.error().message();
+    EXPECT_EQ(corrupt->detail.substr(0, c.detail.size()), c.detail) << corrupt->detail;
+    run(c.undo);
+  }
+  reopen();  // and with both undone, the project opens again
 }
 
 TEST_F(SessionReopen, AReopenedProjectShowsTheSamePauses) {

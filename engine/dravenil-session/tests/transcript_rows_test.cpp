@@ -202,6 +202,8 @@ TEST_F(TranscriptRows, DamagedValuesFailTheWholeLoad) {
       {"UPDATE words SET start = 'a' WHERE idx = 0", "words.start of " + first + " is not an integer"},
       {"UPDATE words SET end = 1.5 WHERE idx = 0", "words.end of " + first + " is not an integer"},
       {"UPDATE words SET end = -4 WHERE idx = 0", "words.end is negative"},
+      {"UPDATE words SET end = 5 WHERE idx = 1", "words.end of (" + id + ", 1) is not after its start"},
+      {"UPDATE words SET end = 10 WHERE idx = 1", "words.end of (" + id + ", 1) is not after its start"},
       {"UPDATE words SET confidence = 1.5 WHERE idx = 0", "words.confidence of " + first + " is out of range"},
       {"UPDATE words SET confidence = -0.25 WHERE idx = 0", "words.confidence of " + first + " is out of range"},
       {"UPDATE words SET confidence = 'sure' WHERE idx = 0", "words.confidence of " + first + " is not a number"},

@@ -55,6 +55,12 @@ core::Result<Word> read_word(const Statement& row, const std::string& transcript
   auto end = row.read_int64(3);
   if (!end) return std::unexpected(not_an_integer("end"));
   word.end = DRAVENIL_TRY(columns::frames(*end, "words.end"));
+  // No stored word ends at or before its start (the table checks it on
+  // writing), but the integrity check of the read-only connection a project
+  // is first checked through does not verify CHECK constraints: such a row
+  // is caught here.
+  if (word.end <= word.start)
+    return std::unexpected(corrupt(fmt::format("words.end of {} is not after its start", label)));
 
   auto confidence = read_optional_real(row, 4);
   if (!confidence) return std::unexpected(corrupt(fmt::format("words.confidence of {} is not a number", label)));
