@@ -6,11 +6,22 @@
 namespace dravenil::core {
 
 EditProjection History::project(Frames session_len) const {
-  return EditProjection{cut_snapshots(), edl::Edl::make(active_cuts(), session_len).compile(), cursor()};
+  EditProjection projection;
+  projection.cuts = cut_snapshots();
+  projection.playlist = edl::Edl::make(active_cuts(), session_len).compile();
+  projection.timeline = std::make_shared<const edl::Timeline>(edl::Timeline::make(projection.playlist.ranges));
+  projection.cursor = cursor();
+  return projection;
 }
 
-void EditProjection::fill(SessionSnapshot& snapshot) const {
+void EditProjection::fill(SessionSnapshot& snapshot) const& {
   snapshot.cuts = cuts;
+  snapshot.cursor = cursor;
+  snapshot.out_len = playlist.output_length;
+}
+
+void EditProjection::fill(SessionSnapshot& snapshot) && {
+  snapshot.cuts = std::move(cuts);
   snapshot.cursor = cursor;
   snapshot.out_len = playlist.output_length;
 }

@@ -23,7 +23,10 @@ MixWindow MixWindow::from_tracks(Frames first, std::uint64_t n, std::span<const 
   MixWindow w{std::vector<float>(n, -0.0F), std::vector<float>(n), first};
   for (std::span<const float> track : tracks) {
     const std::size_t have = std::min<std::size_t>(track.size(), n);
-    for (std::size_t i = 0; i < n; ++i) w.sum[i] += i < have ? track[i] : 0.0F;
+    // Two loops without a branch, so each vectorises; the tail still adds
+    // +0.0, which turns a -0.0 sum into +0.0 as one loop over all would.
+    for (std::size_t i = 0; i < have; ++i) w.sum[i] += track[i];
+    for (std::size_t i = have; i < n; ++i) w.sum[i] += 0.0F;
   }
   const float scale = 1.0F / static_cast<float>(std::max<std::size_t>(tracks.size(), 1));
   for (std::size_t i = 0; i < n; ++i) w.mean[i] = w.sum[i] * scale;

@@ -177,10 +177,10 @@ void expect_same_view(const epoch::EpochView& shown, const epoch::EpochView& reb
   EXPECT_EQ(shown.tracks, rebuilt.tracks);
   EXPECT_EQ(shown.caches, rebuilt.caches);
   const auto segments = [](const epoch::EpochView& v) {
-    return std::vector<core::edl::Timeline::Segment>(v.timeline.segments().begin(), v.timeline.segments().end());
+    return std::vector<core::edl::Timeline::Segment>(v.timeline->segments().begin(), v.timeline->segments().end());
   };
   EXPECT_EQ(segments(shown), segments(rebuilt));
-  EXPECT_EQ(shown.timeline.output_length(), rebuilt.timeline.output_length());
+  EXPECT_EQ(shown.timeline->output_length(), rebuilt.timeline->output_length());
   EXPECT_EQ(shown.rate, rebuilt.rate);
   EXPECT_EQ(shown.natural_gap, rebuilt.natural_gap);
   EXPECT_EQ(shown.long_pause, rebuilt.long_pause);

@@ -26,7 +26,7 @@ core::Result<std::string> checked(std::string_view title) {
 }
 
 core::edl::Timeline timeline(const core::History& history, const Tracks& tracks) {
-  return core::edl::Timeline::make(history.project(tracks.session_len()).playlist.ranges);
+  return *history.project(tracks.session_len()).timeline;
 }
 
 }  // namespace dravenil::session::chapters

@@ -1,5 +1,6 @@
 #include "edits/audio.h"
 
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -14,20 +15,24 @@ core::Result<core::MixWindow> read_window(Core& core, Open& open, core::Frames s
   const std::uint64_t limit = open.tracks.session_len().value;
   if (open.tracks.empty()) return core::MixWindow::from_tracks(start, 0, {});
 
-  std::vector<std::vector<float>> buffers;
-  buffers.reserve(open.tracks.size());
+  // One buffer for all tracks, left uninitialised: each read fills its part
+  // whole (zeros past the session's end), and the window is read on every
+  // placement.
+  const std::size_t n = static_cast<std::size_t>(length);
+  const auto buffer = std::make_unique_for_overwrite<float[]>(n * open.tracks.size());
+  std::vector<std::span<const float>> spans;
+  spans.reserve(open.tracks.size());
   for (const auto& track : open.tracks) {
     if (!track.cache) return std::unexpected(core::EngineError::TrackNotReady{track.id()});
-    auto samples = track.cache->read(start.value, length, limit);
-    if (!samples) {
+    const std::span<float> part(buffer.get() + spans.size() * n, n);
+    if (auto read = track.cache->read_into(start.value, part, limit); !read) {
       const core::TrackId failed = track.id();
       core.take_offline(open, failed);
       (void)core.reflect_with(open, /*force=*/true, /*refresh=*/false);
       return std::unexpected(core::EngineError::CacheUnreadable{failed});
     }
-    buffers.push_back(std::move(*samples));
+    spans.push_back(part);
   }
-  const std::vector<std::span<const float>> spans(buffers.begin(), buffers.end());
   return core::MixWindow::from_tracks(start, length, spans);
 }
 

@@ -48,7 +48,7 @@ void mark_staleness(const Open& open, core::SessionSnapshot& shown) {
 }  // namespace
 
 core::SessionSnapshot project(const core::Uuid& session_id, const Open& open, bool ubiquitous,
-                              const core::EditProjection* projection) {
+                              core::EditProjection* projection) {
   const core::Frames session_len = open.tracks.session_len();
   core::EditProjection own;
   if (!projection) {
@@ -74,12 +74,12 @@ core::SessionSnapshot project(const core::Uuid& session_id, const Open& open, bo
   add_track_warnings(open, shown.warnings);
   add_transport_warning(open, shown.warnings);
   shown.settings = open.settings.resolve(open.rate);
-  core::edl::Timeline timeline = core::edl::Timeline::make(projection->playlist.ranges);
-  shown.chapters = core::chapter_list(open.chapter_memo.chapters(open.history), timeline, rate);
+  shown.chapters = core::chapter_list(open.chapter_memo.chapters(open.history), *projection->timeline, rate);
   shown.last_companions = open.companions;
   mark_staleness(open, shown);
-  projection->fill(shown);
-  transcript::snapshot::transcript_fields(open, std::move(timeline)).fill(shown);
+  // Hands over only the cuts: the time line stays for the transcript fields.
+  std::move(*projection).fill(shown);
+  transcript::snapshot::transcript_fields(open, projection->timeline).fill(shown);
   return shown;
 }
 

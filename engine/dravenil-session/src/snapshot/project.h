@@ -16,6 +16,6 @@ namespace dravenil::session::snapshot {
 // `ubiquitous`: the package lies in a synced folder. `projection`: the history
 // already projected at the session length, when the caller has it.
 core::SessionSnapshot project(const core::Uuid& session_id, const Open& open, bool ubiquitous,
-                              const core::EditProjection* projection);
+                              core::EditProjection* projection);
 
 }  // namespace dravenil::session::snapshot

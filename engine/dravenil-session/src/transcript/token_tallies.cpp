@@ -32,14 +32,14 @@ bool same_source_range(const core::edl::Timeline::Segment& a, const core::edl::T
 }  // namespace
 
 void TokenTallies::update(const TranscriptStore& store, std::span<const ShareParticipant> participants,
-                          core::edl::Timeline timeline) {
+                          std::shared_ptr<const core::edl::Timeline> timeline) {
   const core::transcript::view::TokenIndex& tokens = *store.published;
   const bool same_view = tokens_.lock() == store.published;
   if (!built_ || !same_participants(talk_.participants(), participants) || (!same_view && !follow_deltas(store))) {
     timeline_ = std::move(timeline);
     rebuild(tokens, participants);
   } else {
-    follow_timeline(tokens, timeline);
+    if (timeline != timeline_) follow_timeline(tokens, *timeline);
     timeline_ = std::move(timeline);
   }
   remember(store);
@@ -59,7 +59,7 @@ std::unordered_map<core::TrackId, std::uint32_t> TokenTallies::fillers() const {
 void TokenTallies::rebuild(const core::transcript::view::TokenIndex& tokens,
                            std::span<const ShareParticipant> participants) {
   talk_ = core::transcript::speakers::TalkTally(participants);
-  talk_.add_all(tokens.tokens(), timeline_);
+  talk_.add_all(tokens.tokens(), *timeline_);
   words_.clear();
   fillers_.clear();
   for (const core::Token& token : tokens.tokens()) {
@@ -105,14 +105,14 @@ bool TokenTallies::follow_deltas(const TranscriptStore& store) {
   if (reached != store.published->revision()) return false;
 
   for (const auto& [ref, was] : before) {
-    if (was->has_value()) count(**was, timeline_, false);
-    if (const core::Token* now = store.published->get(ref)) count(*now, timeline_, true);
+    if (was->has_value()) count(**was, *timeline_, false);
+    if (const core::Token* now = store.published->get(ref)) count(*now, *timeline_, true);
   }
   return true;
 }
 
 void TokenTallies::follow_timeline(const core::transcript::view::TokenIndex& tokens, const core::edl::Timeline& next) {
-  const auto old = timeline_.segments();
+  const auto old = timeline_->segments();
   const auto now = next.segments();
   // The kept ranges both timelines share at either end; only the tokens
   // reaching between them can keep a different share of their time.
@@ -132,7 +132,7 @@ void TokenTallies::follow_timeline(const core::transcript::view::TokenIndex& tok
   auto it = std::ranges::partition_point(all, [&](const core::Token& token) { return token.start < lower; });
   for (; it != all.end() && (!to || it->start < *to); ++it) {
     if (it->end <= from || !talk_.counts(*it)) continue;
-    talk_.remove(*it, core::transcript::speakers::kept_frames(timeline_, it->start, it->end));
+    talk_.remove(*it, core::transcript::speakers::kept_frames(*timeline_, it->start, it->end));
     talk_.add(*it, core::transcript::speakers::kept_frames(next, it->start, it->end));
   }
 }

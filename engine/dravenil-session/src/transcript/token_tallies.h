@@ -41,7 +41,7 @@ class TokenTallies {
   // Brings the sums up to the published tokens of `store`, the participants
   // in row order and the programme's `timeline`.
   void update(const TranscriptStore& store, std::span<const core::transcript::speakers::ShareParticipant> participants,
-              core::edl::Timeline timeline);
+              std::shared_ptr<const core::edl::Timeline> timeline);
 
   core::transcript::speakers::TalkShare share() const { return talk_.share(); }
   // Words and fillers the edited programme keeps, per participant.
@@ -68,7 +68,8 @@ class TokenTallies {
   std::weak_ptr<const core::transcript::view::TokenIndex> tokens_;
   core::Revision revision_;
   std::weak_ptr<const core::transcript::view::Delta> delta_;
-  core::edl::Timeline timeline_;
+  // Never null.
+  std::shared_ptr<const core::edl::Timeline> timeline_ = std::make_shared<const core::edl::Timeline>();
   core::transcript::speakers::TalkTally talk_;
   std::unordered_map<core::ParticipantId, std::uint64_t> words_;
   std::unordered_map<core::TrackId, std::uint64_t> fillers_;

@@ -19,7 +19,9 @@ std::uint32_t saturated(std::size_t n) {
   return static_cast<std::uint32_t>(std::min<std::size_t>(n, std::numeric_limits<std::uint32_t>::max()));
 }
 
-std::vector<core::ParticipantSnapshot> participants(const Open& open, core::edl::Timeline timeline, float& unclear) {
+std::vector<core::ParticipantSnapshot> participants(const Open& open,
+                                                    std::shared_ptr<const core::edl::Timeline> timeline,
+                                                    float& unclear) {
   const std::span<const core::transcript::speakers::ParticipantRow> rows = open.participants;
   std::vector<core::transcript::speakers::ShareParticipant> sharing;
   sharing.reserve(rows.size());
@@ -114,7 +116,7 @@ std::vector<core::TranscriptSnapshot> transcript_rows(const Tracks& tracks, cons
   return rows;
 }
 
-TranscriptFields transcript_fields(const Open& open, core::edl::Timeline timeline) {
+TranscriptFields transcript_fields(const Open& open, std::shared_ptr<const core::edl::Timeline> timeline) {
   const TranscriptStore& store = open.transcripts;
   TranscriptFields fields;
   fields.orphaned_count = saturated(store.undismissed().size());

@@ -52,7 +52,7 @@ struct TranscriptFields {
 
 // Under the core lock; `timeline` is the programme of the history projected
 // for this snapshot. Brings the open state's snapshot memo up to date.
-TranscriptFields transcript_fields(const Open& open, core::edl::Timeline timeline);
+TranscriptFields transcript_fields(const Open& open, std::shared_ptr<const core::edl::Timeline> timeline);
 
 // One row per track in track order, from its stored transcript (state none
 // without one), `fillers`, the filler count per track, and the untrimmed words

@@ -129,7 +129,7 @@ void publish(TranscriptStore& store, EpochSlot& slot, Publication publication) {
   view->refs = store.refs;
   view->tracks = inputs.track_ids;
   view->caches = inputs.caches;
-  view->timeline = core::edl::Timeline::make(publication.edits.playlist.ranges);
+  view->timeline = publication.edits.timeline;
   view->rate = inputs.rate;
   view->natural_gap = inputs.natural_gap;
   view->long_pause = inputs.long_pause;

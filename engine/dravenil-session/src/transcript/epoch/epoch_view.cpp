@@ -9,7 +9,8 @@ std::shared_ptr<const EpochView> EpochView::empty() {
   // A one-frame grid over no audio: whatever is asked of it is past the end.
   view->frames = std::make_shared<EpochFrames>(
       core::transcript::deletion::FrameCache(core::FrameGrid::make(core::SampleRate{1}, 0), {}));
-  view->timeline = core::edl::Timeline::make(core::edl::Edl::make({}, core::Frames{0}).compile().ranges);
+  view->timeline = std::make_shared<const core::edl::Timeline>(
+      core::edl::Timeline::make(core::edl::Edl::make({}, core::Frames{0}).compile().ranges));
   return view;
 }
 

@@ -55,7 +55,7 @@ struct EpochView {
   std::vector<core::TrackId> tracks;  // in session order
   // One per track: its cache while readable.
   std::vector<std::shared_ptr<const audio::TrackCache>> caches;
-  core::edl::Timeline timeline;
+  std::shared_ptr<const core::edl::Timeline> timeline;  // shared with the edit projection
   // Absent only in the empty view: no usable audio yet.
   std::optional<core::SampleRate> rate;
   core::Frames natural_gap;
