@@ -88,10 +88,12 @@ ref = dict(zip(["portable", "sse41", "avx2", "all kernels"], map(float, sys.argv
 
 print("BLAKE3 on 64 MiB, MiB/s (ours: best of 5 repetitions; reference: best of 11 runs)")
 print(f"{'kernel':<12} {'ours':>8} {'x ours portable':>16} {'reference':>10} {'x ref portable':>15} {'ours/ref':>9}")
-for path in ["portable", "sse41", "avx2", "all kernels"]:
+# The reference with every kernel runs its AVX-512 one where the processor has it.
+rows = [("portable", "portable"), ("sse41", "sse41"), ("avx2", "avx2"), ("avx512", "all kernels")]
+for path, ref_path in rows:
     o = ours.get(path)
-    r = ref[path]
-    cells = [f"{path:<12}"]
+    r = ref[ref_path]
+    cells = [f"{path + ('' if path == ref_path else ' / all'):<12}"]
     cells.append(f"{o:>8.0f} {o / ours['portable']:>15.2f}x" if o else f"{'-':>8} {'-':>16}")
     cells.append(f"{r:>10.0f} {r / ref['portable']:>14.2f}x")
     cells.append(f"{o / r:>9.2f}" if o else f"{'-':>9}")
