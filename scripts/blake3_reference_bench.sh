@@ -26,7 +26,9 @@ cat >"$work/reference_bench.c" <<'EOF'
 #include <stdlib.h>
 #include <time.h>
 
-/* Best of 11 hashes of 64 MiB in the test vectors' byte pattern. */
+/* Best of 11 hashes of 64 MiB in the test vectors' byte pattern, timed in
+   processor time as the engine's benchmark counts it, so time spent waiting
+   for a busy machine counts in neither. */
 int main(void) {
   const size_t n = (size_t)64 << 20;
   unsigned char* input = malloc(n);
@@ -35,12 +37,12 @@ int main(void) {
   for (int r = 0; r < 11; ++r) {
     struct timespec a, b;
     unsigned char out[BLAKE3_OUT_LEN];
-    clock_gettime(CLOCK_MONOTONIC, &a);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
     blake3_hasher h;
     blake3_hasher_init(&h);
     blake3_hasher_update(&h, input, n);
     blake3_hasher_finalize(&h, out, sizeof out);
-    clock_gettime(CLOCK_MONOTONIC, &b);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
     const double t = (double)(b.tv_sec - a.tv_sec) + (double)(b.tv_nsec - a.tv_nsec) * 1e-9;
     if (t < best) best = t;
   }
