@@ -26,7 +26,9 @@ cat >"$work/reference_bench.c" <<'EOF'
 #include <stdlib.h>
 #include <time.h>
 
-/* Best of 11 hashes of 64 MiB in the test vectors' byte pattern. */
+/* Best of 11 hashes of 64 MiB in the test vectors' byte pattern, timed in
+   processor time as the engine's benchmark counts it, so time spent waiting
+   for a busy machine counts in neither. */
 int main(void) {
   const size_t n = (size_t)64 << 20;
   unsigned char* input = malloc(n);
@@ -35,12 +37,12 @@ int main(void) {
   for (int r = 0; r < 11; ++r) {
     struct timespec a, b;
     unsigned char out[BLAKE3_OUT_LEN];
-    clock_gettime(CLOCK_MONOTONIC, &a);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
     blake3_hasher h;
     blake3_hasher_init(&h);
     blake3_hasher_update(&h, input, n);
     blake3_hasher_finalize(&h, out, sizeof out);
-    clock_gettime(CLOCK_MONOTONIC, &b);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
     const double t = (double)(b.tv_sec - a.tv_sec) + (double)(b.tv_nsec - a.tv_nsec) * 1e-9;
     if (t < best) best = t;
   }
@@ -88,10 +90,12 @@ ref = dict(zip(["portable", "sse41", "avx2", "all kernels"], map(float, sys.argv
 
 print("BLAKE3 on 64 MiB, MiB/s (ours: best of 5 repetitions; reference: best of 11 runs)")
 print(f"{'kernel':<12} {'ours':>8} {'x ours portable':>16} {'reference':>10} {'x ref portable':>15} {'ours/ref':>9}")
-for path in ["portable", "sse41", "avx2", "all kernels"]:
+# The reference with every kernel runs its AVX-512 one where the processor has it.
+rows = [("portable", "portable"), ("sse41", "sse41"), ("avx2", "avx2"), ("avx512", "all kernels")]
+for path, ref_path in rows:
     o = ours.get(path)
-    r = ref[path]
-    cells = [f"{path:<12}"]
+    r = ref[ref_path]
+    cells = [f"{path + ('' if path == ref_path else ' / all'):<12}"]
     cells.append(f"{o:>8.0f} {o / ours['portable']:>15.2f}x" if o else f"{'-':>8} {'-':>16}")
     cells.append(f"{r:>10.0f} {r / ref['portable']:>14.2f}x")
     cells.append(f"{o / r:>9.2f}" if o else f"{'-':>9}")

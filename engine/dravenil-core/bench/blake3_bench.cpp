@@ -1,5 +1,5 @@
 // BLAKE3 throughput: one 64 MiB buffer hashed whole on each kernel the
-// processor runs (portable, SSE4.1, AVX2), the same buffer fed in the pieces a
+// processor runs (portable, SSE4.1, AVX2, AVX-512), the same buffer fed in the pieces a
 // file copy reads, and short inputs where per-hash cost shows.
 // scripts/blake3_reference_bench.sh sets these beside the reference C code.
 #include "dravenil-core/blake3.h"
@@ -50,6 +50,8 @@ BENCHMARK_CAPTURE(BM_Blake3Hash64MiBOnPath, portable, dravenil::core::blake3::Pa
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Blake3Hash64MiBOnPath, sse41, dravenil::core::blake3::Path::sse41)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Blake3Hash64MiBOnPath, avx2, dravenil::core::blake3::Path::avx2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Blake3Hash64MiBOnPath, avx512, dravenil::core::blake3::Path::avx512)
+    ->Unit(benchmark::kMillisecond);
 
 // On the kernel chosen for this processor. arg 0: the whole buffer in one update; otherwise updates of that many bytes.
 void BM_Blake3Hash64MiB(benchmark::State& state) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -105,7 +107,7 @@ std::string mode_name(Mode mode) {
   return "?";
 }
 
-// Runs a test once per kernel (portable, SSE4.1, AVX2), skipping those this
+// Runs a test once per kernel (portable, SSE4.1, AVX2, AVX-512), skipping those this
 // processor lacks, and puts the chosen kernel back afterwards.
 class Blake3OnPath : public ::testing::TestWithParam<blake3::Path> {
  protected:
@@ -128,12 +130,16 @@ std::string path_name(const ::testing::TestParamInfo<blake3::Path>& info) {
       return "sse41";
     case blake3::Path::avx2:
       return "avx2";
+    case blake3::Path::avx512:
+      return "avx512";
   }
   return "unknown";
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Blake3OnPath,
-                         ::testing::Values(blake3::Path::portable, blake3::Path::sse41, blake3::Path::avx2), path_name);
+                         ::testing::Values(blake3::Path::portable, blake3::Path::sse41, blake3::Path::avx2,
+                                           blake3::Path::avx512),
+                         path_name);
 
 TEST(Blake3, VectorsFileHasEveryCase) {
   const auto& v = official_vectors();
@@ -288,11 +294,82 @@ TEST_P(Blake3OnPath, LongInputsMatchTheReference) {
   }
 }
 
+// Hashes `input` fed in pieces of `piece` bytes (0: whole) on `path`, then
+// puts the path used before back.
+std::string hash_on_path(blake3::Path path, std::span<const std::uint8_t> input, std::size_t piece) {
+  const blake3::Path previous = blake3::use_path(path);
+  Blake3Hasher hasher;
+  while (!input.empty()) {
+    const std::size_t n = piece == 0 ? input.size() : std::min(piece, input.size());
+    hasher.update(input.first(n));
+    input = input.subspan(n);
+  }
+  std::array<std::uint8_t, 2 * blake3_out_len> out{};
+  hasher.finalize(out);
+  blake3::use_path(previous);
+  return to_hex(out);
+}
+
+// Lengths on either side of the widest kernel's batch of sixteen chunks and
+// of two batches, where a tree level holds a partly filled batch, a batch
+// and a spare chunk, or parents the width of the kernel. A first piece of
+// one chunk (or less) shifts every later subtree off its natural alignment.
+TEST_P(Blake3OnPath, AgreesWithPortableAroundBatchBoundaries) {
+  const auto input = pattern_input(65 * blake3::chunk_len + 1);
+  constexpr std::size_t chunk_counts[] = {7, 8, 9, 15, 16, 17, 31, 32, 33, 64, 65};
+  constexpr std::size_t piece_sizes[] = {0, blake3::chunk_len, 1000};
+  for (std::size_t chunks : chunk_counts) {
+    for (std::size_t len :
+         {chunks * blake3::chunk_len - 1, chunks * blake3::chunk_len, chunks * blake3::chunk_len + 1}) {
+      for (std::size_t piece : piece_sizes) {
+        SCOPED_TRACE(std::to_string(len) + " bytes in pieces of " + std::to_string(piece));
+        const auto bytes = std::span(input).first(len);
+        EXPECT_EQ(hash_on_path(GetParam(), bytes, piece), hash_on_path(blake3::Path::portable, bytes, piece));
+      }
+    }
+  }
+}
+
+// The kernel on its own, for every count up to two batches and more, not
+// only the powers of two the tree passes: whole batches plus each remainder
+// the narrower kernels take, as chunks numbered across the 2^32 boundary
+// (where the counter's high word carries in some lanes only) and as
+// parents, which share one counter.
+TEST_P(Blake3OnPath, HashManyMatchesPortableForEveryCount) {
+  constexpr std::size_t most = 2 * blake3::max_degree + 7;
+  const auto input = pattern_input(most * blake3::chunk_len);
+  const std::uint8_t* inputs[most];
+  for (std::size_t i = 0; i < most; ++i) inputs[i] = input.data() + i * blake3::chunk_len;
+  constexpr std::uint32_t key[8] = {1, 2, 3, 4, 5, 6, 7, 0xFFFFFFFF};
+  struct Shape {
+    std::size_t blocks;
+    bool increment_counter;
+    std::uint32_t flags, flags_start, flags_end;
+  };
+  const Shape shapes[] = {{blake3::blocks_per_chunk, true, blake3::keyed_hash, blake3::chunk_start, blake3::chunk_end},
+                          {1, false, blake3::parent, 0, 0}};
+  const blake3::HashMany hash_many = blake3::active_kernel().hash_many;
+  for (const Shape& shape : shapes) {
+    for (std::size_t count = 0; count <= most; ++count) {
+      SCOPED_TRACE(std::to_string(count) + " inputs of " + std::to_string(shape.blocks) + " blocks");
+      const std::uint64_t counter = (std::uint64_t{1} << 32) - 5;
+      std::vector<std::uint8_t> got(count * blake3::cv_len + 1, 0xAA);
+      std::vector<std::uint8_t> want(count * blake3::cv_len + 1, 0xAA);
+      hash_many(inputs, count, shape.blocks, key, counter, shape.increment_counter, shape.flags, shape.flags_start,
+                shape.flags_end, got.data());
+      blake3::hash_many_portable(inputs, count, shape.blocks, key, counter, shape.increment_counter, shape.flags,
+                                 shape.flags_start, shape.flags_end, want.data());
+      EXPECT_EQ(to_hex(got), to_hex(want));
+    }
+  }
+}
+
 // Hashing picks the widest kernel the processor runs.
 TEST(Blake3, DefaultPathIsTheWidestSupported) {
   blake3::Path widest = blake3::Path::portable;
   if (blake3::path_supported(blake3::Path::sse41)) widest = blake3::Path::sse41;
   if (blake3::path_supported(blake3::Path::avx2)) widest = blake3::Path::avx2;
+  if (blake3::path_supported(blake3::Path::avx512)) widest = blake3::Path::avx512;
   EXPECT_EQ(blake3::active_kernel().path, widest);
 }
 

@@ -63,6 +63,11 @@ void hash_many_sse41(const std::uint8_t* const* inputs, std::size_t count, std::
 void hash_many_avx2(const std::uint8_t* const* inputs, std::size_t count, std::size_t blocks,
                     const std::uint32_t key[8], std::uint64_t counter, bool increment_counter, std::uint32_t flags,
                     std::uint32_t flags_start, std::uint32_t flags_end, std::uint8_t* out);
+// Sixteen inputs at a time; needs AVX-512F and VL (and AVX2, SSE4.1 for the
+// remainders of eight and four).
+void hash_many_avx512(const std::uint8_t* const* inputs, std::size_t count, std::size_t blocks,
+                      const std::uint32_t key[8], std::uint64_t counter, bool increment_counter, std::uint32_t flags,
+                      std::uint32_t flags_start, std::uint32_t flags_end, std::uint8_t* out);
 
 // One compression of a 64-byte block (zero-padded past `len`), updating
 // the chaining value in place.
@@ -73,7 +78,7 @@ void compress_in_place(std::uint32_t cv[8], const std::uint8_t block[block_len],
 void compress_xof(const std::uint32_t cv[8], const std::uint8_t block[block_len], std::uint32_t len,
                   std::uint64_t counter, std::uint32_t flags, std::uint8_t out[block_len]);
 
-enum class Path : std::uint8_t { portable, sse41, avx2 };
+enum class Path : std::uint8_t { portable, sse41, avx2, avx512 };
 
 struct Kernel {
   Path path;
@@ -81,7 +86,7 @@ struct Kernel {
   HashMany hash_many;
 };
 
-inline constexpr std::size_t max_degree = 8;
+inline constexpr std::size_t max_degree = 16;
 
 // Whether this processor (and its operating system) can run `path`.
 bool path_supported(Path path);

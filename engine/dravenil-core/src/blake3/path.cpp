@@ -13,6 +13,7 @@ constexpr Kernel portable_kernel{Path::portable, 1, hash_many_portable};
 #if defined(__x86_64__)
 constexpr Kernel sse41_kernel{Path::sse41, 4, hash_many_sse41};
 constexpr Kernel avx2_kernel{Path::avx2, 8, hash_many_avx2};
+constexpr Kernel avx512_kernel{Path::avx512, 16, hash_many_avx512};
 #endif
 
 const Kernel& kernel_for(Path path) {
@@ -22,6 +23,8 @@ const Kernel& kernel_for(Path path) {
       return sse41_kernel;
     case Path::avx2:
       return avx2_kernel;
+    case Path::avx512:
+      return avx512_kernel;
 #endif
     default:
       return portable_kernel;
@@ -29,7 +32,7 @@ const Kernel& kernel_for(Path path) {
 }
 
 const Kernel* widest_supported_kernel() {
-  for (Path path : {Path::avx2, Path::sse41})
+  for (Path path : {Path::avx512, Path::avx2, Path::sse41})
     if (path_supported(path)) return &kernel_for(path);
   return &portable_kernel;
 }
@@ -43,7 +46,9 @@ std::atomic<const Kernel*>& chosen_kernel() {
 
 bool path_supported(Path path) {
 #if defined(__x86_64__)
-  // Also checks that the operating system saves the vector registers.
+  // Also checks that the operating system saves the vector registers: the
+  // feature bits of libgcc are set only when XCR0 shows the YMM state (for
+  // AVX2) or the mask and full ZMM state (for AVX-512) enabled.
   __builtin_cpu_init();
   switch (path) {
     case Path::portable:
@@ -52,6 +57,9 @@ bool path_supported(Path path) {
       return __builtin_cpu_supports("sse4.1");
     case Path::avx2:
       return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("sse4.1");
+    case Path::avx512:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+             __builtin_cpu_supports("avx2") && __builtin_cpu_supports("sse4.1");
   }
   return false;
 #else
