@@ -6,28 +6,17 @@
 #include <algorithm>
 
 namespace dravenil::core::transcript::deletion {
-namespace {
-
-PositionSet known_positions(const Table& table, std::span<const ViewRef> refs) {
-  PositionSet out;
-  for (const ViewRef& ref : refs)
-    if (const auto position = table.position(ref)) out.insert(*position);
-  return out;
-}
-
-}  // namespace
-
 FrameLevels<Derivation> Deriver::derive(std::span<const ViewRef> selected, std::span<const ViewRef> skipped,
                                         const FrameCache& cache) const {
-  const PositionSet chosen = known_positions(table_, selected);
-  const PositionSet stale = known_positions(table_, skipped);
+  const PositionSet chosen = positions_of(table_, selected);
+  const PositionSet stale = positions_of(table_, skipped);
   CachePlanners planners(cache);
   return plan::runs_of(table_, group::sequences(table_, chosen), chosen, stale, planners);
 }
 
 FrameLevels<std::vector<RunPlan>> Deriver::derive_around(std::span<const ViewRef> selected, const ViewRef& focus,
                                                          const FrameCache& cache) const {
-  const PositionSet chosen = known_positions(table_, selected);
+  const PositionSet chosen = positions_of(table_, selected);
   const auto focus_position = table_.position(focus);
   if (!focus_position) return std::vector<RunPlan>{};
   const std::vector<group::Sequence> all = group::sequences(table_, chosen);

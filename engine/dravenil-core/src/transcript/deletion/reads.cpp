@@ -61,20 +61,13 @@ std::optional<SampleSpan> gap_span(const Table& table, std::size_t position, con
   return SampleSpan{std::min(s, t), std::min(length, v)};
 }
 
-PositionSet read_positions(const Table& table, std::span<const ViewRef> refs) {
-  PositionSet out;
-  for (const ViewRef& ref : refs)
-    if (const auto position = table.position(ref)) out.insert(*position);
-  return out;
-}
-
 FrameGrid plan_grid(const PlanInput& input) { return FrameGrid::make(input.rate, input.length.value); }
 
 }  // namespace
 
 std::vector<SampleSpan> read_spans(const PlanInput& input, std::span<const ViewRef> selected) {
   const Table table = Table::make(input);
-  const PositionSet cut = read_positions(table, selected);
+  const PositionSet cut = positions_of(table, selected);
   const std::uint64_t pad = frames_from_seconds(0.15, input.rate).value;
 
   std::vector<SampleSpan> spans;
@@ -101,7 +94,7 @@ std::vector<SampleSpan> read_spans(const PlanInput& input, std::span<const ViewR
 
 std::vector<SampleSpan> pool_read_spans(const PlanInput& input, std::span<const ViewRef> refs) {
   const Table table = Table::make(input);
-  const PositionSet pool = read_positions(table, refs);
+  const PositionSet pool = positions_of(table, refs);
   const std::uint64_t pad = frames_from_seconds(0.15, input.rate).value;
   std::vector<SampleSpan> spans;
   for (std::size_t position : pool)
