@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace dravenil::core::transcript::alignment::plan {
@@ -30,13 +31,16 @@ std::vector<Token> spaced_words(std::uint8_t track, std::uint32_t count, std::ui
   return out;
 }
 
-// A whole pass that placed every word of `track` as the tokens stand now.
-AlignmentPass planning_pass(const std::vector<Token>& tokens, std::uint8_t track) {
+// A whole pass that placed every word of `track` but those at `left_out`.
+AlignmentPass planning_pass(const std::vector<Token>& tokens, std::uint8_t track,
+                            const std::vector<std::size_t>& left_out) {
   const auto basis = validity::basis(tokens);
   AlignmentPass pass{std::string(profile::plain), {}, track_of(track), transcript_id(track), 1, PassKind::whole};
-  for (const Token& token : tokens) {
+  for (std::size_t p = 0; p < tokens.size(); ++p) {
+    const Token& token = tokens[p];
     const TokenRef::Engine* w = engine_word(token);
     if (!w || token.track != track_of(track)) continue;
+    if (std::find(left_out.begin(), left_out.end(), p) != left_out.end()) continue;
     pass.words.push_back(AlignmentRow::of(basis.at(TokenRef{*w}), {WordSpan{token.start, token.end}, std::nullopt, 0}));
   }
   return pass;
@@ -47,13 +51,11 @@ struct Project {
   AlignmentIndex index;
 };
 
-// The pass is made over the words as they were; the `pending` words were
-// corrected since, so it no longer holds them.
+// The passes of the `passed` tracks hold every word but the `pending` ones.
 Project project(std::vector<Token> tokens, std::vector<std::uint8_t> passed, std::vector<std::size_t> pending,
                 std::uint64_t length) {
   std::vector<AlignmentPass> passes;
-  for (std::uint8_t track : passed) passes.push_back(planning_pass(tokens, track));
-  for (std::size_t p : pending) tokens[p].display_text = "changed";
+  for (std::uint8_t track : passed) passes.push_back(planning_pass(tokens, track, pending));
   Project out;
   out.input.tokens = tokens;
   out.input.tracks = {track_of(1), track_of(2)};

@@ -207,7 +207,7 @@ TEST(CleanUpCandidates, ATokenInsideAnActiveCutSavesNothing) {
 TEST(CleanUpCandidates, TheStopTestEndsTheListing) {
   const Conversation c;
   PlannedPlacer placer;
-  for (int allowed : {0, 3, 20}) {
+  for (int allowed : {0, 3, 12}) {
     SCOPED_TRACE(allowed);
     int calls = 0;
     auto listed = list(c, std::nullopt, placer, [&]() -> Result<void> {

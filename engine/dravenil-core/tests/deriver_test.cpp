@@ -16,7 +16,9 @@ namespace {
 
 using namespace dravenil::core::testing;
 
-// Three selectable sequences: pause 1, pause 3 and word 5, kept words between.
+// Three selectable sequences: pause 1, pause 3 and filler 5, kept words
+// between. Fillers are planned from their surrounding silence, so only the
+// filler needs levels.
 struct Sequences {
   std::vector<std::vector<float>> audio = same_length({SyntheticAudio(level_rate).room_tone(4.0)});
   PlanInput input = make_input(
@@ -26,10 +28,11 @@ struct Sequences {
           {W, at(1.0), at(1.5)},  // 2
           {P, at(1.5), at(2.0)},  // 3
           {W, at(2.0), at(2.5)},  // 4
-          {W, at(3.0), at(3.5)},  // 5
+          {F, at(3.0), at(3.5)},  // 5
       },
       at(4.0), 1);
   std::vector<ViewRef> selected = {ref_at(input, 1), ref_at(input, 3), ref_at(input, 5)};
+  Sequences() { input.aligned_fillers = true; }
 };
 
 TEST(Deriver, AroundAFocusOnlyItsSequenceAndItsNeighboursArePlanned) {
@@ -43,7 +46,7 @@ TEST(Deriver, AroundAFocusOnlyItsSequenceAndItsNeighboursArePlanned) {
   ASSERT_EQ(first->size(), 1U);
   EXPECT_EQ(first->front().refs, std::vector<ViewRef>{ref_at(s.input, 1)});
 
-  // The second has the word's sequence after it, which needs levels.
+  // The second has the filler's sequence after it, which needs levels.
   EXPECT_FALSE(deriver.derive_around(s.selected, ref_at(s.input, 3), cache));
 
   // A focus that is not selected, or unknown, plans nothing.
@@ -58,7 +61,7 @@ TEST(Deriver, ASelectionIsPlannedWholeWithSkippedPartsReported) {
   Sequences s;
   const Deriver deriver = Deriver::make(s.input);
   FrameCache cache = empty_cache(s.audio);
-  // The whole selection meets the word and asks for its levels.
+  // The whole selection meets the filler and asks for its levels.
   EXPECT_FALSE(deriver.derive(s.selected, {}, cache));
 
   TrackReader reader(s.audio);
