@@ -14,7 +14,8 @@ namespace dravenil::core::text {
 std::string nfc(std::string_view text);
 
 // Whether the code point belongs to the Unicode general category P
-// (Pc, Pd, Ps, Pe, Pi, Pf or Po). Symbols such as "$" or "+" do not.
+// (Pc, Pd, Ps, Pe, Pi, Pf or Po) of Unicode 16.0, whatever the system ICU
+// knows. Symbols such as "$" or "+" do not.
 bool is_unicode_punctuation(char32_t c);
 
 // The text without Unicode white space at both ends, or at its end only.

@@ -21,8 +21,6 @@ std::string nfc(std::string_view text) {
   return to_utf8(U_FAILURE(status) ? source : composed);
 }
 
-bool is_unicode_punctuation(char32_t c) { return c <= 0x10FFFF && u_ispunct(static_cast<UChar32>(c)); }
-
 namespace {
 
 const uint8_t* bytes_of(std::string_view text) { return reinterpret_cast<const uint8_t*>(text.data()); }

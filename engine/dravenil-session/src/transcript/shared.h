@@ -50,6 +50,9 @@ struct Counters {
   std::atomic<std::uint64_t> skipped_runs{0};
   // Cut batches that found the epoch moved after planning and planned again.
   std::atomic<std::uint64_t> epoch_retries{0};
+  // Background rebuilds of membership or pauses that stopped on an error
+  // other than an unreadable cache or a cancellation.
+  std::atomic<std::uint64_t> rebuild_failures{0};
 };
 
 class Shared {

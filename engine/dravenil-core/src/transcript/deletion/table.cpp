@@ -99,4 +99,11 @@ std::vector<bool> Table::speaking(Frames start, Frames end) const {
   return out;
 }
 
+PositionSet positions_of(const Table& table, std::span<const ViewRef> refs) {
+  PositionSet out;
+  for (const ViewRef& ref : refs)
+    if (const auto position = table.position(ref)) out.insert(*position);
+  return out;
+}
+
 }  // namespace dravenil::core::transcript::deletion

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -77,5 +78,8 @@ struct Table {
 
 // A word or a filler that no active cut holds.
 bool is_kept_word(const PlanInput& input, const Token& token);
+
+// The positions of the references the table knows; others are passed over.
+PositionSet positions_of(const Table& table, std::span<const ViewRef> refs);
 
 }  // namespace dravenil::core::transcript::deletion

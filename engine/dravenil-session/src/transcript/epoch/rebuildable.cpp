@@ -73,7 +73,12 @@ bool run(Core& core, const audio::BuildControl& control) {
     auto derived = Phase::derive(*capture, control);
     if (!derived) {
       const auto* unreadable = derived.error().template get_if<core::EngineError::CacheUnreadable>();
-      if (!unreadable) return false;
+      if (!unreadable) {
+        // A cancelled rebuild stops quietly; any other failure is counted.
+        if (!derived.error().template get_if<core::EngineError::Cancelled>())
+          core.shared().counters.rebuild_failures.fetch_add(1, std::memory_order_relaxed);
+        return false;
+      }
       // The track goes offline, and the next round sees it as unready.
       auto lock = core.command();
       Open* open = live(core, lock);

@@ -1,0 +1,91 @@
+#include "dravenil-core/transcript/words/engine_words.h"
+
+#include "dravenil-core/saturating.h"
+#include "dravenil-core/text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace dravenil::core::transcript::words {
+namespace {
+
+// Seconds to frames, rounded half away from zero; negative values give 0 and
+// values past the range the largest count.
+std::uint64_t word_frames(double seconds, SampleRate rate) {
+  const double frames = std::round(seconds * static_cast<double>(rate.value));
+  if (!(frames > 0.0)) return 0;
+  if (frames >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(frames);
+}
+
+std::uint32_t list_position(std::size_t i) {
+  return static_cast<std::uint32_t>(std::min<std::size_t>(i, std::numeric_limits<std::uint32_t>::max()));
+}
+
+}  // namespace
+
+std::optional<WordListCode> check_text(std::string_view text) {
+  if (core::text::trim_white_space(text).empty()) return WordListCode::empty_text;
+  // U+0080..U+009F are the only characters encoded as 0xC2 followed by
+  // 0x80..0x9F; 0xC2 is never a continuation byte.
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7F) return WordListCode::control_character;
+    if (byte == 0xC2 && i + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) return WordListCode::control_character;
+    }
+  }
+  return std::nullopt;
+}
+
+std::variant<std::pair<Frames, Frames>, WordListCode> check_word(const EngineWord& word, SampleRate rate,
+                                                                 Frames limit) {
+  if (!std::isfinite(word.start) || !std::isfinite(word.end)) return WordListCode::non_finite_time;
+  if (word.start < 0.0 || word.end < 0.0) return WordListCode::negative_time;
+  if (word.end < word.start) return WordListCode::inverted_time;
+  const std::uint64_t s = word_frames(word.start, rate);
+  const std::uint64_t e = word_frames(word.end, rate);
+  if (!(s < limit.value && e <= limit.value)) return WordListCode::past_track_end;
+  if (const auto refused = check_text(word.text)) return *refused;
+  return std::pair{Frames{s}, Frames{std::max(e, sat_add(s, 1))}};
+}
+
+std::optional<Confidence> stored_confidence(float value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  return Confidence::make(std::clamp(value, 0.0F, 1.0F));
+}
+
+Result<std::vector<Word>> words_from_engine(std::span<const EngineWord> words, SampleRate rate, Frames limit) {
+  std::vector<Word> out;
+  out.reserve(words.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const EngineWord& word = words[i];
+    const auto checked = check_word(word, rate, limit);
+    if (const auto* code = std::get_if<WordListCode>(&checked))
+      return std::unexpected(EngineError::InvalidWordList{list_position(i), *code});
+    const auto [start, end] = std::get<std::pair<Frames, Frames>>(checked);
+    Word stored;
+    stored.text = word.text;
+    stored.start = start;
+    stored.end = end;
+    if (word.confidence) stored.confidence = stored_confidence(*word.confidence);
+    out.push_back(std::move(stored));
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Word& a, const Word& b) { return a.start < b.start; });
+  for (std::size_t i = out.size(); i-- > 1;) {
+    Word& word = out[i - 1];
+    const Frames next = out[i].start;
+    word.end = std::min(word.end, std::max(next, word.start.saturating_add(Frames{1})));
+  }
+  return out;
+}
+
+Result<std::vector<Word>> words_from_engine_retaining(std::span<const EngineWord> words, SampleRate rate,
+                                                      Frames limit) {
+  return words_from_engine(words, rate, limit);
+}
+
+}  // namespace dravenil::core::transcript::words
