@@ -48,7 +48,7 @@ TEST(BlockMeter, SilenceAndShortProgrammesHaveNoLoudness) {
   ASSERT_TRUE(meter);
   const std::vector<float> silence(48000, 0.0F);
   ASSERT_TRUE(meter->add(silence));
-  EXPECT_EQ(meter->integrated(), std::optional<double>());
+  EXPECT_EQ(meter->integrated().value(), std::nullopt);
   const Blocks blocks = std::move(*meter).blocks();
   EXPECT_EQ(blocks.energies, std::vector<double>(10, 0.0));
   EXPECT_EQ(blocks.integrated_lufs(), std::nullopt);
@@ -76,16 +76,19 @@ TEST(BlockMeter, StereoReadsThreeDecibelsAboveMonoInBothMeasures) {
 TEST(Blocks, GatesKeepValuesAtTheirThresholds) {
   const double at_minus_70 = 1.1724653045822981e-7;
   // Dropped three, then one block at -70 LUFS exactly: it passes both gates.
-  EXPECT_NEAR(Blocks{{9, 9, 9, at_minus_70}, 48000, false}.integrated_lufs().value(), -70.0, 1e-9);
-  EXPECT_EQ((Blocks{{9, 9, 9, at_minus_70 * 0.999}, 48000, false}.integrated_lufs()), std::nullopt);
+  const Blocks at_gate{{9, 9, 9, at_minus_70}, 48000, false};
+  const Blocks below_gate{{9, 9, 9, at_minus_70 * 0.999}, 48000, false};
+  EXPECT_NEAR(at_gate.integrated_lufs().value(), -70.0, 1e-9);
+  EXPECT_EQ(below_gate.integrated_lufs(), std::nullopt);
   // A block exactly at the relative threshold (a tenth of the mean) is kept:
   // find x with x == 0.1 × mean(1, x) in double arithmetic.
   double x = 1.0 / 19.0;
   for (int i = 0; i < 8; ++i) x = 0.1 * ((1.0 + x) / 2.0);
   ASSERT_EQ(x, 0.1 * ((1.0 + x) / 2.0));
-  EXPECT_NEAR(Blocks({{0, 0, 0, 1.0, x}, 48000, false}).integrated_lufs().value(),
-              -0.691 + 10.0 * std::log10((1.0 + x) / 2.0), 1e-12);
-  EXPECT_NEAR(Blocks({{0, 0, 0, 1.0, x * 0.99}, 48000, false}).integrated_lufs().value(), -0.691, 1e-12);
+  const Blocks at_threshold{{0, 0, 0, 1.0, x}, 48000, false};
+  const Blocks below_threshold{{0, 0, 0, 1.0, x * 0.99}, 48000, false};
+  EXPECT_NEAR(at_threshold.integrated_lufs().value(), -0.691 + 10.0 * std::log10((1.0 + x) / 2.0), 1e-12);
+  EXPECT_NEAR(below_threshold.integrated_lufs().value(), -0.691, 1e-12);
 }
 
 }  // namespace
