@@ -78,6 +78,7 @@ void to_json(json::Value& out, const CompanionRecord& record) {
   w.field("files", record.files);
   w.field("basis", record.basis);
   w.field("sources", record.sources);
+  if (record.limited) w.field("limited", true);
 }
 
 void to_json(json::Value& out, const CompanionRecords& records) {
@@ -103,8 +104,9 @@ json::Result<CompanionRecord> from_json(const json::Node& node, std::type_identi
   auto files = r.get<std::vector<std::string>>("files");
   auto basis = r.get<PlanBasis>("basis");
   auto sources = r.get<std::uint64_t>("sources");
+  auto limited = r.get<std::optional<bool>>("limited");
   if (auto e = r.finish()) return std::unexpected(std::move(*e));
-  return CompanionRecord{*request_id, *written_at, std::move(*files), *basis, *sources};
+  return CompanionRecord{*request_id, *written_at, std::move(*files), *basis, *sources, limited->value_or(false)};
 }
 
 json::Result<CompanionRecords> from_json(const json::Node& node, std::type_identity<CompanionRecords>) {

@@ -1,7 +1,11 @@
 #include "json_document.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -11,6 +15,25 @@ std::string dump(const Value& value) {
   // Strings hold UTF-8 by contract; a stray invalid byte must not make
   // writing fail, so it is written as U+FFFD.
   return value.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+}
+
+void sort_keys(Value& value) {
+  if (value.is_array()) {
+    for (Value& item : value) sort_keys(item);
+    return;
+  }
+  if (!value.is_object()) return;
+  auto& members = *value.get_ptr<Value::object_t*>();
+  // std::string compares its chars as unsigned: byte order, not signed char
+  // order, for keys beyond ASCII.
+  std::vector<std::pair<std::string, Value>> sorted(std::make_move_iterator(members.begin()),
+                                                    std::make_move_iterator(members.end()));
+  std::ranges::stable_sort(sorted, {}, &std::pair<std::string, Value>::first);
+  members.clear();
+  for (auto& [key, member] : sorted) {
+    sort_keys(member);
+    members.emplace(std::move(key), std::move(member));
+  }
 }
 
 namespace detail {

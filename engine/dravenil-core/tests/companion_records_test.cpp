@@ -99,6 +99,21 @@ TEST(CompanionRecordsJson, RoundTrips) {
   }
 }
 
+TEST(CompanionRecordsJson, LimitedIsWrittenOnlyWhenSetAndReadsAsUnsetWhenAbsent) {
+  CompanionRecord limited = companion_record(1, {"A.vtt"});
+  limited.limited = true;
+  const std::string text = json::to_text(limited);
+  EXPECT_TRUE(text.ends_with(R"("sources":42,"limited":true})")) << text;
+  EXPECT_EQ(json::from_text<CompanionRecord>(text), limited);
+  const std::string plain = json::to_text(companion_record(1, {"A.vtt"}));
+  EXPECT_EQ(plain.find("limited"), std::string::npos);
+  EXPECT_EQ(json::from_text<CompanionRecord>(plain)->limited, false);
+  // A new export's record starts unlimited even over a limited one.
+  const CompanionRecords before{limited, std::nullopt};
+  EXPECT_FALSE(before.with_export(request(2), 5, {"B.vtt"}, basis, 1).transcripts->limited);
+  EXPECT_TRUE(before.with_export(request(1), 5, {"B.vtt"}, basis, 1).transcripts->limited);
+}
+
 const std::string one_record = R"({"request_id":"00000000-0000-0000-0000-000000000001","written_at":1,)"
                                R"("files":["/x/E.vtt","E.chapters.json","E.m4a"],)"
                                R"("basis":{"cursor":2,"transcript_revision":3},"sources":4})";

@@ -32,6 +32,25 @@ MaskSide ramp(std::uint32_t from, std::uint32_t to, std::uint64_t progress, std:
   return MaskSide{from, to, Frames{progress}, Frames{width}};
 }
 
+TEST(LaneSpanGain, RampsAreCentredOnTheEnds) {
+  const LaneSpan span = lane_span(1000, 5000, 480, 480);
+  struct Case {
+    std::uint64_t frame;
+    float gain;
+  };
+  const Case cases[] = {{759, 0.0F},  {760, 0.5F / 480}, {1000, 240.5F / 480},   {1239, 479.5F / 480},
+                        {1240, 1.0F}, {4759, 1.0F},      {4760, 1 - 0.5F / 480}, {5239, 1 - 479.5F / 480},
+                        {5240, 0.0F}, {0, 0.0F}};
+  for (const auto& c : cases) EXPECT_FLOAT_EQ(span.gain(Frames{c.frame}), c.gain) << c.frame;
+  // Too near 0 for half its fade-in: no ramp in, full from the start.
+  EXPECT_EQ(lane_span(0, 5000, 480, 0).gain(Frames{0}), 1.0F);
+  EXPECT_EQ(lane_span(200, 5000, 480, 0).gain(Frames{199}), 0.0F);
+  EXPECT_EQ(lane_span(200, 5000, 480, 0).gain(Frames{200}), 1.0F);
+  EXPECT_EQ(lane_span(0, 5000, 0, 0).gain(Frames{5000}), 0.0F);
+  // Where the ramps overlap the fade-in is the one read.
+  EXPECT_FLOAT_EQ(lane_span(1000, 1100, 480, 480).gain(Frames{1100}), 340.5F / 480);
+}
+
 TEST(MaskTable, FewerThanTwoLanesMaskNothing) {
   const Runs runs{{PlainRun{Frames{0}, Frames{100}}}, {Frames{0}}, Frames{100}};
   const std::vector<Lane> one{two_lanes().front()};

@@ -66,6 +66,11 @@ TEST(ParticipantDone, StoresTheOpAndTheNewId) {
   EXPECT_EQ(core::json::from_text<participants::Done>(R"({"op":"assign_track","participant":null})"),
             (participants::Done{participants::Op::assign_track, std::nullopt}));
   EXPECT_FALSE(core::json::from_text<participants::Done>(R"({"op":"Delete","participant":null})").has_value());
+  EXPECT_EQ(core::json::from_text<participants::Done>(R"({"op":"merge"})"),
+            (participants::Done{participants::Op::merge, std::nullopt}));
+  auto no_op = core::json::from_text<participants::Done>(R"({"participant":null})");
+  ASSERT_FALSE(no_op.has_value());
+  EXPECT_EQ(no_op.error().message, "missing field `op`");
 }
 
 class SpeakerStateWrites : public ::testing::Test {

@@ -8,6 +8,8 @@ std::string StudioError::display() const {
       return "invalid Studio input: " + message;
     case Kind::Dsp:
       return "Studio DSP: " + message;
+    case Kind::Cancelled:
+      return message;
     case Kind::Io:
       break;
   }

@@ -44,6 +44,9 @@ struct CompanionRecord {
   // Fingerprint of the tracks, transcripts and speaker runs the export was
   // made from, as the session computes it.
   std::uint64_t sources = 0;
+  // Set by the caller when the files cover only part of the programme. Written
+  // only when set; a record without it reads as unset.
+  bool limited = false;
 
   friend bool operator==(const CompanionRecord&, const CompanionRecord&) = default;
 };

@@ -171,6 +171,11 @@ Result<Document> parse(std::string_view text);
 // Compact text of a value. Invalid UTF-8 in strings is written as U+FFFD.
 std::string dump(const Value& value);
 
+// Reorders the members of every object in `value`, nested ones included, in
+// ascending byte order of their keys: the form of values served to the
+// application as sorted maps.
+void sort_keys(Value& value);
+
 // ---- Codecs ------------------------------------------------------------
 
 // How a type is read and written. The primary template uses the type's own

@@ -45,6 +45,11 @@ struct LaneSpan {
   Frames fade_in;
   Frames fade_out;
 
+  // The lane's weight at `frame`: 1 inside, 0 outside, with linear ramps
+  // centred on each end (sampled at frame centres). Where the two ramps meet
+  // the fade-in wins; an end too close to 0 for its half ramp has none.
+  float gain(Frames frame) const;
+
   friend bool operator==(const LaneSpan&, const LaneSpan&) = default;
 };
 

@@ -10,6 +10,7 @@
 
 #include "dravenil-core/enum_names.h"
 #include "dravenil-core/ids.h"
+#include "dravenil-core/json.h"
 
 namespace dravenil::core {
 
@@ -61,5 +62,9 @@ struct SpeakerAttribution {
 
   friend bool operator==(const SpeakerAttribution&, const SpeakerAttribution&) = default;
 };
+
+// {"state":…,"participant":…,"run_id":…,"candidates":[…],"reason":…}, absent
+// values as null.
+void to_json(json::Value& out, const SpeakerAttribution& attribution);
 
 }  // namespace dravenil::core

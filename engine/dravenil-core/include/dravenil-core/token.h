@@ -49,4 +49,10 @@ struct Token {
   friend bool operator==(const Token&, const Token&) = default;
 };
 
+// The token as the application reads it: an object of all sixteen fields
+// whose members, nested ones included, come in ascending byte order of their
+// keys ("confidence" first, "word_count" last). The confidence is the float
+// widened to double; null when absent or not finite.
+void to_json(json::Value& out, const Token& token);
+
 }  // namespace dravenil::core

@@ -8,6 +8,9 @@
 
 namespace dravenil::session::db::transcription_operations {
 
+std::string encode(const core::GroupIntent& intent) { return core::json::to_text(intent); }
+std::string encode(const core::GroupState& state) { return core::json::to_text(state); }
+
 std::expected<void, SqlError> claim(Connection& conn, const core::Uuid& operation, const core::TrackId& track) {
   auto insert =
       DRAVENIL_TRY(Statement::prepare(conn,

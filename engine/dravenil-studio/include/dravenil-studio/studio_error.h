@@ -11,7 +11,7 @@
 namespace dravenil::studio {
 
 struct StudioError {
-  enum class Kind { Input, Dsp, Io };
+  enum class Kind { Input, Dsp, Io, Cancelled };
 
   Kind kind = Kind::Input;
   // The file concerned; empty unless kind is Io.
@@ -20,11 +20,14 @@ struct StudioError {
 
   static StudioError input(std::string message) { return {Kind::Input, {}, std::move(message)}; }
   static StudioError dsp(std::string message) { return {Kind::Dsp, {}, std::move(message)}; }
+  // The build was stopped on request; displayed as "cancelled".
+  static StudioError cancelled() { return {Kind::Cancelled, {}, "cancelled"}; }
   static StudioError io(std::filesystem::path path, std::string message) {
     return {Kind::Io, std::move(path), std::move(message)};
   }
 
-  // "invalid Studio input: {}", "Studio DSP: {}", or "<path>: <message>".
+  // "invalid Studio input: {}", "Studio DSP: {}", "cancelled", or
+  // "<path>: <message>".
   std::string display() const;
 
   friend bool operator==(const StudioError&, const StudioError&) = default;
