@@ -1,4 +1,5 @@
 #include "dravenil-core/chapter_list.h"
+#include "dravenil-core/chapter_marks.h"
 #include "dravenil-core/edit_history.h"
 #include "dravenil-core/edl/timeline.h"
 #include "dravenil-core/engine_error.h"
@@ -143,6 +144,37 @@ TEST(ChapterTitle, TrimsAndRefusesBreaks) {
       {std::string("Part\0one", 8), std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(checked_title(c.text), c.expected) << c.text;
+}
+
+}  // namespace
+}  // namespace dravenil::core
+
+namespace dravenil::core {
+namespace {
+
+ChapterSnapshot marked(std::uint64_t id, const char* title, ChapterState state) {
+  return ChapterSnapshot{EditId{id}, title, ChapterAnchor::head(), Frames{0}, state};
+}
+
+TEST(ChapterMarks, KeptChaptersRunToTheNextAndTheRestAreReported) {
+  const std::vector<ChapterSnapshot> chapters{
+      marked(1, "Intro", ChapterState::placed),       marked(2, "Clash A", ChapterState::conflict),
+      marked(3, "Clash B", ChapterState::conflict),   marked(4, "Gone", ChapterState::after_end),
+      marked(5, "Moved", ChapterState::moved_to_cut),
+  };
+  const std::vector<std::uint64_t> kept_ms{0, 90000, 90000, 400000};
+  const ChapterLists lists = chapter_lists(chapters, kept_ms, 600000);
+  EXPECT_EQ(
+      lists.marks,
+      (std::vector<ChapterMark>{
+          {"Intro", 0, 90000}, {"Clash A", 90000, 90000}, {"Clash B", 90000, 400000}, {"Moved", 400000, 600000}}));
+  EXPECT_EQ(lists.past_end, std::vector<std::string>{"Gone"});
+  EXPECT_EQ(lists.clashing, (std::vector<std::string>{"Clash A", "Clash B"}));
+  EXPECT_EQ(lists.moved, (std::vector<MovedChapter>{{"Moved", 400000}}));
+
+  const std::vector<ChapterSnapshot> one{marked(1, "Only", ChapterState::placed)};
+  const std::vector<std::uint64_t> at{5000};
+  EXPECT_EQ(chapter_lists(one, at, 60000).marks, (std::vector<ChapterMark>{{"Only", 5000, 60000}}));
 }
 
 }  // namespace

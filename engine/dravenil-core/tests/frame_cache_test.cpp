@@ -289,6 +289,26 @@ TEST(FrameFill, BlockPiecesAndSpansCutAtEveryHundredFrames) {
   EXPECT_EQ(block_spans(grid, spans), (std::vector<SampleSpan>{{388, 400}, {400, 420}, {988, 1000}}));
 }
 
+TEST(FrameFill, ReadsAreSortedMergedAndCutIntoBlockPieces) {
+  const FrameGrid fine{480, 2'000'000};
+  struct Case {
+    const char* name;
+    std::vector<SampleSpan> spans;
+    std::vector<SampleSpan> reads;
+  };
+  const std::vector<Case> cases{
+      {"overlapping frames merge", {{900, 1500}, {0, 1000}}, {{0, 1920}}},
+      {"touching frames merge", {{0, 480}, {480, 960}}, {{0, 960}}},
+      {"apart stay apart, in order", {{4800, 5000}, {0, 100}}, {{0, 480}, {4800, 5280}}},
+      {"from or past the end, or empty, read nothing", {{2'000'000, 2'000'100}, {3'000'000, 4'000'000}, {70, 70}}, {}},
+      {"an end past the audio is capped", {{1'999'000, 2'500'000}}, {{1'998'720, 2'000'000}}},
+      {"250 frames read as 100, 100 and 50",
+       {{0, 250 * 480}},
+       {{0, 100 * 480}, {100 * 480, 200 * 480}, {200 * 480, 250 * 480}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(in_blocks(fine, c.spans), c.reads) << c.name;
+}
+
 TEST(FrameFill, APlannerRunsUntilItHasEveryFrameItAsksFor) {
   Audio audio = steady();
   FrameCache cache = cache_for(audio);

@@ -3,6 +3,7 @@
 #include "dravenil-core/try.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace dravenil::core::transcript::deletion {
 
@@ -25,6 +26,28 @@ std::vector<SampleSpan> block_spans(const FrameGrid& grid, std::span<const Sampl
     if (clamped.start >= clamped.end) continue;
     for (const FrameRange& piece : block_pieces(grid.frames_of(clamped))) out.push_back(grid.span(piece));
   }
+  return out;
+}
+
+std::vector<SampleSpan> in_blocks(const FrameGrid& grid, std::span<const SampleSpan> spans) {
+  std::vector<FrameRange> ranges;
+  ranges.reserve(spans.size());
+  for (const SampleSpan& span : spans) {
+    const FrameRange frames = grid.frames_of(span);
+    if (frames.start < frames.end) ranges.push_back(frames);
+  }
+  std::ranges::sort(ranges, {}, [](const FrameRange& r) { return std::pair{r.start, r.end}; });
+  std::vector<FrameRange> merged;
+  for (const FrameRange& range : ranges) {
+    if (!merged.empty() && range.start <= merged.back().end) {
+      merged.back().end = std::max(merged.back().end, range.end);
+    } else {
+      merged.push_back(range);
+    }
+  }
+  std::vector<SampleSpan> out;
+  for (const FrameRange& range : merged)
+    for (const FrameRange& piece : block_pieces(range)) out.push_back(grid.span(piece));
   return out;
 }
 

@@ -26,6 +26,12 @@ std::vector<FrameRange> block_pieces(FrameRange frames);
 // skipped) as block pieces, turned back into sample spans, in span order.
 std::vector<SampleSpan> block_spans(const FrameGrid& grid, std::span<const SampleSpan> spans);
 
+// The frames of every span as one sorted list of reads: spans capped at the
+// audio's end, widened to whole frames, merged where their frames touch or
+// overlap, and cut into block pieces. Reading in this order visits each
+// block once, whatever order the spans came in.
+std::vector<SampleSpan> in_blocks(const FrameGrid& grid, std::span<const SampleSpan> spans);
+
 // Reads every uncached frame of `spans`, block piece by block piece, in
 // order. The first read error ends it; rows read before it stay.
 Result<void> prefetch(FrameCache& cache, std::span<const SampleSpan> spans, SampleReader& reader);
