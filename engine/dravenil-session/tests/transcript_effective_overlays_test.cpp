@@ -75,11 +75,5 @@ TEST(EffectiveOverlays, AppliedRowsInOrderWithClearedTracks) {
   }
 }
 
-TEST(EffectiveOverlays, DismissedSoundsAreTheAppliedExtents) {
-  const core::History history = history_of({dismiss(0, 10), correct(track_a), dismiss(20, 40), dismiss(50, 60)}, 3);
-  EXPECT_EQ(effective::dismissed_sounds(history),
-            (std::vector<core::FrameSpan>{{Frames{0}, Frames{10}}, {Frames{20}, Frames{40}}}));
-}
-
 }  // namespace
 }  // namespace dravenil::session::transcript

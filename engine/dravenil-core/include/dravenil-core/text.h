@@ -22,6 +22,14 @@ bool is_unicode_punctuation(char32_t c);
 std::string_view trim_white_space(std::string_view text);
 std::string_view trim_end_white_space(std::string_view text);
 
+// The last step of cleaning a title: every space U+0020 outside the first
+// and last significant character dropped, spaces between them and every
+// other character kept. Spaces and the invisible marks (soft hyphen,
+// combining grapheme joiner, Arabic letter mark, Mongolian vowel separator,
+// U+200B to U+200F, word joiner, byte order mark) are not significant; a
+// text without a significant character loses all its spaces.
+std::string trim_ends(std::string_view text);
+
 // The number of UTF-16 code units the text takes (characters beyond the
 // Basic Multilingual Plane count 2; an ill-formed byte counts as one
 // replacement character).

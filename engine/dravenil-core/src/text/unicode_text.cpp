@@ -66,4 +66,47 @@ std::uint64_t utf16_length(std::string_view text) {
   return units;
 }
 
+namespace {
+
+bool is_significant(UChar32 c) {
+  switch (c) {
+    case 0x20:
+    case 0xAD:
+    case 0x34F:
+    case 0x61C:
+    case 0x180E:
+    case 0x2060:
+    case 0xFEFF:
+      return false;
+    default:
+      return !(c >= 0x200B && c <= 0x200F);
+  }
+}
+
+}  // namespace
+
+std::string trim_ends(std::string_view text) {
+  // Byte offsets of the first significant character and of the end of the
+  // last one; an ill-formed byte counts as significant.
+  const int32_t length = length_of(text);
+  int32_t first = length;
+  int32_t last_end = 0;
+  for (int32_t i = 0; i < length;) {
+    const int32_t at = i;
+    UChar32 c = 0;
+    U8_NEXT(bytes_of(text), i, length, c);
+    if (c >= 0 && !is_significant(c)) continue;
+    first = std::min(first, at);
+    last_end = i;
+  }
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto at = static_cast<int32_t>(i);
+    if (text[i] == ' ' && !(first < at && at < last_end)) continue;
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
 }  // namespace dravenil::core::text

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "dravenil-core/edit_history.h"
+#include "dravenil-core/history_rows.h"
 
 namespace dravenil::session::transcript::effective {
 namespace {
@@ -53,21 +54,13 @@ std::vector<core::ViewOverlay> effective_overlays(const core::History& history,
   return overlays;
 }
 
-std::vector<core::FrameSpan> dismissed_sounds(const core::History& history) {
-  std::vector<core::FrameSpan> sounds;
-  for_each_applied(history, [&](const core::EditRow& row) {
-    if (const auto* p = row.payload.get_if<core::DismissSoundPayload>()) sounds.push_back({p->start, p->end});
-  });
-  return sounds;
-}
-
 std::shared_ptr<const ViewRows> view_rows(const core::History& history,
                                           const std::unordered_set<core::JobId>& stored_jobs,
                                           std::shared_ptr<const ViewRows> kept) {
   if (kept && kept->generation == history.non_cut_generation() && kept->stored_jobs == stored_jobs.size()) return kept;
   return std::make_shared<const ViewRows>(ViewRows{history.non_cut_generation(), stored_jobs.size(),
                                                    effective_overlays(history, stored_jobs),
-                                                   dismissed_sounds(history)});
+                                                   core::dismissed_sounds(history)});
 }
 
 }  // namespace dravenil::session::transcript::effective

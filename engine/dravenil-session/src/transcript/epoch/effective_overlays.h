@@ -26,9 +26,6 @@ namespace dravenil::session::transcript::effective {
 std::vector<core::ViewOverlay> effective_overlays(const core::History& history,
                                                   const std::unordered_set<core::JobId>& stored_jobs);
 
-// The exact extents of the applied dismiss-sound edits, in row order.
-std::vector<core::FrameSpan> dismissed_sounds(const core::History& history);
-
 // Both, with what they were read from: the history's non-cut generation and
 // the number of stored jobs (jobs are only ever added).
 struct ViewRows {
