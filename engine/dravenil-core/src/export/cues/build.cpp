@@ -43,6 +43,7 @@ Frames share(Frames start, Frames duration, std::uint64_t numerator, std::uint64
 // The word as pieces no wider than `budget` clusters, each taking its share of
 // the word's time; only the first keeps the word's break.
 std::vector<Piece> pieces_of(const KeptWord& word, std::uint64_t budget) {
+  budget = std::max<std::uint64_t>(budget, 1);  // a profile without width still moves on
   if (text::reading::width(word.text) <= budget) return {Piece{word.text, word.start, word.end, word.break_before}};
   const std::vector<std::string_view> clusters = text::reading::read_clusters(word.text);
   const std::uint64_t n = clusters.size();
