@@ -239,15 +239,16 @@ TEST(StoredEditPayload, ADocumentThatDoesNotReadOrDisagreesWithItsKindIsCorrupt)
   };
   auto syntax = decode_edit_payload(EditId{7}, "remove", "{\"kind\":\"remove\"");
   ASSERT_FALSE(syntax);
-  EXPECT_TRUE(located(detail(syntax), "edits.payload of 7 does not decode (Eof at line 1 column ")) << detail(syntax);
+  EXPECT_TRUE(located(detail(syntax), "edits.payload of edit 7 does not decode (Eof at line 1 column "))
+      << detail(syntax);
 
   auto data = decode_edit_payload(EditId{8}, "nudge", "{\"kind\":\"nudge\",\n\"cut\":{}}");
   ASSERT_FALSE(data);
-  EXPECT_TRUE(located(detail(data), "edits.payload of 8 does not decode (Data at line 2 column ")) << detail(data);
+  EXPECT_TRUE(located(detail(data), "edits.payload of edit 8 does not decode (Data at line 2 column ")) << detail(data);
 
   auto kind = decode_edit_payload(EditId{9}, "cut", R"({"kind":"remove"})");
   ASSERT_FALSE(kind);
-  EXPECT_EQ(detail(kind), "edits.kind of 9 disagrees with its payload");
+  EXPECT_EQ(detail(kind), "edits.kind of edit 9 disagrees with its payload");
 
   auto good = decode_edit_payload(EditId{9}, "remove", R"({"kind":"remove"})");
   ASSERT_TRUE(good);

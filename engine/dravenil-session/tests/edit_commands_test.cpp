@@ -584,12 +584,21 @@ TEST(EditAppend, SupersededRowsAreMarkedAndTheCursorMoves) {
   ASSERT_TRUE(rows.has_value()) << rows.error().message();
   EXPECT_TRUE(std::equal(rows->begin(), rows->end(), history.rows().begin(), history.rows().end()));
 
+  // A replaced number that matches no row marks nothing and fails nothing.
+  auto fourth = history.record_cut(request(4), cut_id(4), a, CutHint::exact);
+  ASSERT_TRUE(fourth.has_value() && fourth->append.has_value());
+  auto stray = *fourth->append;
+  stray.superseded.push_back(core::EditId{42});
+  write(stray);
+  EXPECT_EQ(testing::scalar(db->conn(), "SELECT cursor FROM session"), 4);
+  EXPECT_EQ(testing::scalar(db->conn(), "SELECT count(*) FROM edits WHERE superseded_by_seq = 4"), 0);
+
   // An empty append writes nothing.
   auto tx = db->transaction();
   ASSERT_TRUE(tx.has_value());
   ASSERT_TRUE(db::edits::write_append(*tx, core::Append{}).has_value());
   ASSERT_TRUE(tx->commit().has_value());
-  EXPECT_EQ(testing::scalar(db->conn(), "SELECT cursor FROM session"), 3);
+  EXPECT_EQ(testing::scalar(db->conn(), "SELECT cursor FROM session"), 4);
 }
 
 }  // namespace

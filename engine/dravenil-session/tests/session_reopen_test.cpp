@@ -96,7 +96,7 @@ TEST_F(SessionReopen, StoredValuesThatBreakTheirOwnRulesKeepTheProjectShut) {
        "INSERT INTO edits (seq, request_id, batch_id, cut_id, kind, payload, superseded_by_seq) VALUES (1, "
        "'22222222-2222-4222-8222-222222222222', '33333333-3333-4333-8333-333333333333', NULL, 'correct', '" +
            correction + "', NULL)",
-       "DELETE FROM edits", "edits.payload of 1 does not decode (Data at line 1 column "},
+       "DELETE FROM edits", "edits.payload of edit 1 does not decode (Data at line 1 column "},
   };
   auto run = [&](const std::string& sql) {
     auto conn = db::Connection::open(Bundle::at(package).database().string(), db::OpenMode::read_write);

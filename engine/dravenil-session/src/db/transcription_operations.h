@@ -2,11 +2,21 @@
 
 // The add-files side of transcription operations: the tracks an import brings
 // into an open add-files operation (`transcription_add_members`).
+//
+// An operation is open while its state is not Committed; the statements find
+// open ones with json_type(state, '$.Committed') IS NULL. Which state follows
+// which is the workflow's decision: the writers store what they are given.
+// Writers run inside the caller's transaction and return the database error
+// unchanged; readers turn every failure into SessionCorrupt.
 
 #include <expected>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "db/sql_error.h"
+#include "dravenil-core/engine_error.h"
 #include "dravenil-core/group_intent.h"
 #include "dravenil-core/ids.h"
 #include "dravenil-core/stored_enums.h"
@@ -31,6 +41,30 @@ std::string encode(const core::GroupState& state);
 
 // Marks the track's unsettled membership settled; none is no error.
 std::expected<void, SqlError> settle(Connection& conn, const core::TrackId& track);
+
+// Whether the operation has a member still being brought in, and whether it
+// has one already decoded. An operation without members has neither.
+struct AddStatus {
+  bool unsettled = false;
+  bool settled = false;
+  friend bool operator==(const AddStatus&, const AddStatus&) = default;
+};
+core::Result<AddStatus> add_status(Connection& conn, const core::Uuid& operation);
+
+// The newest open add-files operation that has at least one member.
+core::Result<std::optional<core::Uuid>> outstanding_add(Connection& conn);
+
+// Whether any operation row exists, committed ones included.
+core::Result<bool> owns_transcription(Connection& conn);
+
+// Sets the operation's state, whatever it was; an unknown id changes nothing.
+std::expected<void, SqlError> update(Connection& conn, const core::Uuid& operation, const core::GroupState& state);
+
+// Commits the operation with the transcripts it wrote, then sweeps every open
+// add-files operation whose members are all settled (at least one) into the
+// same Committed state: their files arrived with this commit.
+std::expected<void, SqlError> commit(Connection& conn, const core::Uuid& operation,
+                                     std::vector<std::pair<core::TrackId, core::TranscriptId>> transcripts);
 
 }  // namespace transcription_operations
 }  // namespace dravenil::session::db
