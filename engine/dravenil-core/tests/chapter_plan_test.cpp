@@ -9,7 +9,7 @@ namespace dravenil::core {
 namespace {
 
 constexpr SampleRate rate{48000};
-using W = RuleWarning;
+using Warn = RuleWarning;
 
 // A chapter at `ms` milliseconds of output (whole milliseconds at 48 kHz).
 ChapterSnapshot at(std::uint64_t id, std::string title, std::uint64_t ms, ChapterState state = ChapterState::placed) {
@@ -48,17 +48,17 @@ TEST(ChapterPlan, MarksListsAndDefaultTitles) {
   EXPECT_EQ(plan.moved_to_cut, (std::vector<MovedChapter>{{"Moved", 200'000}}));
   EXPECT_EQ(plan.default_titles, 1U);
   // The conflict raises no TooClose; 100 s between the last two does.
-  EXPECT_EQ(plan.rule_warnings, (std::vector<RuleWarning>{{W::TooClose{"Chapter 1a", "Same ms B", 100'000}}}));
+  EXPECT_EQ(plan.rule_warnings, (std::vector<RuleWarning>{{Warn::TooClose{"Chapter 1a", "Same ms B", 100'000}}}));
   EXPECT_EQ(chapter_plan(std::vector{at(1, "Chapter ", 0)}, Frames{48}, rate).default_titles, 0U);
 }
 
 TEST(ChapterPlan, RuleWarningsInOrder) {
-  EXPECT_EQ(warnings({at(1, "Intro", 0)}), (std::vector<RuleWarning>{{W::FewerThanThree{1}}}));
+  EXPECT_EQ(warnings({at(1, "Intro", 0)}), (std::vector<RuleWarning>{{Warn::FewerThanThree{1}}}));
   EXPECT_EQ(warnings({at(1, "A", 0), at(2, "B", 90'000), at(3, "C", 300'000)}),
-            (std::vector<RuleWarning>{{W::TooClose{"B", "A", 90'000}}}));
+            (std::vector<RuleWarning>{{Warn::TooClose{"B", "A", 90'000}}}));
   // A mark after the end does not count towards three.
   EXPECT_EQ(warnings({at(7, "A", 1500), at(2, "B", 200'000), at(3, "C", 900'000, ChapterState::after_end)}),
-            (std::vector<RuleWarning>{{W::FirstNotAtStart{EditId{7}, "A", 1500}}, {W::FewerThanThree{2}}}));
+            (std::vector<RuleWarning>{{Warn::FirstNotAtStart{EditId{7}, "A", 1500}}, {Warn::FewerThanThree{2}}}));
 
   const std::string title45(45, 'x');
   const std::string title46 = std::string(44, 'x') + "\xC3\xA9\xC3\xA9";  // 46 characters, 48 bytes
@@ -66,7 +66,7 @@ TEST(ChapterPlan, RuleWarningsInOrder) {
   const std::string accent = "Caf\xC3\xA9";                               // U+00E9
   EXPECT_EQ(warnings({at(1, title45, 0), at(2, title46, 200'000), at(3, coffee, 400'000), at(4, accent, 500'000)}),
             (std::vector<RuleWarning>{
-                {W::TooClose{accent, coffee, 100'000}}, {W::TitleTooLong{title46, 46}}, {W::Emoji{coffee}}}));
+                {Warn::TooClose{accent, coffee, 100'000}}, {Warn::TitleTooLong{title46, 46}}, {Warn::Emoji{coffee}}}));
 }
 
 TEST(ChapterPlan, MillisecondsRoundHalfUpAndSaturate) {
