@@ -80,9 +80,8 @@ TEST(RingPipe, TheFirstFailureEndsTheConsumingAndIsGivenBack) {
 }
 
 TEST(RingPipe, AnExceptionOfTheConsumerIsThrownOnTheProducersThread) {
-  RingPipe<float> pipe(
-      [](std::span<const float>) -> core::Result<void> { throw std::runtime_error("broken block"); }, 2, 0,
-      "dravenil-test");
+  RingPipe<float> pipe([](std::span<const float>) -> core::Result<void> { throw std::runtime_error("broken block"); },
+                       2, 0, "dravenil-test");
   const auto block = block_of(0.0f, 4);
   EXPECT_THROW(
       {
