@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "dravenil-audio/arriving_file.h"
 #include "dravenil-audio/cache_dir.h"
 #include "dravenil-core/try.h"
 #include "file_io.h"
@@ -23,9 +24,9 @@ std::int16_t be16s(const std::uint8_t* p) {
 
 // Reads exactly `size` bytes at `offset`: true when read, false when the file
 // ended first.
-core::Result<bool> read_unless_ended(const std::filesystem::path& path, int fd, std::uint64_t offset, std::uint8_t* out,
-                                     std::size_t size) {
-  auto read = detail::read_exact_at(fd, offset, std::span<std::uint8_t>(out, size));
+core::Result<bool> read_unless_ended(const std::filesystem::path& path, int fd, const ArrivingFile* arriving,
+                                     std::uint64_t offset, std::uint8_t* out, std::size_t size) {
+  auto read = detail::read_exact_at(fd, offset, std::span<std::uint8_t>(out, size), arriving);
   if (!read) return std::unexpected(dir::io_failure(path, read.error()));
   return *read;
 }
@@ -47,16 +48,19 @@ std::optional<std::uint64_t> Common::frame_bytes() const {
   return std::nullopt;
 }
 
-core::Result<std::optional<AiffLayout>> read_header(const std::filesystem::path& path) {
+core::Result<std::optional<AiffLayout>> read_header(const std::filesystem::path& path, const ArrivingFile* arriving) {
+  if (arriving && !arriving->wait_for(0)) {
+    return std::unexpected(dir::io_failure(path, std::make_error_code(std::errc::operation_canceled)));
+  }
   auto opened = detail::open_read(path);
   if (!opened) return std::unexpected(dir::io_failure(path, opened.error()));
   const UniqueFd file = std::move(*opened);
   auto size = detail::file_size(file.get());
   if (!size) return std::unexpected(dir::io_failure(path, size.error()));
-  const std::uint64_t length = *size;
+  const std::uint64_t length = arriving ? arriving->length() : *size;
 
   std::uint8_t head[12];
-  if (!DRAVENIL_TRY(read_unless_ended(path, file.get(), 0, head, sizeof head))) return std::nullopt;
+  if (!DRAVENIL_TRY(read_unless_ended(path, file.get(), arriving, 0, head, sizeof head))) return std::nullopt;
   if (std::memcmp(head, "FORM", 4) != 0) return std::nullopt;
   const bool aifc = std::memcmp(head + 8, "AIFC", 4) == 0;
   if (!aifc && std::memcmp(head + 8, "AIFF", 4) != 0) return std::nullopt;
@@ -66,7 +70,7 @@ core::Result<std::optional<AiffLayout>> read_header(const std::filesystem::path&
   std::uint64_t offset = 12;
   while (!(common && sound_bytes)) {
     std::uint8_t chunk[8];
-    if (!DRAVENIL_TRY(read_unless_ended(path, file.get(), offset, chunk, sizeof chunk))) {
+    if (!DRAVENIL_TRY(read_unless_ended(path, file.get(), arriving, offset, chunk, sizeof chunk))) {
       if (common) break;
       return std::nullopt;
     }
@@ -75,7 +79,7 @@ core::Result<std::optional<AiffLayout>> read_header(const std::filesystem::path&
       if (size < 18) return std::nullopt;
       const bool compressed = aifc && size >= 22;
       std::uint8_t body[22];
-      if (!DRAVENIL_TRY(read_unless_ended(path, file.get(), offset + 8, body, compressed ? 22 : 18))) {
+      if (!DRAVENIL_TRY(read_unless_ended(path, file.get(), arriving, offset + 8, body, compressed ? 22 : 18))) {
         return std::nullopt;
       }
       Common c;

@@ -13,6 +13,10 @@
 
 #include "dravenil-core/engine_error.h"
 
+namespace dravenil::audio {
+class ArrivingFile;
+}
+
 namespace dravenil::audio::aiff {
 
 struct Common {
@@ -33,7 +37,9 @@ struct AiffLayout {
 
 // An AiffLayout, nothing when the file is not an AIFF/AIFC this reader takes
 // (FFmpeg then reads it unaided), or IoError when the file cannot be opened,
-// sized or read.
-core::Result<std::optional<AiffLayout>> read_header(const std::filesystem::path& path);
+// sized or read. A file still `arriving` counts at its expected length, and
+// its bytes are waited for.
+core::Result<std::optional<AiffLayout>> read_header(const std::filesystem::path& path,
+                                                    const ArrivingFile* arriving = nullptr);
 
 }  // namespace dravenil::audio::aiff

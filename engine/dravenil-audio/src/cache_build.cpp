@@ -9,11 +9,11 @@
 
 #include <fmt/format.h>
 
-#include "block_pipe.h"
 #include "cache_commit.h"
 #include "dravenil-audio/packet_decoder.h"
 #include "dravenil-audio/peak_pyramid.h"
 #include "dravenil-audio/recorded_caf.h"
+#include "dravenil-audio/ring_pipe.h"
 #include "dravenil-core/try.h"
 #include "file_io.h"
 #include "rate_converter.h"
@@ -61,37 +61,43 @@ struct Stage {
   }
 };
 
-// Runs a build's steps after the entry was removed. Whatever fails (including
-// cancellation and an exception escaping a step) removes every file of the entry
-// again and gives the first error.
-template <class Steps>
-core::Result<Sidecar> contained(const CacheDir& dir, const BuildRequest& request, Steps&& steps) {
-  core::Result<Sidecar> result = std::unexpected(EngineError::Cancelled{});
+// Runs a build's steps, turning an exception escaping one into MediaUnreadable
+// for the source. Whatever fails (including cancellation) runs `cleanup`, which
+// removes every file the build made, and gives the first error.
+template <class T, class Steps, class Cleanup>
+core::Result<T> contained(const fs::path& source, Steps&& steps, Cleanup&& cleanup) {
+  core::Result<T> result = std::unexpected(EngineError::Cancelled{});
   try {
     result = steps();
   } catch (const std::exception& e) {
     result = std::unexpected(
-        EngineError::MediaUnreadable{request.source.string(), fmt::format("cache build panicked: {}", e.what())});
+        EngineError::MediaUnreadable{source.string(), fmt::format("cache build panicked: {}", e.what())});
   } catch (...) {
-    result = std::unexpected(
-        EngineError::MediaUnreadable{request.source.string(), "cache build panicked: unknown exception"});
+    result = std::unexpected(EngineError::MediaUnreadable{source.string(), "cache build panicked: unknown exception"});
   }
-  if (!result) (void)dir.remove_entry(request.track);
+  if (!result) cleanup();
   return result;
 }
 
-core::Result<Sidecar> commit(const CacheDir& dir, const BuildRequest& request, BuildControl& control,
+// The data files of `key` become the track's, then the sidecar is committed.
+core::Result<Sidecar> commit(const CacheDir& dir, const core::Uuid& key, BuildControl& control,
                              const Sidecar& sidecar) {
   if (control.is_cancelled()) return std::unexpected(EngineError::Cancelled{});
-  DRAVENIL_TRY(detail::commit_data(dir, request.track));
+  DRAVENIL_TRY(detail::commit_data(dir, key, sidecar.track_id));
   DRAVENIL_TRY(detail::commit_sidecar(dir, control, sidecar));
   control.set_fraction(1.0f);
   return sidecar;
 }
 
-core::Result<Sidecar> build_media(const CacheDir& dir, const BuildRequest& request, BuildControl& control) {
+Sidecar sidecar_of(const StagedEntry& staged, const core::TrackId& track, const core::ContentHash& content_hash) {
+  return Sidecar{
+      cache_format_version, track,        content_hash, staged.session_rate, staged.source_rate, staged.resampled,
+      staged.downmixed,     staged.frames};
+}
+
+core::Result<StagedEntry> stage_media(const CacheDir& dir, const StageRequest& request, BuildControl& control) {
   if (control.is_cancelled()) return std::unexpected(EngineError::Cancelled{});
-  MonoDecoder decoder = DRAVENIL_TRY(MonoDecoder::open(request.source));
+  MonoDecoder decoder = DRAVENIL_TRY(MonoDecoder::open(request.source, request.arriving));
   const PacketDecoder& source = decoder.source();
   RateConverter converter =
       DRAVENIL_TRY(RateConverter::make(request.source, source.sample_rate(), request.session_rate));
@@ -99,7 +105,7 @@ core::Result<Sidecar> build_media(const CacheDir& dir, const BuildRequest& reque
   const std::uint64_t declared = source.declared_frames().value_or(0);
   const std::uint64_t projected = projected_entry_bytes(declared, source.sample_rate(), request.session_rate);
   Stage stage{
-      DRAVENIL_TRY(detail::SampleWriter::create(dir.temp_path(request.track, CacheFile::SampleFile), projected)),
+      DRAVENIL_TRY(detail::SampleWriter::create(dir.staged_path(request.key, CacheFile::SampleFile), projected)),
       PyramidBuilder(),
       {}};
 
@@ -107,8 +113,8 @@ core::Result<Sidecar> build_media(const CacheDir& dir, const BuildRequest& reque
     // Decoding stays on this thread; converting and writing run a few blocks
     // behind on the pipe's, in the same order. The pipe ends before the
     // converter and the stage are touched here again.
-    detail::BlockPipe converting([&](std::span<const float> block) { return converter.push(block, stage); },
-                                 pipe_depth);
+    RingPipe<float> converting([&](std::span<const float> block) { return converter.push(block, stage); }, pipe_depth,
+                               0, "dravenil-stage");
     for (;;) {
       const std::optional<std::span<const float>> block = DRAVENIL_TRY(decoder.next_block());
       if (!block) break;
@@ -123,12 +129,13 @@ core::Result<Sidecar> build_media(const CacheDir& dir, const BuildRequest& reque
     return std::unexpected(EngineError::MediaUnreadable{request.source.string(), "decoded to no samples"});
   }
   DRAVENIL_TRY(stage.writer.finish());
-  DRAVENIL_TRY(detail::write_pyramid(dir.temp_path(request.track, CacheFile::PeakPyramid), stage.pyramid, projected));
-
-  const Sidecar sidecar{cache_format_version,      request.track,         request.content_hash,
-                        request.session_rate,      source.sample_rate(),  !converter.pass_through(),
-                        source.max_channels() > 1, stage.writer.written()};
-  return commit(dir, request, control, sidecar);
+  DRAVENIL_TRY(detail::write_pyramid(dir.staged_path(request.key, CacheFile::PeakPyramid), stage.pyramid, projected));
+  return StagedEntry{request.key,
+                     request.session_rate,
+                     source.sample_rate(),
+                     !converter.pass_through(),
+                     source.max_channels() > 1,
+                     stage.writer.written()};
 }
 
 core::Result<Sidecar> build_recorded(const CacheDir& dir, const BuildRequest& request, std::uint64_t frames,
@@ -201,7 +208,7 @@ core::Result<Sidecar> build_recorded(const CacheDir& dir, const BuildRequest& re
                         false,
                         false,
                         frames};
-  return commit(dir, request, control, sidecar);
+  return commit(dir, request.track.uuid(), control, sidecar);
 }
 
 }  // namespace
@@ -218,13 +225,47 @@ std::uint64_t projected_entry_bytes(std::uint64_t source_frames, std::uint32_t s
 
 core::Result<Sidecar> build_entry(const CacheDir& dir, const BuildRequest& request, BuildControl& control) {
   DRAVENIL_TRY(dir.remove_entry(request.track));
-  return contained(dir, request, [&] { return build_media(dir, request, control); });
+  // Staged under the track's own temporary names, so that removing the entry
+  // removes everything the build made.
+  const StageRequest stage{request.source, nullptr, request.track.uuid(), request.session_rate};
+  return contained<Sidecar>(
+      request.source,
+      [&]() -> core::Result<Sidecar> {
+        const StagedEntry staged = DRAVENIL_TRY(stage_media(dir, stage, control));
+        return commit(dir, staged.key, control, sidecar_of(staged, request.track, request.content_hash));
+      },
+      [&] { (void)dir.remove_entry(request.track); });
+}
+
+core::Result<StagedEntry> stage_entry(const CacheDir& dir, const StageRequest& request, BuildControl& control) {
+  return contained<StagedEntry>(
+      request.source, [&] { return stage_media(dir, request, control); }, [&] { discard_staged(dir, request.key); });
+}
+
+core::Result<Sidecar> commit_staged(const CacheDir& dir, const StagedEntry& staged, const core::TrackId& track,
+                                    const core::ContentHash& content_hash, BuildControl& control) {
+  auto removed = dir.remove_entry(track);
+  core::Result<Sidecar> committed = removed ? commit(dir, staged.key, control, sidecar_of(staged, track, content_hash))
+                                            : std::unexpected(std::move(removed.error()));
+  if (!committed) {
+    (void)dir.remove_entry(track);
+    discard_staged(dir, staged.key);
+  }
+  return committed;
+}
+
+void discard_staged(const CacheDir& dir, const core::Uuid& key) {
+  for (CacheFile kind : {CacheFile::SampleFile, CacheFile::PeakPyramid}) {
+    (void)dir::remove_if_present(dir.staged_path(key, kind));
+  }
 }
 
 core::Result<Sidecar> build_recorded_entry(const CacheDir& dir, const BuildRequest& request,
                                            std::uint64_t sealed_frames, BuildControl& control) {
   DRAVENIL_TRY(dir.remove_entry(request.track));
-  return contained(dir, request, [&] { return build_recorded(dir, request, sealed_frames, control); });
+  return contained<Sidecar>(
+      request.source, [&] { return build_recorded(dir, request, sealed_frames, control); },
+      [&] { (void)dir.remove_entry(request.track); });
 }
 
 }  // namespace dravenil::audio

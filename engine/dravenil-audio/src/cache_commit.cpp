@@ -37,9 +37,9 @@ core::Result<void> write_pyramid(const fs::path& temp, PyramidBuilder& builder, 
   return {};
 }
 
-core::Result<void> commit_data(const CacheDir& dir, const core::TrackId& track) {
+core::Result<void> commit_data(const CacheDir& dir, const core::Uuid& key, const core::TrackId& track) {
   for (CacheFile kind : {CacheFile::SampleFile, CacheFile::PeakPyramid}) {
-    if (auto r = rename_into_place(dir.temp_path(track, kind), dir.path(track, kind)); !r) return r;
+    if (auto r = rename_into_place(dir.staged_path(key, kind), dir.path(track, kind)); !r) return r;
   }
   return sync_folder(dir.folder());
 }

@@ -18,8 +18,9 @@ namespace dravenil::audio::detail {
 // volume needs `projected` bytes.
 core::Result<void> write_pyramid(const std::filesystem::path& temp, PyramidBuilder& builder, std::uint64_t projected);
 
-// Renames the temporary .f32 and .pyr into place, then syncs the folder.
-core::Result<void> commit_data(const CacheDir& dir, const core::TrackId& track);
+// Renames the staged .f32 and .pyr of `key` to the track's names, then syncs
+// the folder.
+core::Result<void> commit_data(const CacheDir& dir, const core::Uuid& key, const core::TrackId& track);
 
 // Writes the sidecar under its temporary name, makes it durable, renames it
 // into place and syncs the folder. Cancelled when the control was cancelled.

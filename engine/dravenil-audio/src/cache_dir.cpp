@@ -46,8 +46,12 @@ fs::path CacheDir::path(const core::TrackId& track, CacheFile file) const {
 }
 
 fs::path CacheDir::temp_path(const core::TrackId& track, CacheFile file) const {
+  return staged_path(track.uuid(), file);
+}
+
+fs::path CacheDir::staged_path(const core::Uuid& key, CacheFile file) const {
   std::string name(temp_prefix);
-  name += track.to_string();
+  name += key.to_string();
   name += '.';
   name += extension(file);
   return folder_ / name;

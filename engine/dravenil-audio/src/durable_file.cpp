@@ -24,14 +24,7 @@ std::error_code DurableFile::write_all(std::span<const std::uint8_t> bytes) {
       return last_error();
     }
     bytes = bytes.subspan(static_cast<std::size_t>(n));
-    written_ += static_cast<std::uint64_t>(n);
-  }
-  // Start the device writes of what has piled up, so that the final sync finds
-  // little left to do. Only a hint: the final sync reports any failure.
-  if (written_ - writeback_from_ >= writeback_bytes) {
-    (void)::sync_file_range(fd_.get(), static_cast<off_t>(writeback_from_),
-                            static_cast<off_t>(written_ - writeback_from_), SYNC_FILE_RANGE_WRITE);
-    writeback_from_ = written_;
+    write_back_.wrote(fd_.get(), static_cast<std::uint64_t>(n));
   }
   return {};
 }

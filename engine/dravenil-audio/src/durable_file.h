@@ -14,6 +14,7 @@
 
 #include "dravenil-audio/peak_pyramid.h"
 #include "dravenil-audio/unique_fd.h"
+#include "dravenil-audio/write_back.h"
 #include "dravenil-core/engine_error.h"
 
 namespace dravenil::audio::detail {
@@ -35,11 +36,7 @@ class DurableFile : public ByteSink {
   explicit DurableFile(UniqueFd fd) : fd_(std::move(fd)) { buffer_.reserve(buffer_size); }
   std::error_code write_all(std::span<const std::uint8_t> bytes);
 
-  // Bytes written so far, and where the writes not yet started on the device begin.
-  static constexpr std::uint64_t writeback_bytes = std::uint64_t{8} << 20;
-  std::uint64_t written_ = 0;
-  std::uint64_t writeback_from_ = 0;
-
+  WriteBack write_back_;
   UniqueFd fd_;
   std::vector<std::uint8_t> buffer_;
 };

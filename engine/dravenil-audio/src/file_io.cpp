@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "dravenil-audio/arriving_file.h"
+
 namespace dravenil::audio::detail {
 
 std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
@@ -22,7 +24,11 @@ std::expected<std::uint64_t, std::error_code> file_size(int fd) {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-std::expected<bool, std::error_code> read_exact_at(int fd, std::uint64_t offset, std::span<std::uint8_t> out) {
+std::expected<bool, std::error_code> read_exact_at(int fd, std::uint64_t offset, std::span<std::uint8_t> out,
+                                                   const ArrivingFile* arriving) {
+  if (arriving && !arriving->wait_for(offset + out.size())) {
+    return std::unexpected(std::make_error_code(std::errc::operation_canceled));
+  }
   std::size_t done = 0;
   while (done < out.size()) {
     const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));

@@ -10,6 +10,10 @@
 
 #include "dravenil-audio/unique_fd.h"
 
+namespace dravenil::audio {
+class ArrivingFile;
+}
+
 namespace dravenil::audio::detail {
 
 std::error_code last_error();
@@ -21,8 +25,10 @@ std::expected<UniqueFd, std::error_code> open_read(const std::filesystem::path& 
 std::expected<std::uint64_t, std::error_code> file_size(int fd);
 
 // Reads exactly out.size() bytes at `offset` (positioned, so no file position is
-// shared). Gives false when the file ended first.
-std::expected<bool, std::error_code> read_exact_at(int fd, std::uint64_t offset, std::span<std::uint8_t> out);
+// shared). Gives false when the file ended first. Of a file still `arriving`,
+// waits for the bytes first; an abandoned one fails with ECANCELED.
+std::expected<bool, std::error_code> read_exact_at(int fd, std::uint64_t offset, std::span<std::uint8_t> out,
+                                                   const ArrivingFile* arriving = nullptr);
 
 // Flushes the file's data and metadata to the storage device, retrying when a
 // signal interrupts.

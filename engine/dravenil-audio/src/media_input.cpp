@@ -5,26 +5,33 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <algorithm>
 #include <cerrno>
 
 #include <unistd.h>
 
+#include "dravenil-audio/arriving_file.h"
 #include "dravenil-audio/cache_dir.h"
 #include "file_io.h"
 
 namespace dravenil::audio::detail {
 
-core::Result<MediaInput> MediaInput::open(const std::filesystem::path& path) {
+core::Result<MediaInput> MediaInput::open(const std::filesystem::path& path, const ArrivingFile* arriving) {
+  // The file is opened only once its writer made it.
+  if (arriving && !arriving->wait_for(0)) {
+    return std::unexpected(dir::io_failure(path, std::make_error_code(std::errc::operation_canceled)));
+  }
   auto fd = open_read(path);
   if (!fd) return std::unexpected(dir::io_failure(path, fd.error()));
   auto size = file_size(fd->get());
   if (!size) return std::unexpected(dir::io_failure(path, size.error()));
-  return MediaInput(std::move(*fd), *size);
+  return MediaInput(std::move(*fd), arriving ? arriving->length() : *size, arriving);
 }
 
 MediaInput::MediaInput(MediaInput&& other) noexcept
     : fd_(std::move(other.fd_)),
       length_(other.length_),
+      arriving_(other.arriving_),
       avio_(other.avio_),
       failure_(other.failure_),
       reached_end_(other.reached_end_) {
@@ -49,8 +56,26 @@ AVIOContext* MediaInput::stream() {
   return avio_;
 }
 
+std::optional<int> MediaInput::readable(int size) {
+  if (!arriving_) return size;
+  const off_t at = ::lseek(fd_.get(), 0, SEEK_CUR);
+  if (at < 0) return size;  // the read itself reports the failure
+  const auto position = static_cast<std::uint64_t>(at);
+  const auto limit = arriving_->wait_for(position + 1);
+  if (!limit) return std::nullopt;
+  // Bytes past what has arrived may be mid-write. The limit lies past the
+  // position: at least one byte arrived there, or the file is complete.
+  return static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(size), *limit - position));
+}
+
 int MediaInput::read(void* opaque, std::uint8_t* buffer, int size) {
   auto* self = static_cast<MediaInput*>(opaque);
+  const std::optional<int> allowed = self->readable(size);
+  if (!allowed) {
+    if (!self->failure_) self->failure_ = std::make_error_code(std::errc::operation_canceled);
+    return AVERROR(ECANCELED);
+  }
+  size = *allowed;
   for (;;) {
     const ssize_t n = ::read(self->fd_.get(), buffer, static_cast<std::size_t>(size));
     if (n > 0) return static_cast<int>(n);
@@ -68,6 +93,11 @@ std::int64_t MediaInput::seek(void* opaque, std::int64_t offset, int whence) {
   auto* self = static_cast<MediaInput*>(opaque);
   if (whence == AVSEEK_SIZE) return static_cast<std::int64_t>(self->length_);
   whence &= ~AVSEEK_FORCE;
+  // The end of a file still arriving is where it is expected to end.
+  if (self->arriving_ && whence == SEEK_END) {
+    offset += static_cast<std::int64_t>(self->length_);
+    whence = SEEK_SET;
+  }
   const off_t at = ::lseek(self->fd_.get(), static_cast<off_t>(offset), whence);
   if (at < 0) {
     if (!self->failure_) self->failure_ = last_error();

@@ -3,8 +3,8 @@
 
 namespace dravenil::audio {
 
-core::Result<MonoDecoder> MonoDecoder::open(const std::filesystem::path& path) {
-  return MonoDecoder(DRAVENIL_TRY(PacketDecoder::open(path)));
+core::Result<MonoDecoder> MonoDecoder::open(const std::filesystem::path& path, const ArrivingFile* arriving) {
+  return MonoDecoder(DRAVENIL_TRY(PacketDecoder::open(path, arriving)));
 }
 
 core::Result<std::optional<std::span<const float>>> MonoDecoder::next_block() {

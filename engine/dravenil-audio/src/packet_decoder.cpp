@@ -221,10 +221,10 @@ PacketDecoder::PacketDecoder(PacketDecoder&&) noexcept = default;
 PacketDecoder& PacketDecoder::operator=(PacketDecoder&&) noexcept = default;
 PacketDecoder::~PacketDecoder() = default;
 
-core::Result<PacketDecoder> PacketDecoder::open(const fs::path& path) {
+core::Result<PacketDecoder> PacketDecoder::open(const fs::path& path, const ArrivingFile* arriving) {
   detail::prepare_ffmpeg();
-  const std::optional<aiff::AiffLayout> aiff = DRAVENIL_TRY(aiff::read_header(path));
-  auto state = std::make_unique<State>(DRAVENIL_TRY(detail::MediaInput::open(path)));
+  const std::optional<aiff::AiffLayout> aiff = DRAVENIL_TRY(aiff::read_header(path, arriving));
+  auto state = std::make_unique<State>(DRAVENIL_TRY(detail::MediaInput::open(path, arriving)));
   state->path = path;
 
   const AVInputFormat* forced = DRAVENIL_TRY(state->forced_format());
@@ -238,7 +238,7 @@ core::Result<PacketDecoder> PacketDecoder::open(const fs::path& path) {
 }
 
 core::Result<const AVInputFormat*> PacketDecoder::State::forced_format() {
-  auto wav64 = wav64::read_header(input.fd(), input.length());
+  auto wav64 = wav64::read_header(input.fd(), input.length(), input.arriving());
   if (!wav64) return std::unexpected(dir::io_failure(path, wav64.error()));
   if (const auto* refusal = std::get_if<wav64::Refusal>(&*wav64)) {
     return std::unexpected(

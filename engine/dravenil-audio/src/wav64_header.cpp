@@ -32,8 +32,9 @@ struct Step {
   bool ok() const { return refusal < 0 && !error; }
 };
 
-std::expected<bool, std::error_code> read_at(int fd, std::uint64_t offset, std::uint8_t* out, std::size_t size) {
-  return detail::read_exact_at(fd, offset, std::span<std::uint8_t>(out, size));
+std::expected<bool, std::error_code> read_at(int fd, std::uint64_t offset, std::uint8_t* out, std::size_t size,
+                                             const ArrivingFile* arriving) {
+  return detail::read_exact_at(fd, offset, std::span<std::uint8_t>(out, size), arriving);
 }
 
 struct ChunkHeader {
@@ -45,7 +46,8 @@ struct ChunkHeader {
 // odd size.
 class Chunks {
  public:
-  Chunks(int fd, std::uint64_t offset, std::uint64_t file_len) : fd_(fd), offset_(offset), file_len_(file_len) {}
+  Chunks(int fd, std::uint64_t offset, std::uint64_t file_len, const ArrivingFile* arriving)
+      : fd_(fd), offset_(offset), file_len_(file_len), arriving_(arriving) {}
 
   std::uint64_t offset() const { return offset_; }
 
@@ -58,7 +60,7 @@ class Chunks {
       return step;
     }
     std::uint8_t raw[8];
-    auto read = read_at(fd_, offset_, raw, sizeof raw);
+    auto read = read_at(fd_, offset_, raw, sizeof raw, arriving_);
     if (!read) {
       step.error = read.error();
       return step;
@@ -85,7 +87,7 @@ class Chunks {
       return step;
     }
     const std::size_t want = std::min<std::size_t>(size, buffer.size());
-    auto read = read_at(fd_, start, buffer.data(), want);
+    auto read = read_at(fd_, start, buffer.data(), want, arriving_);
     if (!read) {
       step.error = read.error();
     } else if (!*read) {
@@ -115,6 +117,7 @@ class Chunks {
   int fd_;
   std::uint64_t offset_;
   std::uint64_t file_len_;
+  const ArrivingFile* arriving_;
 };
 
 HeaderOutcome refuse(int code) { return Refusal{code}; }
@@ -185,15 +188,15 @@ std::optional<SampleFormat> sample_format(std::span<const std::uint8_t> body) {
   return SampleFormat{channels, kind, rate};
 }
 
-std::expected<HeaderOutcome, std::error_code> read_header(int fd, std::uint64_t length) {
+std::expected<HeaderOutcome, std::error_code> read_header(int fd, std::uint64_t length, const ArrivingFile* arriving) {
   if (length <= 11) return NotRf64{};
   std::uint8_t head[12];
-  if (!DRAVENIL_TRY(read_at(fd, 0, head, sizeof head))) return refuse(0);
+  if (!DRAVENIL_TRY(read_at(fd, 0, head, sizeof head, arriving))) return refuse(0);
   if (!is_id(head, "RF64") && !is_id(head, "BW64")) return NotRf64{};
   if (!is_id(head + 8, "WAVE")) return refuse(1);
   const std::uint32_t riff32 = le32(head + 4);
 
-  Chunks chunks(fd, 12, length);
+  Chunks chunks(fd, 12, length, arriving);
   auto first = chunks.next_header();
   if (first.error) return std::unexpected(first.error);
   if (first.refusal >= 0) return refuse(first.refusal);

@@ -14,6 +14,10 @@
 #include <system_error>
 #include <variant>
 
+namespace dravenil::audio {
+class ArrivingFile;
+}
+
 namespace dravenil::audio::wav64 {
 
 enum class SampleKind { Int16, Int24, Int32, Float32 };
@@ -43,9 +47,10 @@ struct Refusal {
 using HeaderOutcome = std::variant<NotRf64, Wav64Header, Refusal>;
 
 // Checks the header of the open file `fd` of `length` bytes with positioned
-// reads. Read failures other than meeting the end of the file are given as
-// their error code.
-std::expected<HeaderOutcome, std::error_code> read_header(int fd, std::uint64_t length);
+// reads (waiting for the bytes of a file still `arriving`). Read failures other
+// than meeting the end of the file are given as their error code.
+std::expected<HeaderOutcome, std::error_code> read_header(int fd, std::uint64_t length,
+                                                          const ArrivingFile* arriving = nullptr);
 
 // "RF64: ..." for codes 0 to 9.
 std::string_view refusal_message(int code);

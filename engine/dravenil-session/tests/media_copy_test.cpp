@@ -4,11 +4,16 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "bundle/files.h"
 #include "bundle/media_file_name.h"
 #include "db_fixture.h"
+#include "dravenil-audio/arriving_file.h"
 #include "media/contain.h"
 #include "media/copy.h"
 #include "temp_dir.h"
@@ -49,6 +54,37 @@ TEST(CopyHashing, CopiesAndHashesInOnePass) {
     EXPECT_EQ(testing::file_bytes(dir / ".tmp-key"), bytes);
     EXPECT_EQ(testing::file_bytes(dir / "source.wav"), bytes);
   }
+}
+
+// A reader of the copy (the early cache build) is let at each byte only once
+// it is written, and learns that the copy is complete at the source's length.
+TEST(CopyHashing, AReaderOfTheCopyMeetsOnlyCopiedBytes) {
+  TempDir dir;
+  const auto bytes = pattern((3 * media::copy_hash_slots + 1) * media::copy_chunk_bytes + 5);
+  write_file(dir / "source.wav", bytes);
+  audio::ArrivingFile arriving(bytes.size());
+  std::string seen;
+  std::thread reader([&] {
+    if (!arriving.wait_for(0)) return;
+    const int fd = ::open((dir / ".tmp-key").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    std::vector<char> buffer(100'000);
+    for (;;) {
+      const auto limit = arriving.wait_for(seen.size() + 1);
+      if (!limit) break;
+      const std::size_t want = std::min<std::uint64_t>(buffer.size(), *limit - seen.size());
+      const ssize_t got = ::pread(fd, buffer.data(), want, static_cast<off_t>(seen.size()));
+      if (got <= 0) break;
+      seen.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+  });
+  audio::BuildControl control;
+  auto hash = media::copy_hashing(dir / ".tmp-key", dir / "source.wav", control, 5, &arriving);
+  reader.join();
+  ASSERT_TRUE(hash.has_value()) << hash.error().message();
+  EXPECT_TRUE(arriving.reached_length());
+  EXPECT_TRUE(seen == bytes);
 }
 
 TEST(CopyHashing, StopAskedBeforehandEndsAfterTheFirstChunkExceptForAnEmptySource) {

@@ -43,6 +43,9 @@ class CacheDir {
   std::filesystem::path path(const core::TrackId& track, CacheFile file) const;
   // .tmp-<track>.<extension>
   std::filesystem::path temp_path(const core::TrackId& track, CacheFile file) const;
+  // .tmp-<key>.<extension>: a file of a build staged before its track is known
+  // (see stage_entry); the track's own temporary files are those of its id.
+  std::filesystem::path staged_path(const core::Uuid& key, CacheFile file) const;
   // <track>.<hash>.f32 and <track>.<hash>.pyr: the studio's processed variants.
   std::filesystem::path processed_path(const core::TrackId& track, const core::ContentHash& hash) const;
   std::filesystem::path processed_pyramid_path(const core::TrackId& track, const core::ContentHash& hash) const;

@@ -20,6 +20,8 @@
 
 namespace dravenil::audio {
 
+class ArrivingFile;
+
 // Interleaved samples of `channels` channels; valid until the next call on the
 // decoder that gave it.
 struct Block {
@@ -42,9 +44,12 @@ struct MediaShape {
 //
 // Errors: IoError when the file system fails (the file cannot be opened or
 // read), MediaUnreadable for everything about the content.
+//
+// A file still `arriving` (being copied while it is decoded) is read as it
+// arrives; the ArrivingFile must outlive the decoder.
 class PacketDecoder {
  public:
-  static core::Result<PacketDecoder> open(const std::filesystem::path& path);
+  static core::Result<PacketDecoder> open(const std::filesystem::path& path, const ArrivingFile* arriving = nullptr);
 
   PacketDecoder(PacketDecoder&&) noexcept;
   PacketDecoder& operator=(PacketDecoder&&) noexcept;
@@ -81,7 +86,7 @@ core::Result<MediaShape> probe(const std::filesystem::path& path);
 // plain mean of its channels, (((−0.0 + s0) + s1) + …) / n.
 class MonoDecoder {
  public:
-  static core::Result<MonoDecoder> open(const std::filesystem::path& path);
+  static core::Result<MonoDecoder> open(const std::filesystem::path& path, const ArrivingFile* arriving = nullptr);
 
   // The next mono block (one value per frame), nothing at the end, or an error.
   core::Result<std::optional<std::span<const float>>> next_block();

@@ -9,12 +9,15 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "bundle/files.h"
 #include "bundle/io_error.h"
+#include "dravenil-audio/arriving_file.h"
+#include "dravenil-audio/ring_pipe.h"
 #include "dravenil-audio/unique_fd.h"
-#include "media/hash_pipe.h"
+#include "dravenil-audio/write_back.h"
 
 namespace dravenil::session::media {
 
@@ -51,7 +54,8 @@ std::error_code write_all(int fd, std::span<const std::uint8_t> bytes) {
 }
 
 core::Result<core::ContentHash> copy_open(const std::filesystem::path& temp, const std::filesystem::path& source,
-                                          const audio::BuildControl& control, std::uint64_t needed) {
+                                          const audio::BuildControl& control, std::uint64_t needed,
+                                          audio::ArrivingFile* arriving) {
   audio::UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in) return std::unexpected(bundle::io_error(source, last_error()));
   audio::UniqueFd out(::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
@@ -65,46 +69,60 @@ core::Result<core::ContentHash> copy_open(const std::filesystem::path& temp, con
   const int reader = cloned ? out.get() : in.get();
   const std::filesystem::path& read_path = cloned ? temp : source;
   ::posix_fadvise(reader, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (arriving) {
+    // A clone holds every byte at once.
+    struct stat st {};
+    if (cloned && ::fstat(out.get(), &st) == 0) {
+      arriving->complete(static_cast<std::uint64_t>(st.st_size));
+    } else {
+      arriving->begun();
+    }
+  }
 
   // The hash runs on its own thread, a few chunks behind the copy.
-  HashPipe hashing(copy_chunk_bytes, copy_hash_slots);
+  core::ContentHasher hasher;
+  audio::RingPipe<std::uint8_t> hashing(
+      [&](std::span<const std::uint8_t> chunk) -> core::Result<void> {
+        hasher.update(chunk);
+        return {};
+      },
+      copy_hash_slots, copy_chunk_bytes, "dravenil-hash");
+  audio::WriteBack write_back;
   std::uint64_t written = 0;
-  std::uint64_t flushing = 0;
   for (;;) {
-    const std::span<std::uint8_t> buffer = hashing.take();
+    // The hasher never fails, so neither does taking a buffer.
+    const std::span<std::uint8_t> buffer = *hashing.take();
     auto got = read_chunk(reader, buffer);
     if (!got) return std::unexpected(bundle::io_error(read_path, got.error()));
     if (*got == 0) break;
     const std::span<const std::uint8_t> chunk(buffer.data(), *got);
-    hashing.hand(chunk);
+    hashing.hand(chunk.size());
     if (!cloned) {
       if (auto error = write_all(out.get(), chunk)) {
         return std::unexpected(write_failure(temp, error, needed));
       }
       written += chunk.size();
-      // Start the device writes of what was copied so far, so that the final
-      // sync finds little left to do; only a hint, the final sync reports any
-      // failure.
-      if (written - flushing >= copy_writeback_bytes) {
-        (void)::sync_file_range(out.get(), static_cast<off_t>(flushing), static_cast<off_t>(written - flushing),
-                                SYNC_FILE_RANGE_WRITE);
-        flushing = written;
-      }
+      if (arriving) arriving->arrived(written);
+      write_back.wrote(out.get(), chunk.size());
     }
     if (control.is_cancelled()) return std::unexpected(core::EngineError::Cancelled{});
   }
+  // Readers of the copy need not wait for the sync.
+  if (arriving && !cloned) arriving->complete(written);
   if (::fsync(out.get()) != 0) return std::unexpected(write_failure(temp, last_error(), needed));
   if (out.reset() != 0) {
     return std::unexpected(write_failure(temp, last_error(), needed));
   }
-  return hashing.finish();
+  if (auto finished = hashing.finish(); !finished) return std::unexpected(std::move(finished.error()));
+  return hasher.finish();
 }
 
 }  // namespace
 
 core::Result<core::ContentHash> copy_hashing(const std::filesystem::path& temp, const std::filesystem::path& source,
-                                             const audio::BuildControl& control, std::uint64_t needed) {
-  auto hash = copy_open(temp, source, control, needed);
+                                             const audio::BuildControl& control, std::uint64_t needed,
+                                             audio::ArrivingFile* arriving) {
+  auto hash = copy_open(temp, source, control, needed, arriving);
   // Both files are closed by now; a removal that fails leaves a stale copy
   // that the next open of the project sweeps away.
   if (!hash) (void)bundle::remove_file(temp);

@@ -72,6 +72,8 @@ core::Result<std::shared_ptr<Ticket>> start(Core& core, Open& open, const core::
   job.request = request;
   job.reserved = need;
   job.source_rate = probe.rate;
+  job.source_size = probe.size;
+  job.expected_rate = open.rate ? open.rate->value : probe.rate;
   job.operation = operation;
   auto started = core.jobs().spawn("dravenil-import", [job = std::move(job)]() mutable { job.run(); });
   if (!started) {

@@ -9,6 +9,7 @@
 #include "media/claim.h"
 #include "media/contain.h"
 #include "media/copy.h"
+#include "media/early_build.h"
 #include "media/settle.h"
 #include "session/bundle.h"
 #include "session/core.h"
@@ -33,8 +34,12 @@ ImportJob::~ImportJob() {
 void ImportJob::run() {
   const Bundle bundle = Bundle::at(core->bundle());
   const auto temp = bundle.media_temp(request.uuid());
+  const auto cache = audio::CacheDir::in_bundle(bundle.path());
 
-  auto hash = contain("copy", source, [&] { return copy_hashing(temp, source, *control, reserved); });
+  // Declared before every lock taken below, so that it is stopped without the lock.
+  EarlyBuild early(cache, temp, request.uuid(), source_size, expected_rate, *control);
+  auto hash =
+      contain("copy", source, [&] { return copy_hashing(temp, source, *control, reserved, &early.arriving()); });
   if (!hash) {
     (void)bundle::remove_file(temp);
     ticket->settle(std::unexpected(std::move(hash.error())));
@@ -70,11 +75,15 @@ void ImportJob::run() {
     ticket->settle(claimed->track);
   }
 
-  // The cache, without the lock.
+  // The cache, without the lock: the early build's entry when it serves the
+  // claimed track, else one built from the media file now.
   core->before_build("dravenil-import");
+  const std::optional<audio::StagedEntry> staged = early.take(claimed->rate);
   const audio::BuildRequest build{claimed->media, claimed->track, *hash, claimed->rate};
-  auto built = contain("decoder", source,
-                       [&] { return audio::build_entry(audio::CacheDir::in_bundle(bundle.path()), build, *control); });
+  auto built = contain("decoder", source, [&] {
+    return staged ? audio::commit_staged(cache, *staged, claimed->track, *hash, *control)
+                  : audio::build_entry(cache, build, *control);
+  });
 
   auto held = core->command();
   auto& open = core->state(held);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The body of one import thread: copy and hash the source, claim it, build its
-// cache, then settle or abandon it.
+// cache, then settle or abandon it. The cache is decoded from the copy while the
+// copy is made (EarlyBuild) and committed after the claim.
 
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +28,10 @@ struct ImportJob {
   core::RequestId request;
   std::uint64_t reserved = 0;
   std::uint32_t source_rate = 0;
+  // What the probe expects: the source's size, and the rate the cache will be
+  // built at (the session's, or the source's while the session has none).
+  std::uint64_t source_size = 0;
+  std::uint32_t expected_rate = 0;
   std::optional<core::Uuid> operation;
 
   ImportJob() = default;
