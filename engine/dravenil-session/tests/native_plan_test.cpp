@@ -221,5 +221,38 @@ TEST(NativeActive, MustDeliverWhatWasPlanned) {
   }
 }
 
+TEST(NativeJson, StoredFormsReadBackAndMissingFieldsAreNamed) {
+  const NativePlan plan = two_devices();
+  const std::string text = core::json::to_text(plan);
+  EXPECT_TRUE(
+      text.starts_with(R"({"generation":1,"delivered_rate":48000,"primary_uid":"A","routes":[{"device_uid":"A",)"))
+      << text;
+  EXPECT_NE(text.find(R"("nominal_rate":48000.0)"), std::string::npos) << text;
+  EXPECT_EQ(core::json::from_text<NativePlan>(text), plan);
+
+  const NativeActive active = running(plan);
+  EXPECT_EQ(core::json::from_text<NativeActive>(core::json::to_text(active)), active);
+
+  auto extra = core::json::from_text<NativePlan>(R"({"spare":true,)" + text.substr(1));
+  EXPECT_EQ(extra, plan);
+  const auto cut = text.find(R"(,"max_callback_frames")");
+  ASSERT_NE(cut, std::string::npos);
+  const auto missing = core::json::from_text<NativePlan>(text.substr(0, cut) + "}");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_NE(missing.error().message.find("max_callback_frames"), std::string::npos) << missing.error().to_string();
+
+  NativePlan single = plan;
+  single.devices.pop_back();
+  single.routes.pop_back();
+  single.buffer_channels = {2};
+  std::string single_text = core::json::to_text(running(single));
+  const std::string absent = R"("aggregate_uid":null,)";
+  ASSERT_NE(single_text.find(absent), std::string::npos) << single_text;
+  single_text.erase(single_text.find(absent), absent.size());
+  const auto read = core::json::from_text<NativeActive>(single_text);
+  ASSERT_TRUE(read.has_value()) << read.error().to_string();
+  EXPECT_FALSE(read->aggregate_uid.has_value());
+}
+
 }  // namespace
 }  // namespace dravenil::session::recording::native

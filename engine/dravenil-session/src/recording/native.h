@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dravenil-core/engine_error.h"
+#include "dravenil-core/json.h"
 
 namespace dravenil::session::recording::native {
 
@@ -111,5 +112,20 @@ struct NativeActive {
 
   friend bool operator==(const NativeActive&, const NativeActive&) = default;
 };
+
+// Stored in `recording_native` as compact JSON objects with the field names as
+// keys, in declaration order.
+void to_json(core::json::Value& out, const NativeFormat& value);
+void to_json(core::json::Value& out, const NativeDevice& value);
+void to_json(core::json::Value& out, const NativeRoute& value);
+void to_json(core::json::Value& out, const NativePlan& value);
+void to_json(core::json::Value& out, const NativeDrift& value);
+void to_json(core::json::Value& out, const NativeActive& value);
+core::json::Result<NativeFormat> from_json(const core::json::Node& node, std::type_identity<NativeFormat>);
+core::json::Result<NativeDevice> from_json(const core::json::Node& node, std::type_identity<NativeDevice>);
+core::json::Result<NativeRoute> from_json(const core::json::Node& node, std::type_identity<NativeRoute>);
+core::json::Result<NativePlan> from_json(const core::json::Node& node, std::type_identity<NativePlan>);
+core::json::Result<NativeDrift> from_json(const core::json::Node& node, std::type_identity<NativeDrift>);
+core::json::Result<NativeActive> from_json(const core::json::Node& node, std::type_identity<NativeActive>);
 
 }  // namespace dravenil::session::recording::native
