@@ -156,7 +156,9 @@ TEST(NativePlan, RefusesAnInconsistentPlan) {
     c.change(plan);
     const auto checked = plan.validate(c.session_rate, c.inputs);
     EXPECT_EQ(checked.has_value(), c.valid) << c.name;
-    if (!checked) EXPECT_TRUE(checked.error().is<core::EngineError::InvalidRange>()) << c.name;
+    if (!checked) {
+      EXPECT_TRUE(checked.error().is<core::EngineError::InvalidRange>()) << c.name;
+    }
   }
 
   NativePlan eight;
