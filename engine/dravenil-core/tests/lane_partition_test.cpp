@@ -145,6 +145,8 @@ TEST(LaneSpans, WhichTokenChangesMoveLanes) {
       {"gains a full stop", base, with([](Token& t) { t.display_text = "hello."; }), true},
       {"text changes, sentence end kept", with([](Token& t) { t.display_text = "a. "; }),
        with([](Token& t) { t.display_text = "b."; }), false},
+      {"a sentence end before a no-break space is kept", with([](Token& t) { t.display_text = "a.\xC2\xA0"; }),
+       with([](Token& t) { t.display_text = "b."; }), false},
       {"Arabic question mark", base, with([](Token& t) { t.display_text = "\xD8\x9F"; }), true},
       {"other speaker", base, with([](Token& t) { t.speaker.participant = bob; }), true},
       {"becomes open", with([](Token& t) {

@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include <sqlite3.h>
+
+#include "db/errors.h"
 #include "db/recording_rows.h"
 #include "recording_fixture.h"
 #include "track_rows.h"
@@ -97,6 +100,14 @@ TEST_F(RecordingRows, NativePlanRowsReadTheirOptionalColumns) {
   auto plan = rows::native_plan(conn(), kRecording);
   ASSERT_TRUE(plan.has_value());
   EXPECT_FALSE(plan->first_fault.has_value());
+}
+
+TEST(RecordingCheckpoint, AFullDiskIsReportedAsMissingSpace) {
+  const auto full = db::failure("/p/session.sqlite", db::SqlError{SQLITE_FULL, "database or disk is full"});
+  EXPECT_EQ(full, core::EngineError(core::EngineError::InsufficientDiskSpace{4096, 0}));
+  const auto other = db::failure("/p/session.sqlite", db::SqlError{SQLITE_IOERR_WRITE, "disk I/O error"});
+  ASSERT_TRUE(other.is<core::EngineError::IoError>());
+  EXPECT_EQ(other.message(), "file system error at /p/session.sqlite: disk I/O error");
 }
 
 }  // namespace

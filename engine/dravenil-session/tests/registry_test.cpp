@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <string>
@@ -64,6 +65,15 @@ TEST_F(Registry, FindsALiveInstanceUntilItCloses) {
 
   ASSERT_TRUE(session->close().has_value());
   EXPECT_TRUE(std::holds_alternative<registry::Absent>(registry::find(path)));
+}
+
+TEST_F(Registry, SettleFindsTheInstanceThroughASymbolicLink) {
+  auto session = start("Linked.dravenil");
+  const auto link = dir / "Shortcut.dravenil";
+  std::filesystem::create_directory_symlink(dir / "Linked.dravenil", link);
+  auto settled = registry::settle(link.string() + "//");
+  ASSERT_TRUE(settled.has_value());
+  EXPECT_EQ(settled->live, session);
 }
 
 TEST_F(Registry, AnInstanceGoingAwayCountsAsClosing) {

@@ -114,11 +114,11 @@ TEST(CacheKey, LiveKeyHashesTheLaneList) {
   EXPECT_EQ(live.live_key({}), hash_of("[" + seven + ",\"lanes-live-1\",[]]"));
 
   const auto person = *core::ParticipantId::parse("0a1b2c3d-0000-4000-8000-000000000001");
-  const std::vector<LaneKey> lanes{{person, filled(0x22), 7}, {std::nullopt, std::nullopt, std::nullopt}};
+  const std::vector<LaneKey> lanes{{person, filled(0x22), -45.5}, {std::nullopt, std::nullopt, std::nullopt}};
   EXPECT_EQ(live.live_key(lanes),
             hash_of("[" + seven +
                     ",\"lanes-live-1\",[{\"participant\":\"0a1b2c3d-0000-4000-8000-000000000001\",\"spans\":\"" + h22 +
-                    "\",\"threshold\":7},{\"participant\":null,\"spans\":null,\"threshold\":null}]]"));
+                    "\",\"threshold\":-45.5},{\"participant\":null,\"spans\":null,\"threshold\":null}]]"));
 
   EXPECT_EQ(cleaned_inputs().live_key({}), std::unexpected(std::string("the live form is a levels key")));
   live.engine_identity.clear();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <variant>
 
+#include "dravenil-core/channels.h"
 #include "dravenil-core/destination.h"
 #include "dravenil-core/engine_error.h"
 #include "dravenil-core/ids.h"
@@ -29,7 +30,7 @@ namespace dravenil::session::processing {
 // The job handle the interface gives out.
 using StudioJob = std::shared_ptr<job::Work>;
 
-enum class Channels : std::uint8_t { mono, stereo };
+using Channels = core::Channels;
 
 // Why an export cannot use the studio's results for a track.
 enum class ExportIssue : std::uint8_t { MissingResult, KeyMismatch, BalanceMismatch, CacheUnreadable };

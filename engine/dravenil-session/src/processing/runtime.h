@@ -25,6 +25,7 @@
 #include "dravenil-core/studio_snapshot.h"
 #include "dravenil-studio/cache_users.h"
 #include "processing/job.h"
+#include "processing/level_memory.h"
 
 namespace dravenil::session {
 class Core;
@@ -106,6 +107,9 @@ class Runtime {
   // Writes the live job state into a snapshot's studio block.
   void fill(core::StudioSnapshot& studio) const;
 
+  // The live studio's loudness readings, kept for the session's whole life.
+  live::Memory& level_memory() { return level_memory_; }
+
   // ---- The loudness badge ----
   // Enters a measure for the request, or answers the one already entered under it
   // (RequestIdReused when its revision or destination differ). A measure of the
@@ -124,6 +128,7 @@ class Runtime {
   Processing processing_;
   std::shared_ptr<CacheRetirement> retirement_;
   std::optional<dravenil::studio::CacheUsers> users_;
+  live::Memory level_memory_;
 
   std::mutex apply_lock_;
 

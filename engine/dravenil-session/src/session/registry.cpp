@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <string>
 #include <system_error>
 #include <vector>
 
+#include "dravenil-core/path_equality.h"
 #include "dravenil-session/session/session.h"
 #include "session/release_signal.h"
 
@@ -25,17 +25,6 @@ std::mutex opening_mutex;
 
 constexpr auto release_wait = std::chrono::seconds(5);
 
-std::vector<std::string> components(const std::filesystem::path& path) {
-  std::vector<std::string> parts;
-  for (const auto& part : path) {
-    std::string text = part.string();
-    if (text.empty()) continue;
-    if (text == "." && !parts.empty()) continue;
-    parts.push_back(std::move(text));
-  }
-  return parts;
-}
-
 // Waits for the signal until the deadline; true when it was released.
 bool wait_for_release(const std::shared_ptr<ReleaseSignal>& signal) {
   return signal->wait_until(std::chrono::steady_clock::now() + release_wait);
@@ -43,9 +32,7 @@ bool wait_for_release(const std::shared_ptr<ReleaseSignal>& signal) {
 
 }  // namespace
 
-bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
-  return a.native() == b.native() || components(a) == components(b);
-}
+bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) { return core::same_path(a, b); }
 
 std::filesystem::path canonical(const std::filesystem::path& path) {
   std::error_code ec;

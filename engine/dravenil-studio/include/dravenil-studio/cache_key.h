@@ -38,7 +38,8 @@ struct SourceIdentity {
 struct LaneKey {
   std::optional<core::ParticipantId> participant;
   std::optional<core::ContentHash> spans;
-  std::optional<std::uint64_t> threshold;
+  // The ride gate threshold in dB.
+  std::optional<double> threshold;
 
   friend bool operator==(const LaneKey&, const LaneKey&) = default;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "dravenil-core/text.h"
 #include "dravenil-core/token.h"
 
 namespace dravenil::core::transcript::lanes {
@@ -21,25 +22,14 @@ bool open_state(const Token& token) {
   return token.speaker.state == AttributionState::ambiguous || token.speaker.state == AttributionState::no_evidence;
 }
 
-std::string_view trimmed_end(std::string_view text) {
-  while (!text.empty()) {
-    const char c = text.back();
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v')
-      text.remove_suffix(1);
-    else
-      break;
-  }
-  return text;
-}
-
 }  // namespace
 
 bool is_sentence_end(const Token& token) {
-  const std::string_view text = trimmed_end(token.display_text);
+  const std::string_view shown = text::trim_end_white_space(token.display_text);
   // U+061F and U+06D4 in UTF-8.
   for (std::string_view end : {std::string_view{"."}, std::string_view{"?"}, std::string_view{"!"},
                                std::string_view{"\xD8\x9F"}, std::string_view{"\xDB\x94"}})
-    if (text.ends_with(end)) return true;
+    if (shown.ends_with(end)) return true;
   return false;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -17,6 +18,7 @@
 #include "dravenil-core/session_snapshot.h"
 #include "dravenil-core/uuid.h"
 #include "dravenil-session/edits/commands.h"
+#include "dravenil-session/jobs/job_scope.h"
 #include "dravenil-session/media/media_progress.h"
 #include "dravenil-session/transcript/restore_command.h"
 
@@ -69,6 +71,12 @@ class Session {
   core::Result<core::SessionSnapshot> snapshot() const;
   // Blocks until no job of the project runs.
   void wait_for_jobs();
+  // Starts a background job of the project on a thread named `name`: its
+  // control joins the session's list (so close cancels it) and `body` receives
+  // the scope over the core and that control. UnknownSession once close has
+  // begun (the body is released unrun); otherwise what Jobs::spawn answers.
+  using JobBody = std::move_only_function<void(jobs::JobScope)>;
+  core::Result<void> spawn_job(std::string name, std::shared_ptr<audio::BuildControl> control, JobBody body);
   // Closes the project: later commands answer UnknownSession, jobs are cancelled
   // and joined, the database is closed, the package lock and registry entry go.
   core::Result<CloseReport> close();
