@@ -47,6 +47,10 @@ std::shared_ptr<const core::transcript::view::TokenIndex> aligned_tokens(const T
 EpochKey epoch_key(const TranscriptStore& store, const refresh::Inputs& inputs, const core::EditProjection& edits,
                    std::uint64_t generation) {
   EpochKey key;
+  // Sized up front: with tens of thousands of cuts, growing the list step by
+  // step copies it over and over, each time into fresh pages.
+  key.cuts.reserve(edits.cuts.size());
+  key.tracks.reserve(inputs.tracks.size());
   for (const core::CutSnapshot& cut : edits.cuts) key.cuts.push_back({cut.cut_id, cut.start, cut.end, cut.fade});
   for (const refresh::TrackInfo& track : inputs.tracks) key.tracks.push_back({track.id, track.state});
   key.revision = store.index.current()->revision();
@@ -124,6 +128,7 @@ void publish(TranscriptStore& store, EpochSlot& slot, Publication publication) {
   store.orphans = std::move(publication.orphans);
 
   auto view = std::make_shared<EpochView>();
+  view->cut_ranges.reserve(publication.edits.cuts.size());
   for (const core::CutSnapshot& cut : publication.edits.cuts)
     view->cut_ranges.push_back({cut.start, cut.end, cut.fade});
   view->refs = store.refs;
