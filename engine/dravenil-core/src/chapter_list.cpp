@@ -1,5 +1,6 @@
 #include "dravenil-core/chapter_list.h"
 
+#include "dravenil-core/chapter_plan.h"
 #include "dravenil-core/edit_history.h"
 #include "dravenil-core/edl/timeline.h"
 #include "dravenil-core/engine_error.h"
@@ -33,13 +34,6 @@ bool inside_kept(const edl::Timeline& timeline, Frames start) {
   return std::ranges::any_of(timeline.segments(), [&](const edl::Timeline::Segment& segment) {
     return segment.source_start <= start && start < segment.source_end;
   });
-}
-
-// Rounded half up; rates 0 and 1 count as 1 so that nothing divides by 0.
-std::uint64_t millisecond(Frames out_time, SampleRate rate) {
-  const unsigned __int128 r = rate.value < 2 ? 1 : rate.value;
-  const unsigned __int128 ms = (static_cast<unsigned __int128>(out_time.value) * 1000 + r / 2) / r;
-  return static_cast<std::uint64_t>(ms);
 }
 
 }  // namespace
@@ -110,9 +104,9 @@ std::vector<ChapterSnapshot> chapter_list(std::span<const ChapterRecord> records
   // Two marks in one millisecond cannot both be told apart by a player.
   std::unordered_map<std::uint64_t, std::size_t> per_ms;
   for (const auto& chapter : list)
-    if (chapter.state != ChapterState::after_end) ++per_ms[millisecond(chapter.out_time, rate)];
+    if (chapter.state != ChapterState::after_end) ++per_ms[frames_to_ms(chapter.out_time, rate)];
   for (auto& chapter : list) {
-    if (chapter.state != ChapterState::after_end && per_ms[millisecond(chapter.out_time, rate)] >= 2)
+    if (chapter.state != ChapterState::after_end && per_ms[frames_to_ms(chapter.out_time, rate)] >= 2)
       chapter.state = ChapterState::conflict;
   }
 
