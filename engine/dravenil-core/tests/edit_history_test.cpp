@@ -439,7 +439,7 @@ TEST(EditProjection, ProjectsTheActiveCutsIntoSnapshotsPlaylistAndUndoState) {
 
   SessionSnapshot snapshot;
   snapshot.out_len = Frames{5};
-  snapshot.cuts.resize(3);
+  snapshot.cuts = std::vector<CutSnapshot>(3);
   projection.fill(snapshot);
   EXPECT_EQ(snapshot.cuts, projection.cuts);
   EXPECT_EQ(snapshot.cursor, projection.cursor);

@@ -14,6 +14,7 @@
 #include "dravenil-core/ids.h"
 #include "dravenil-core/json.h"
 #include "dravenil-core/recording_summary.h"
+#include "dravenil-core/shared_list.h"
 #include "dravenil-core/speaker_job.h"
 #include "dravenil-core/speech_ids.h"
 #include "dravenil-core/studio_snapshot.h"
@@ -76,8 +77,8 @@ struct SessionSnapshot {
   std::vector<TrackSnapshot> tracks;
   std::vector<RecordingSummary> recordings;
   std::vector<ParticipantSnapshot> participants;
-  // The active cuts.
-  std::vector<CutSnapshot> cuts;
+  // The active cuts, shared by the snapshot's copies.
+  SharedList<CutSnapshot> cuts;
   Cursor cursor;
   std::vector<Warning> warnings;
   SessionSettings settings;

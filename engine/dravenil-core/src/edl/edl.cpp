@@ -5,34 +5,37 @@
 namespace dravenil::core::edl {
 
 Edl Edl::make(std::vector<Cut> cuts, Frames length) {
-  std::vector<Cut> kept;
-  kept.reserve(cuts.size());
+  // Everything happens in the caller's buffer: the history hands over tens
+  // of thousands of cuts on every command, already in order.
+  std::size_t kept = 0;
   for (Cut cut : cuts) {
     cut.end = std::min(cut.end, length);
     cut.start = std::min(cut.start, cut.end);
-    if (cut.start < cut.end) kept.push_back(cut);
+    if (cut.start < cut.end) cuts[kept++] = cut;
   }
-  sort_cuts_by_start(kept);
+  cuts.resize(kept);
+  sort_cuts_by_start(cuts);
 
   // Each cut must leave room for both fades after the one before it; a cut
   // that does not is folded into its predecessor. Widening the predecessor
   // (a later end, a larger fade) can make it too close to the cut before
-  // it in turn, hence the loop.
-  std::vector<Cut> merged;
-  merged.reserve(kept.size());
-  for (const Cut& cut : kept) {
-    merged.push_back(cut);
-    while (merged.size() >= 2) {
-      Cut& prev = merged[merged.size() - 2];
-      const Cut& last = merged.back();
+  // it in turn, hence the loop. The merged list cuts[0, merged) never runs
+  // ahead of the cut being read.
+  std::size_t merged = 0;
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    cuts[merged++] = cuts[i];
+    while (merged >= 2) {
+      Cut& prev = cuts[merged - 2];
+      const Cut& last = cuts[merged - 1];
       const Frames fade = std::max(prev.fade, last.fade);
       if (!(last.start < prev.end.saturating_add(fade))) break;
       prev.end = std::max(prev.end, last.end);
       prev.fade = fade;
-      merged.pop_back();
+      --merged;
     }
   }
-  return Edl(std::move(merged), length);
+  cuts.resize(merged);
+  return Edl(std::move(cuts), length);
 }
 
 Playlist Edl::compile() const {

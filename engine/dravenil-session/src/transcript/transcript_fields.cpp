@@ -142,10 +142,10 @@ void TranscriptFields::fill(core::SessionSnapshot& snapshot) && {
   snapshot.warnings.insert(snapshot.warnings.end(), std::make_move_iterator(warnings.begin()),
                            std::make_move_iterator(warnings.end()));
   if (cut_sources.empty()) {
-    for (auto& cut : snapshot.cuts) cut.source = std::nullopt;
+    for (auto& cut : snapshot.cuts.edit()) cut.source = std::nullopt;
     return;
   }
-  for (auto& cut : snapshot.cuts) {
+  for (auto& cut : snapshot.cuts.edit()) {
     const auto found = cut_sources.find(cut.cut_id);
     cut.source = found == cut_sources.end() ? std::nullopt : std::optional(found->second);
   }

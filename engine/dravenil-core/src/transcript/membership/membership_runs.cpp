@@ -71,8 +71,21 @@ void ActiveIndex::regather(const CutId& run, const SourceIndex& sources) {
 }
 
 CutChanges ActiveIndex::install(std::span<const ActiveCut> cuts, const SourceIndex& sources) {
-  std::vector<ActiveCut> next(cuts.begin(), cuts.end());
-  if (!std::ranges::is_sorted(next, by_start)) std::ranges::stable_sort(next, by_start);
+  return install(std::vector<ActiveCut>(cuts.begin(), cuts.end()), sources);
+}
+
+CutChanges ActiveIndex::install(std::vector<ActiveCut>&& given, const SourceIndex& sources) {
+  std::vector<ActiveCut> next = std::move(given);
+  // A rebuild reads the cuts in the callers' order (a later duplicate id
+  // wins); that order is kept aside only when sorting changes it.
+  std::vector<ActiveCut> unsorted;
+  if (!std::ranges::is_sorted(next, by_start)) {
+    unsorted = next;
+    std::ranges::stable_sort(next, by_start);
+  }
+  const auto callers_order = [&]() -> std::span<const ActiveCut> {
+    return unsorted.empty() ? std::span<const ActiveCut>(ordered_) : std::span<const ActiveCut>(unsorted);
+  };
 
   CutChanges changes;
   const std::size_t n = ordered_.size();
@@ -97,7 +110,7 @@ CutChanges ActiveIndex::install(std::span<const ActiveCut> cuts, const SourceInd
   if (!installed_ || had_duplicates || !rising || !was_rising ||
       changes.left.size() + changes.entered.size() > kPatchLimit) {
     ordered_ = std::move(next);
-    rebuild(cuts, sources);
+    rebuild(callers_order(), sources);
     installed_ = true;
     changes.whole = true;
     return changes;
@@ -132,7 +145,7 @@ CutChanges ActiveIndex::install(std::span<const ActiveCut> cuts, const SourceInd
   }
   ordered_ = std::move(next);
   if (!patched) {
-    rebuild(cuts, sources);
+    rebuild(callers_order(), sources);
     changes.whole = true;
     return changes;
   }

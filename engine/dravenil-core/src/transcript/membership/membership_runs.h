@@ -73,6 +73,9 @@ class ActiveIndex {
   // Makes `cuts` the active set and answers what changed since the last
   // install; the first install changes everything.
   CutChanges install(std::span<const ActiveCut> cuts, const SourceIndex& sources);
+  // The same, taking the list over: the session hands every active cut over
+  // on every command, and copying them again would cost as much as the rest.
+  CutChanges install(std::vector<ActiveCut>&& cuts, const SourceIndex& sources);
 
   // The active cuts by start (stable). Active cuts never overlap, so their
   // ends come in the same order and a token's cuts are found by binary

@@ -105,8 +105,12 @@ bool MembershipState::same_layout(std::span<const Token> tokens) const {
 }
 
 std::vector<std::size_t> MembershipState::install(std::span<const Token> tokens, std::span<const ActiveCut> cuts) {
+  return install(tokens, std::vector<ActiveCut>(cuts.begin(), cuts.end()));
+}
+
+std::vector<std::size_t> MembershipState::install(std::span<const Token> tokens, std::vector<ActiveCut>&& cuts) {
   Impl& s = *impl_;
-  const CutChanges changes = s.active.install(cuts, s.sources);
+  const CutChanges changes = s.active.install(std::move(cuts), s.sources);
   std::vector<std::size_t> positions;
   if (changes.whole || s.repeated_refs) {
     positions.resize(tokens.size());

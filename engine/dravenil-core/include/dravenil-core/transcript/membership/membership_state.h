@@ -46,6 +46,8 @@ class MembershipState {
   // the tokens whose membership that can change: every token on the first
   // install, after a large change, or in a view that lists a reference twice.
   std::vector<std::size_t> install(std::span<const Token> tokens, std::span<const ActiveCut> cuts);
+  // The same, taking the list over instead of copying it.
+  std::vector<std::size_t> install(std::span<const Token> tokens, std::vector<ActiveCut>&& cuts);
 
   // The frame spans whose levels deciding `positions` reads.
   std::vector<FrameSpan> reads(std::span<const Token> tokens, std::span<const std::size_t> positions) const;
