@@ -184,6 +184,22 @@ TEST_F(ExportSettingCommands, ChaptersOfAPlanAreReadFromItsSnapshot) {
   EXPECT_EQ(mismatch.error(), EngineError(EngineError::PlanBasisMismatch{}));
 }
 
+TEST_F(ExportSettingCommands, TheSettingsComeBackWithTheProject) {
+  start({}, false);
+  const ExportSettings settings{Destination::custom(-20), ExportFormat::aac, Quality::aac160, ExportScope::stems};
+  const CompanionSettings companions{true, {TranscriptFormat::Srt, TranscriptFormat::Text}, true};
+  ASSERT_TRUE(session->set_export_settings(settings).has_value());
+  ASSERT_TRUE(session->set_companion_settings(companions).has_value());
+  ASSERT_TRUE(session->close().has_value());
+  session.reset();
+
+  auto reopened = Session::open(package, testing::local_facts());
+  ASSERT_TRUE(reopened.has_value()) << reopened.error().message();
+  session = reopened->session;
+  EXPECT_EQ(*session->export_settings(), settings);
+  EXPECT_EQ(*session->companion_settings(), companions);
+}
+
 TEST_F(ExportSettingCommands, ClosedSessionsAnswerUnknownSession) {
   ASSERT_TRUE(session->close().has_value());
   EXPECT_EQ(session->export_settings().error(), EngineError(EngineError::UnknownSession{}));

@@ -52,18 +52,25 @@ TEST_F(RenderPlans, AHeldPlanKeepsTheProgrammeItWasCompiledFrom) {
   EXPECT_EQ((*inputs)->playlist.output_length, Frames{kPlanFrames});
   const core::PlanBasis basis = (*inputs)->snapshot->basis;
 
-  auto id = core().hold_plan(*inputs);
-  ASSERT_TRUE(id.has_value()) << id.error().message();
+  // The measure job holds the inputs from its own thread once it measured them.
+  std::optional<core::Result<core::PlanId>> id;
+  ASSERT_TRUE(session
+                  ->spawn_job("dravenil-measure", std::make_shared<audio::BuildControl>(),
+                              [&, measured = *inputs](jobs::JobScope scope) { id = scope.core->hold_plan(measured); })
+                  .has_value());
+  session->wait_for_jobs();
+  ASSERT_TRUE(id.has_value() && id->has_value());
+  const core::PlanId plan_id = **id;
 
   // An edit made while the export runs changes the project, not the plan.
   ASSERT_TRUE(cut(1, 1, 2 * kPlanRate, 3 * kPlanRate).has_value());
-  auto held = session->plan(*id);
+  auto held = session->plan(plan_id);
   ASSERT_TRUE(held.has_value()) << held.error().message();
   EXPECT_EQ(held->get(), inputs->get());
   EXPECT_EQ((*held)->playlist.output_length, Frames{kPlanFrames});
   EXPECT_EQ((*held)->snapshot->timeline->output_length(), Frames{kPlanFrames});
   EXPECT_EQ((*held)->snapshot->basis, basis);
-  auto companion = session->companion_snapshot(*id, basis);
+  auto companion = session->companion_snapshot(plan_id, basis);
   ASSERT_TRUE(companion.has_value()) << companion.error().message();
   EXPECT_EQ(companion->get(), (*inputs)->snapshot.get());
 
@@ -72,13 +79,13 @@ TEST_F(RenderPlans, AHeldPlanKeepsTheProgrammeItWasCompiledFrom) {
   ASSERT_TRUE(fresh.has_value());
   EXPECT_EQ((*fresh)->playlist.output_length, Frames{kPlanFrames - kPlanRate});
   EXPECT_NE((*fresh)->snapshot->basis, basis);
-  auto stale = session->companion_snapshot(*id, (*fresh)->snapshot->basis);
+  auto stale = session->companion_snapshot(plan_id, (*fresh)->snapshot->basis);
   ASSERT_FALSE(stale.has_value());
   EXPECT_EQ(stale.error(), EngineError(EngineError::PlanBasisMismatch{}));
 
   // Releasing drops the session's share only: the job's inputs stay whole.
-  ASSERT_TRUE(session->release_plan(*id).has_value());
-  auto gone = session->plan(*id);
+  ASSERT_TRUE(session->release_plan(plan_id).has_value());
+  auto gone = session->plan(plan_id);
   ASSERT_FALSE(gone.has_value());
   EXPECT_EQ(gone.error(), EngineError(EngineError::UnknownPlan{}));
   EXPECT_EQ((*held)->tracks.size(), 2u);

@@ -10,6 +10,8 @@
 #include "db/database.h"
 #include "db/errors.h"
 #include "db/export_settings.h"
+#include "dravenil-core/chapter_plan.h"
+#include "dravenil-core/edl/timeline.h"
 #include "dravenil-core/export/export_snapshot.h"
 #include "dravenil-core/try.h"
 #include "dravenil-session/session/session.h"
@@ -86,7 +88,7 @@ core::Result<std::shared_ptr<const core::ExportSnapshot>> Session::companion_sna
 
 core::Result<core::ChapterPlan> Session::companion_chapters(const core::PlanId& plan, const core::PlanBasis& basis) {
   const auto snapshot = DRAVENIL_TRY(companion_snapshot(plan, basis));
-  return snapshot->chapter_plan();
+  return core::chapter_plan(snapshot->chapters, snapshot->timeline->output_length(), snapshot->rate);
 }
 
 core::Result<void> Session::record_companions(const core::RequestId& request_id, std::uint64_t written_at,

@@ -25,7 +25,6 @@ class Timeline;
 namespace transcript::view {
 class TokenIndex;
 }
-struct ChapterPlan;
 
 struct ExportSnapshot {
   // The kept ranges of the rendered programme laid end to end.
@@ -43,9 +42,6 @@ struct ExportSnapshot {
   // The fingerprint of the transcripts, speaker runs and participants.
   std::uint64_t sources = 0;
   SampleRate rate;
-
-  // The chapter marks of the programme, with what was left out or moved.
-  ChapterPlan chapter_plan() const;
 };
 
 }  // namespace dravenil::core
