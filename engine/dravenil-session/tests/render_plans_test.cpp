@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -200,14 +199,14 @@ TEST_F(RenderPlans, TheStudioDecidesWhichCacheIsRendered) {
 }
 
 TEST_F(RenderPlans, ARunningStudioJobMakesTheExportWait) {
-  std::atomic<bool> running{false};
   core().studio().set_processing(
-      [&](const std::shared_ptr<Core>&, processing::job::Work& work) -> core::Result<processing::job::StudioOutcome> {
-        running.store(true);
+      [](const std::shared_ptr<Core>&, processing::job::Work& work) -> core::Result<processing::job::StudioOutcome> {
         while (!work.is_cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return std::unexpected(EngineError::Cancelled{});
       });
-  ASSERT_TRUE(processing::apply(core(), request(50), testing::kCleanup, 1u << 30).has_value());
+  with_open([](Open& open) { open.studio_store.engine_identity = "voice-isolation 1"; });
+  auto applied = processing::apply(core(), request(50), testing::kCleanup, 1u << 30);
+  ASSERT_TRUE(applied.has_value()) << applied.error().message();
   auto busy = session->render_inputs();
   ASSERT_FALSE(busy.has_value());
   EXPECT_EQ(busy.error(), EngineError(EngineError::SessionBusy{}));
