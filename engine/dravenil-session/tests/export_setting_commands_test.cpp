@@ -200,6 +200,24 @@ TEST_F(ExportSettingCommands, TheSettingsComeBackWithTheProject) {
   EXPECT_EQ(*session->companion_settings(), companions);
 }
 
+TEST_F(ExportSettingCommands, AFailedWriteChangesNothingInMemory) {
+  auto timeline = session->compile_timeline_within(request(90));
+  ASSERT_TRUE(timeline.has_value());
+  run("CREATE TRIGGER refuse BEFORE UPDATE ON session BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  const auto expect_io_error = [](const core::Result<void>& written) {
+    ASSERT_FALSE(written.has_value());
+    ASSERT_TRUE(written.error().is<EngineError::IoError>()) << written.error().message();
+    EXPECT_EQ(written.error().get_if<EngineError::IoError>()->reason, "refused");
+  };
+  expect_io_error(session->set_export_settings(
+      ExportSettings{Destination{}, ExportFormat::flac, Quality::flac24, ExportScope::mix}));
+  EXPECT_EQ(*session->export_settings(), ExportSettings{});
+  expect_io_error(session->set_companion_settings(CompanionSettings{true, {TranscriptFormat::Srt}, true}));
+  EXPECT_EQ(*session->companion_settings(), CompanionSettings{});
+  expect_io_error(session->record_companions(request(91), 1, {"a.vtt"}, timeline->plan, timeline->basis));
+  EXPECT_EQ(session->snapshot()->last_companions, core::CompanionRecords{});
+}
+
 TEST_F(ExportSettingCommands, ClosedSessionsAnswerUnknownSession) {
   ASSERT_TRUE(session->close().has_value());
   EXPECT_EQ(session->export_settings().error(), EngineError(EngineError::UnknownSession{}));
