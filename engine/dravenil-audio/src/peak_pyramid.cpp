@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "dravenil-core/try.h"
 #include "file_io.h"
@@ -112,6 +113,8 @@ std::optional<PyramidHeader> checked_header(int fd, bool check_frames, std::uint
   return *header;
 }
 
+PeakPair fold_samples(PeakPair into, std::span<const float> samples) { return merge(into, block_extremes(samples)); }
+
 std::vector<PeakPair> fold_pairs(std::span<const PeakPair> pairs, std::size_t chunk) {
   std::vector<PeakPair> out;
   if (chunk == 0) return out;
@@ -128,6 +131,13 @@ std::vector<PeakPair> fold_pairs(std::span<const PeakPair> pairs, std::size_t ch
 PyramidBuilder PyramidBuilder::with_frames(std::uint64_t expected_frames) {
   PyramidBuilder builder;
   builder.pairs_.reserve(static_cast<std::size_t>(ceil_div(expected_frames, block)));
+  return builder;
+}
+
+PyramidBuilder PyramidBuilder::from_pairs(std::vector<PeakPair> pairs, std::uint64_t total) {
+  PyramidBuilder builder;
+  builder.pairs_ = std::move(pairs);
+  builder.total_ = total;
   return builder;
 }
 

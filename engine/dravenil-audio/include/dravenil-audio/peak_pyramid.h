@@ -70,6 +70,9 @@ struct PyramidHeader {
 // levels, file length and, when asked, the frame count), else nothing.
 std::optional<PyramidHeader> checked_header(int fd, bool check_frames, std::uint64_t expected_frames);
 
+// `into` widened by every sample of `samples` with the number-wins rule.
+PeakPair fold_samples(PeakPair into, std::span<const float> samples);
+
 // One pair per run of `chunk` consecutive pairs (the last run possibly
 // shorter), each the smallest min and largest max of its run.
 std::vector<PeakPair> fold_pairs(std::span<const PeakPair> pairs, std::size_t chunk);
@@ -89,6 +92,10 @@ class PyramidBuilder {
   PyramidBuilder() = default;
   // Reserves room for a track of about `expected_frames` frames.
   static PyramidBuilder with_frames(std::uint64_t expected_frames);
+
+  // A builder holding the finished level-8 pairs of a track of `total`
+  // frames, as a pyramid patch leaves them: nothing is partly folded.
+  static PyramidBuilder from_pairs(std::vector<PeakPair> pairs, std::uint64_t total);
 
   // Mono samples, one per frame.
   void push(std::span<const float> samples);

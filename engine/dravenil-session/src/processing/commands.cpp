@@ -210,9 +210,26 @@ core::Result<void> cancel(Core& core, std::uint64_t generation) {
   return {};
 }
 
+std::string_view issue_name(ExportIssue issue) {
+  switch (issue) {
+    case ExportIssue::MissingResult:
+      return "MissingResult";
+    case ExportIssue::KeyMismatch:
+      return "KeyMismatch";
+    case ExportIssue::BalanceMismatch:
+      return "BalanceMismatch";
+    case ExportIssue::CacheUnreadable:
+      return "CacheUnreadable";
+  }
+  return "MissingResult";
+}
+
 core::Result<ExportCheck> export_check(Core& core) {
   LockedCore locked = DRAVENIL_TRY(core.lock());
-  const Open& open = locked.open();
+  return export_check_within(core, locked.open());
+}
+
+ExportCheck export_check_within(Core& core, const Open& open) {
   if (StudioJob current = core.studio().current(); current && !current->outcome())
     return ExportCheck{ExportCheck::Running{}};
   if (!open.studio_store.switches.any_on()) return ExportCheck{ExportCheck::Ready{}};

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <variant>
 
 #include "dravenil-core/channels.h"
@@ -34,6 +35,9 @@ using Channels = core::Channels;
 
 // Why an export cannot use the studio's results for a track.
 enum class ExportIssue : std::uint8_t { MissingResult, KeyMismatch, BalanceMismatch, CacheUnreadable };
+
+// "MissingResult", "KeyMismatch", "BalanceMismatch" or "CacheUnreadable".
+std::string_view issue_name(ExportIssue issue);
 
 struct ExportCheck {
   struct Refused {
@@ -82,6 +86,8 @@ core::Result<void> fail(Core& core, const core::JobId& job, const core::TrackId&
 core::Result<void> cancel(Core& core, std::uint64_t generation);
 
 core::Result<ExportCheck> export_check(Core& core);
+// The same check for a caller that already holds the core lock.
+ExportCheck export_check_within(Core& core, const Open& open);
 
 // A loudness measure of the processed programme (stereo only) for the badge.
 core::Result<std::shared_ptr<Measure>> measure(Core& core, const core::RequestId& request,

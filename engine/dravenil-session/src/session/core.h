@@ -153,6 +153,10 @@ class Core : public std::enable_shared_from_this<Core> {
   // the first track that is not ready.
   core::Result<Checkpoint> checkpoint(Open& open, transcript::RequestKind kind, const core::RequestId& id);
 
+  // Holds measured render inputs for an export under a new plan id; after
+  // close has begun UnknownSession, and the inputs are let go.
+  core::Result<core::PlanId> hold_plan(std::shared_ptr<const render::RenderInputs> inputs);
+
   // Starts the job thread that rebuilds the derived transcript state.
   core::Result<void> schedule_transcript_rebuild();
 

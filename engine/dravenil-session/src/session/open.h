@@ -23,6 +23,7 @@
 #include "dravenil-core/uuid.h"
 #include "media/imports.h"
 #include "processing/store.h"
+#include "render/plans.h"
 #include "session/session_lock.h"
 #include "session/tracks.h"
 #include "snapshot/chapter_memo.h"
@@ -85,7 +86,8 @@ struct Open {
     return &*transport;
   }
 
-  // Render plans held for export join with the export's services.
+  // The render plans and export snapshots held for exports in progress.
+  render::Plans plans{};
 };
 
 }  // namespace dravenil::session

@@ -12,15 +12,29 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "dravenil-core/chapter_plan.h"
+#include "dravenil-core/companion_records.h"
+#include "dravenil-core/companion_settings.h"
 #include "dravenil-core/engine_error.h"
+#include "dravenil-core/export_settings.h"
 #include "dravenil-core/ids.h"
 #include "dravenil-core/session_snapshot.h"
 #include "dravenil-core/uuid.h"
 #include "dravenil-session/edits/commands.h"
 #include "dravenil-session/jobs/job_scope.h"
 #include "dravenil-session/media/media_progress.h"
+#include "dravenil-session/render/timeline_plan.h"
 #include "dravenil-session/transcript/restore_command.h"
+
+namespace dravenil::core {
+struct ExportSnapshot;
+}
+
+namespace dravenil::session::render {
+struct RenderInputs;
+}
 
 namespace dravenil::session {
 
@@ -106,6 +120,32 @@ class Session {
   // one batch under the request id (see transcript/restore_command.h).
   core::Result<transcript::restore::RestoreOutcome> restore(const core::RequestId& request_id,
                                                             const core::CutId& cut_id);
+
+  // Render plans and export settings. An export compiles render inputs (the
+  // edited programme, each track's audio and the export snapshot) under the
+  // core lock; the measure job holds them as a plan (Core::hold_plan) that
+  // later edits leave alone, read by `plan` and the companion reads, until
+  // `release_plan`. compile_timeline_within holds an export snapshot alone, for
+  // companion files without audio; a repeated request id answers the same plan.
+  core::Result<std::shared_ptr<const render::RenderInputs>> render_inputs();
+  core::Result<std::shared_ptr<const render::RenderInputs>> plan(const core::PlanId& id);
+  core::Result<void> release_plan(const core::PlanId& id);
+  core::Result<render::TimelinePlan> compile_timeline_within(const core::RequestId& request_id);
+  // The settings write only a change; invalid export settings are refused
+  // before anything is compared. The companion reads check that `basis` is
+  // the one held with the plan (PlanBasisMismatch otherwise).
+  core::Result<core::ExportSettings> export_settings();
+  core::Result<void> set_export_settings(const core::ExportSettings& settings);
+  core::Result<core::CompanionSettings> companion_settings();
+  core::Result<void> set_companion_settings(const core::CompanionSettings& settings);
+  core::Result<std::shared_ptr<const core::ExportSnapshot>> companion_snapshot(const core::PlanId& plan,
+                                                                               const core::PlanBasis& basis);
+  core::Result<core::ChapterPlan> companion_chapters(const core::PlanId& plan, const core::PlanBasis& basis);
+  // Records the companion files an export wrote from the plan's snapshot; the
+  // same request id again keeps the records of its first call.
+  core::Result<void> record_companions(const core::RequestId& request_id, std::uint64_t written_at,
+                                       const std::vector<std::string>& files, const core::PlanId& plan,
+                                       const core::PlanBasis& basis);
 
   // True once the instance is on its way out (closing, studio retirement, or its
   // clean-up listing stopped): a new open of the package waits for its release.
