@@ -139,6 +139,19 @@ class EditCommands : public ::testing::Test {
     ASSERT_TRUE(cut(4, 3, 12 * kRate, 13 * kRate).has_value());
   }
 
+  // From now on every write of `event` drags a large request row in with it,
+  // and the database may not grow: the write fails as on a full disk.
+  void fill_disk_after(std::string_view event) {
+    with_open([&](Open& open) {
+      testing::exec(open.db.conn(), fmt::format("CREATE TRIGGER bloat AFTER {} BEGIN "
+                                                "INSERT INTO requests (request_id, kind, result) "
+                                                "VALUES ('bloat', 'x', printf('%.*c', 200000, 'x')); END;",
+                                                event));
+      const auto pages = testing::scalar(open.db.conn(), "PRAGMA page_count");
+      testing::exec(open.db.conn(), fmt::format("PRAGMA max_page_count = {}", pages));
+    });
+  }
+
   // Records `edits` as one batch under request `req` and commits it the way
   // the transcript-side commands do, then reflects.
   void record_batch(int req, std::vector<core::NewEdit> edits) {
@@ -498,16 +511,7 @@ TEST_F(EditCommands, RemoveTakesACutAway) {
 TEST_F(EditCommands, DiskFullCommitLeavesEverythingAsItWas) {
   ASSERT_TRUE(cut(1, 1, 3 * kRate, 4 * kRate).has_value());
   const auto before = core().snapshot_now();
-  // Every new edit row drags a large request row in with it, and the database
-  // may not grow.
-  with_open([&](Open& open) {
-    testing::exec(open.db.conn(),
-                  "CREATE TRIGGER bloat AFTER INSERT ON edits BEGIN "
-                  "INSERT INTO requests (request_id, kind, result) "
-                  "VALUES ('bloat', 'x', printf('%.*c', 200000, 'x')); END;");
-    const auto pages = testing::scalar(open.db.conn(), "PRAGMA page_count");
-    testing::exec(open.db.conn(), fmt::format("PRAGMA max_page_count = {}", pages));
-  });
+  fill_disk_after("INSERT ON edits");
 
   auto full = cut(2, 2, 8 * kRate, 9 * kRate);
   ASSERT_FALSE(full.has_value());
@@ -791,15 +795,7 @@ TEST_F(UndoRedo, AFailedCommitLeavesEverythingAsItWas) {
   ASSERT_TRUE(cut(2, 2, 8 * kRate, 9 * kRate).has_value());
   ASSERT_TRUE(session->undo().has_value());
   const auto before = core().snapshot_now();
-  // Every cursor write drags a large row in with it, and the database may not grow.
-  with_open([&](Open& open) {
-    testing::exec(open.db.conn(),
-                  "CREATE TRIGGER bloat AFTER UPDATE OF cursor ON session BEGIN "
-                  "INSERT INTO requests (request_id, kind, result) "
-                  "VALUES ('bloat', 'x', printf('%.*c', 200000, 'x')); END;");
-    const auto pages = testing::scalar(open.db.conn(), "PRAGMA page_count");
-    testing::exec(open.db.conn(), fmt::format("PRAGMA max_page_count = {}", pages));
-  });
+  fill_disk_after("UPDATE OF cursor ON session");
   for (const bool back : {true, false}) {
     auto refused = back ? session->undo() : session->redo();
     ASSERT_FALSE(refused.has_value());
