@@ -7,8 +7,10 @@
 // Each command runs the whole command frame: request-id check, the command's
 // checks and planning, recording in the history (taken back if the commit
 // fails), one durable transaction, the transcript refresh and the republished
-// snapshot. Undo, redo and a word correction are not session commands yet;
-// pending_commands.h runs them through the path they will take.
+// snapshot. Undo and redo move the cursor over one batch and republish every
+// projection; BM_Redo applies again what BM_Undo took back, so it runs after
+// it. A word correction is not a session command yet; pending_commands.h runs
+// it through the path it will take.
 //
 // Per command: the time column is its wall time (the commit waits for the
 // disk); the counters give the process's CPU time over the command (cpu_ms),
@@ -39,6 +41,7 @@
 #include "dravenil-core/edit_payload.h"
 #include "dravenil-core/ids.h"
 #include "dravenil-session/edits/commands.h"
+#include "dravenil-session/edits/cursor.h"
 #include "dravenil-session/session/session.h"
 #include "dravenil-session/transcript/restore_command.h"
 #include "large_project.h"
@@ -53,8 +56,8 @@ using large_project::kWordLength;
 using large_project::Project;
 using large_project::Size;
 
-// Iterations per benchmark, even so that undo and redo leave the history as
-// they found it.
+// Iterations per benchmark; BM_Redo runs as many as BM_Undo, so the history
+// ends as it began.
 std::int64_t g_iterations = 200;
 
 // Which project a benchmark runs in. The command benchmarks share one, each
@@ -242,27 +245,27 @@ void BM_Restore(benchmark::State& state) {
   });
 }
 
-// Undo and redo in turn, each one command: the last batch is undone and
-// redone, so the project ends as it began.
-void BM_UndoRedo(benchmark::State& state) {
+// Moves the cursor one batch per iteration with `step` (undo or redo).
+template <class Step>
+void move_cursor(benchmark::State& state, Step step) {
   Project* project = project_for(state, Use::commands);
   if (!project) return;
   Meter meter(*project, state);
-  bool undo = true;
   for (auto _ : state) {
-    const auto step = undo ? pending_commands::CursorStep::undo : pending_commands::CursorStep::redo;
-    undo = !undo;
-    const bool ran = meter.run(state, [&](dravenil::session::Core& core) {
-      return pending_commands::move_cursor(core, core::RequestId::make(), step);
-    });
-    if (!ran) return;
-  }
-  if (!undo) {
-    // An odd count of iterations: redo the last undo, untimed.
-    (void)pending_commands::move_cursor(project->session->core(), core::RequestId::make(),
-                                        pending_commands::CursorStep::redo);
+    if (!meter.run(state, step)) return;
   }
   meter.report(state);
+}
+
+// Takes back the newest batches one by one: the commands of the benchmarks
+// before it, then the earlier cuts.
+void BM_Undo(benchmark::State& state) {
+  move_cursor(state, [](dravenil::session::Core& core) { return edits::undo(core); });
+}
+
+// Applies again what BM_Undo took back, oldest first.
+void BM_Redo(benchmark::State& state) {
+  move_cursor(state, [](dravenil::session::Core& core) { return edits::redo(core); });
 }
 
 // Corrects one word's text per iteration, an overlay edit.
@@ -321,7 +324,8 @@ int main(int argc, char** argv) {
   command("BM_NudgeFixedFade", BM_NudgeFixedFade)->Args(args);
   command("BM_Remove", BM_Remove)->Args(args);
   command("BM_Restore", BM_Restore)->Args(args);
-  command("BM_UndoRedo", BM_UndoRedo)->Args(args);
+  command("BM_Undo", BM_Undo)->Args(args);
+  command("BM_Redo", BM_Redo)->Args(args);
   command("BM_Correct", BM_Correct)->Args(args);
   auto* growth = command("BM_CutGrowth", BM_CutGrowth);
   for (const std::int64_t cuts : {1'000, 3'000, 10'000, 30'000}) growth->Args({size.hours, size.words, cuts});

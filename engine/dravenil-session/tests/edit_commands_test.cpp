@@ -15,6 +15,7 @@
 
 #include "db/edit_append.h"
 #include "db/edits.h"
+#include "db/participants.h"
 #include "db/requests.h"
 #include "db/statement.h"
 #include "db_fixture.h"
@@ -22,13 +23,16 @@
 #include "dravenil-audio/transport/transport.h"
 #include "dravenil-core/edit_history.h"
 #include "dravenil-session/edits/commands.h"
+#include "dravenil-session/edits/cursor.h"
 #include "dravenil-session/session/session.h"
 #include "dravenil-testing/ids.h"
 #include "edits/audio.h"
+#include "participant_ids.h"
 #include "session/core.h"
 #include "session_fixture.h"
 #include "temp_dir.h"
 #include "track_rows.h"
+#include "transcript/commit.h"
 
 namespace dravenil::session {
 namespace {
@@ -133,6 +137,34 @@ class EditCommands : public ::testing::Test {
     ASSERT_TRUE(cut(2, 2, 8 * kRate, 9 * kRate).has_value());
     ASSERT_TRUE(edits::remove(core(), request(3), cut_id(2)).has_value());
     ASSERT_TRUE(cut(4, 3, 12 * kRate, 13 * kRate).has_value());
+  }
+
+  // From now on every write of `event` drags a large request row in with it,
+  // and the database may not grow: the write fails as on a full disk.
+  void fill_disk_after(std::string_view event) {
+    with_open([&](Open& open) {
+      testing::exec(open.db.conn(), fmt::format("CREATE TRIGGER bloat AFTER {} BEGIN "
+                                                "INSERT INTO requests (request_id, kind, result) "
+                                                "VALUES ('bloat', 'x', printf('%.*c', 200000, 'x')); END;",
+                                                event));
+      const auto pages = testing::scalar(open.db.conn(), "PRAGMA page_count");
+      testing::exec(open.db.conn(), fmt::format("PRAGMA max_page_count = {}", pages));
+    });
+  }
+
+  // Records `edits` as one batch under request `req` and commits it the way
+  // the transcript-side commands do, then reflects.
+  void record_batch(int req, std::vector<core::NewEdit> edits) {
+    with_open([&](Open& open) {
+      core::PendingRecording pending(open.history);
+      auto recorded = open.history.record_batch(request(req), std::move(edits));
+      ASSERT_TRUE(recorded.has_value()) << recorded.error().message();
+      ASSERT_TRUE(recorded->append.has_value());
+      auto committed = transcript::commit::commit(open, std::nullopt, recorded->append);
+      ASSERT_TRUE(committed.has_value()) << committed.error().message();
+      pending.keep();
+      (void)core().reflect_with(open, true, false);
+    });
   }
 
   static NudgeFade fixed(std::uint64_t fade) { return NudgeFade{NudgeFade::Fixed{Frames{fade}}}; }
@@ -479,16 +511,7 @@ TEST_F(EditCommands, RemoveTakesACutAway) {
 TEST_F(EditCommands, DiskFullCommitLeavesEverythingAsItWas) {
   ASSERT_TRUE(cut(1, 1, 3 * kRate, 4 * kRate).has_value());
   const auto before = core().snapshot_now();
-  // Every new edit row drags a large request row in with it, and the database
-  // may not grow.
-  with_open([&](Open& open) {
-    testing::exec(open.db.conn(),
-                  "CREATE TRIGGER bloat AFTER INSERT ON edits BEGIN "
-                  "INSERT INTO requests (request_id, kind, result) "
-                  "VALUES ('bloat', 'x', printf('%.*c', 200000, 'x')); END;");
-    const auto pages = testing::scalar(open.db.conn(), "PRAGMA page_count");
-    testing::exec(open.db.conn(), fmt::format("PRAGMA max_page_count = {}", pages));
-  });
+  fill_disk_after("INSERT ON edits");
 
   auto full = cut(2, 2, 8 * kRate, 9 * kRate);
   ASSERT_FALSE(full.has_value());
@@ -599,6 +622,214 @@ TEST(EditAppend, SupersededRowsAreMarkedAndTheCursorMoves) {
   ASSERT_TRUE(db::edits::write_append(*tx, core::Append{}).has_value());
   ASSERT_TRUE(tx->commit().has_value());
   EXPECT_EQ(testing::scalar(db->conn(), "SELECT cursor FROM session"), 4);
+}
+
+}  // namespace
+}  // namespace dravenil::session
+
+namespace dravenil::session {
+namespace {
+
+using core::BatchKind;
+using core::EngineError;
+using core::Frames;
+using dravenil::test::cut_id;
+using dravenil::test::request;
+using testing::kA;
+using testing::kB;
+
+class UndoRedo : public EditCommands {
+ protected:
+  std::vector<core::CutId> active_cut_ids() {
+    std::vector<core::CutId> ids;
+    for (const auto& cut : core().snapshot_now().cuts) ids.push_back(cut.cut_id);
+    return ids;
+  }
+  std::int64_t stored_cursor() { return count("SELECT cursor FROM session"); }
+};
+
+TEST_F(UndoRedo, NothingToMoveOver) {
+  EXPECT_EQ(session->undo().error(), EngineError(EngineError::NothingToUndo{}));
+  EXPECT_EQ(session->redo().error(), EngineError(EngineError::NothingToRedo{}));
+  ASSERT_TRUE(cut(1, 1, 3 * kRate, 4 * kRate).has_value());
+  EXPECT_EQ(session->redo().error(), EngineError(EngineError::NothingToRedo{}));
+}
+
+// Each kind of batch is taken back whole and applied again, moving only the
+// cursor: no edit row comes or goes, and every projection is republished.
+TEST_F(UndoRedo, EveryKindOfBatchMovesTheCursorOnly) {
+  const core::TrackId track = core().snapshot_now().tracks[0].id;
+  ASSERT_TRUE(cut(1, 1, 3 * kRate, 4 * kRate).has_value());
+  ASSERT_TRUE(cut(2, 2, 8 * kRate, 9 * kRate).has_value());
+  ASSERT_TRUE(edits::nudge(core(), NudgeCommand{request(3), cut_id(1), Frames{3 * kRate - 800}, Frames{4 * kRate + 800},
+                                                fixed(320)})
+                  .has_value());
+  ASSERT_TRUE(edits::remove(core(), request(4), cut_id(2)).has_value());
+  record_batch(5, {core::NewEdit{core::NewEdit::CutEdit{core::Cut{Frames{12 * kRate}, Frames{13 * kRate}, Frames{0}}}},
+                   core::NewEdit{core::NewEdit::CutEdit{core::Cut{Frames{15 * kRate}, Frames{16 * kRate}, Frames{0}}}},
+                   core::NewEdit{core::NewEdit::RemoveEdit{cut_id(1)}}});
+  record_batch(6, {core::NewEdit{core::EditPayload(
+                      core::CorrectPayload{{}, track, Frames{100}, Frames{900}, "helo", "hello", std::nullopt})}});
+  record_batch(7,
+               {core::NewEdit{core::EditPayload(core::ChapterAddPayload{{}, core::ChapterAnchor::head(), "Intro"})}});
+  record_batch(8, {core::NewEdit{core::EditPayload(core::DismissSoundPayload{{}, Frames{100}, Frames{900}})}});
+  const std::int64_t rows = edit_rows();
+  ASSERT_EQ(rows, 10);
+
+  struct Step {
+    BatchKind kind;
+    std::size_t cuts;
+    std::size_t chapters;
+  };
+  // The batch undone at each step, newest first, and what is active after it.
+  const Step steps[] = {{BatchKind::dismiss_sound, 2, 1}, {BatchKind::chapter, 2, 0}, {BatchKind::correct, 2, 0},
+                        {BatchKind::mixed, 1, 0},         {BatchKind::remove, 2, 0},  {BatchKind::nudge, 2, 0},
+                        {BatchKind::cut, 1, 0},           {BatchKind::cut, 0, 0}};
+  std::vector<std::int64_t> cursors{stored_cursor()};
+  for (const auto& step : steps) {
+    const auto before = core().snapshot_now().cursor;
+    ASSERT_TRUE(before.undo_batch.has_value());
+    EXPECT_EQ(before.undo_batch->kind, step.kind);
+    const auto loads = core().transport_loads.load();
+    auto undone = session->undo();
+    ASSERT_TRUE(undone.has_value()) << undone.error().message();
+    EXPECT_EQ(undone->cursor, undone->snapshot.cursor);
+    EXPECT_EQ(undone->snapshot.cuts.size(), step.cuts) << core::to_name(step.kind);
+    EXPECT_EQ(undone->snapshot.chapters.size(), step.chapters) << core::to_name(step.kind);
+    EXPECT_EQ(core().transport_loads.load(), loads + 1);
+    EXPECT_EQ(edit_rows(), rows);
+    EXPECT_EQ(count("SELECT count(*) FROM edits WHERE superseded_by_seq IS NOT NULL"), 0);
+    cursors.push_back(stored_cursor());
+  }
+  EXPECT_EQ(cursors, (std::vector<std::int64_t>{10, 9, 8, 7, 4, 3, 2, 1, 0}));
+  EXPECT_EQ(session->undo().error(), EngineError(EngineError::NothingToUndo{}));
+
+  // Redo walks the same batches forwards, the nudged edges coming back too.
+  for (auto step = std::rbegin(steps); step != std::rend(steps); ++step) {
+    auto redone = session->redo();
+    ASSERT_TRUE(redone.has_value()) << redone.error().message();
+    EXPECT_EQ(redone->cursor.undo_batch->kind, step->kind);
+  }
+  EXPECT_EQ(stored_cursor(), 10);
+  EXPECT_EQ(edit_rows(), rows);
+  const auto snapshot = core().snapshot_now();
+  ASSERT_EQ(snapshot.chapters.size(), 1u);
+  EXPECT_EQ(snapshot.chapters[0].title, "Intro");
+  EXPECT_EQ(snapshot.cuts.size(), 2u);
+  EXPECT_EQ(session->redo().error(), EngineError(EngineError::NothingToRedo{}));
+}
+
+TEST_F(UndoRedo, ABatchOfManyCutsComesBackInOneStep) {
+  std::vector<core::NewEdit> cuts;
+  for (std::uint64_t second : {2, 5, 8, 11, 14}) {
+    cuts.push_back(core::NewEdit{
+        core::NewEdit::CutEdit{core::Cut{Frames{second * kRate}, Frames{(second + 1) * kRate}, Frames{0}}}});
+  }
+  record_batch(1, std::move(cuts));
+  ASSERT_EQ(core().snapshot_now().cuts.size(), 5u);
+  auto undone = session->undo();
+  ASSERT_TRUE(undone.has_value()) << undone.error().message();
+  EXPECT_TRUE(undone->snapshot.cuts.empty());
+  EXPECT_EQ(undone->cursor.redo_batch->cuts, 5u);
+  auto redone = session->redo();
+  ASSERT_TRUE(redone.has_value()) << redone.error().message();
+  EXPECT_EQ(redone->snapshot.cuts.size(), 5u);
+}
+
+TEST_F(UndoRedo, ANewEditSupersedesWhatWasUndone) {
+  ASSERT_TRUE(cut(1, 1, 3 * kRate, 4 * kRate).has_value());
+  ASSERT_TRUE(cut(2, 2, 8 * kRate, 9 * kRate).has_value());
+  ASSERT_TRUE(session->undo().has_value());
+  ASSERT_TRUE(cut(3, 3, 12 * kRate, 13 * kRate).has_value());
+  EXPECT_EQ(session->redo().error(), EngineError(EngineError::NothingToRedo{}));
+  EXPECT_EQ(edit_rows(), 3);
+  EXPECT_EQ(count("SELECT superseded_by_seq FROM edits WHERE seq = 2"), 3);
+  EXPECT_EQ(active_cut_ids(), (std::vector<core::CutId>{cut_id(1), cut_id(3)}));
+}
+
+// Undoing a merge gives the participant back and its track with it, in the
+// cursor's transaction; redoing it retires the participant again.
+TEST_F(UndoRedo, SpeakerEditsRewriteParticipantsAndTracks) {
+  const core::TrackId track = core().snapshot_now().tracks[0].id;
+  with_open([&](Open& open) {
+    const core::transcript::speakers::ParticipantRow a{"Ann", "#a00", kA, true};
+    const core::transcript::speakers::ParticipantRow b{"Bo", "#0b0", kB, false};
+    for (const auto& row : {a, b}) ASSERT_TRUE(db::participants::upsert_participant(open.db.conn(), row).has_value());
+    open.participants = {a, b};
+    open.tracks[0].row.participant = kB;
+    ASSERT_TRUE(open.tracks[0].row.insert(open.db.conn()).has_value());
+  });
+  record_batch(1, {core::NewEdit{core::EditPayload(core::RetirePayload{{}, kA, kB})},
+                   core::NewEdit{core::EditPayload(core::ReassignTrackPayload{{}, track, kA, kB})}});
+
+  struct Expected {
+    bool a_retired;
+    core::ParticipantId track_participant;
+  };
+  const auto expect_state = [&](const Expected& expected, const core::SessionSnapshot& snapshot) {
+    EXPECT_EQ(count("SELECT retired FROM participants WHERE name = 'Ann'"), expected.a_retired ? 1 : 0);
+    EXPECT_EQ(
+        with_open([&](Open& open) { return testing::text_value(open.db.conn(), "SELECT participant FROM tracks"); }),
+        expected.track_participant.to_string());
+    with_open([&](Open& open) {
+      EXPECT_EQ(open.participants[0].retired, expected.a_retired);
+      EXPECT_EQ(open.tracks[0].row.participant, expected.track_participant);
+    });
+    const auto shown = std::find_if(snapshot.participants.begin(), snapshot.participants.end(),
+                                    [](const auto& p) { return p.id == kA; });
+    ASSERT_NE(shown, snapshot.participants.end());
+    EXPECT_EQ(shown->retired, expected.a_retired);
+    EXPECT_EQ(snapshot.tracks[0].participant, expected.track_participant);
+  };
+  auto undone = session->undo();
+  ASSERT_TRUE(undone.has_value()) << undone.error().message();
+  EXPECT_EQ(undone->cursor.redo_batch->kind, BatchKind::merge_speaker);
+  expect_state({false, kA}, undone->snapshot);
+  auto redone = session->redo();
+  ASSERT_TRUE(redone.has_value()) << redone.error().message();
+  expect_state({true, kB}, redone->snapshot);
+}
+
+TEST_F(UndoRedo, AFailedCommitLeavesEverythingAsItWas) {
+  ASSERT_TRUE(cut(1, 1, 3 * kRate, 4 * kRate).has_value());
+  ASSERT_TRUE(cut(2, 2, 8 * kRate, 9 * kRate).has_value());
+  ASSERT_TRUE(session->undo().has_value());
+  const auto before = core().snapshot_now();
+  fill_disk_after("UPDATE OF cursor ON session");
+  for (const bool back : {true, false}) {
+    auto refused = back ? session->undo() : session->redo();
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), EngineError(EngineError::InsufficientDiskSpace{4096, 0}));
+    EXPECT_EQ(stored_cursor(), 1);
+    EXPECT_EQ(core().snapshot_now().cuts, before.cuts);
+    EXPECT_EQ(core().snapshot_now().cursor, before.cursor);
+    with_open([&](Open& open) {
+      EXPECT_EQ(open.history.cursor_seq(), core::EditId{1});
+      EXPECT_EQ(open.history.cursor(), before.cursor);
+      ASSERT_EQ(open.history.active().size(), 1u);
+      EXPECT_TRUE(open.history.active().contains(cut_id(1)));
+    });
+  }
+}
+
+// What the project holds after an undo is what a reopen rebuilds.
+TEST_F(UndoRedo, TheMovedCursorIsStored) {
+  ASSERT_TRUE(cut(1, 1, 3 * kRate, 4 * kRate).has_value());
+  ASSERT_TRUE(cut(2, 2, 8 * kRate, 9 * kRate).has_value());
+  ASSERT_TRUE(cut(3, 3, 12 * kRate, 13 * kRate).has_value());
+  ASSERT_TRUE(session->undo().has_value());
+  ASSERT_TRUE(session->undo().has_value());
+  ASSERT_TRUE(session->redo().has_value());
+  with_open([&](Open& open) {
+    auto rows = db::edits::load_edits(open.db.conn());
+    ASSERT_TRUE(rows.has_value());
+    auto stored = core::History::from_rows(std::move(*rows), core::EditId{2});
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->active_cuts(), open.history.active_cuts());
+    EXPECT_EQ(stored->cursor(), open.history.cursor());
+  });
+  EXPECT_EQ(stored_cursor(), 2);
+  EXPECT_EQ(active_cut_ids(), (std::vector<core::CutId>{cut_id(1), cut_id(2)}));
 }
 
 }  // namespace

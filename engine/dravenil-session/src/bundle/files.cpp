@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "bundle/io_error.h"
@@ -19,6 +20,12 @@ std::error_code last_error() { return {errno, std::generic_category()}; }
 core::Result<void> remove_file(const std::filesystem::path& path) {
   if (::unlink(path.c_str()) == 0 || errno == ENOENT) return {};
   return std::unexpected(io_error(path, last_error()));
+}
+
+core::Result<void> require_present(const std::filesystem::path& path) {
+  struct stat facts {};
+  if (::stat(path.c_str(), &facts) != 0) return std::unexpected(io_error(path, last_error()));
+  return {};
 }
 
 core::Result<void> sync_dir(const std::filesystem::path& folder) {

@@ -17,6 +17,10 @@ core::Result<void> remove_file(const std::filesystem::path& path);
 // folder on failure.
 core::Result<void> sync_dir(const std::filesystem::path& folder);
 
+// Whether something is at `path`: IoError for the path (with the system's
+// reason) when its metadata cannot be read.
+core::Result<void> require_present(const std::filesystem::path& path);
+
 // Renames `from` to `to` (IoError for `to` on failure), then syncs the folder
 // that holds `to`.
 core::Result<void> rename_durably(const std::filesystem::path& from, const std::filesystem::path& to);

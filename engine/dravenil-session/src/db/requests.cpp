@@ -49,6 +49,15 @@ core::Result<RequestUse> request_use(Connection& conn, const core::RequestId& id
   return NotUsed{};
 }
 
+core::Result<bool> held_by_batch(Connection& conn, const core::RequestId& id) {
+  auto edits = Statement::prepare(conn, "SELECT 1 FROM edits WHERE batch_id = ?1 LIMIT 1");
+  if (!edits) return std::unexpected(corrupt(edits.error().message));
+  edits->bind(1, id.to_string());
+  auto row = edits->step();
+  if (!row) return std::unexpected(corrupt(row.error().message));
+  return *row;
+}
+
 std::expected<void, SqlError> insert_request_json(Transaction& tx, const core::RequestId& id, std::string_view kind,
                                                   std::string_view json) {
   auto insert = DRAVENIL_TRY(

@@ -60,6 +60,12 @@ core::Result<std::optional<RequestRow>> find_request(Connection& conn, const cor
 
 core::Result<RequestUse> request_use(Connection& conn, const core::RequestId& id);
 
+// Whether an edit batch of the history was recorded under the id. Edit rows
+// carry ids derived from their batch's, so only the batch column knows the
+// command's own id. Scans the edits: for a project without its history in
+// memory (an open project asks its history).
+core::Result<bool> held_by_batch(Connection& conn, const core::RequestId& id);
+
 // Stores a result that is already compact JSON. Runs inside the command's own
 // transaction, after its other rows: the result and the change are kept together
 // or not at all. An id already present fails on the primary key.

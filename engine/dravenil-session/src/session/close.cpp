@@ -59,6 +59,8 @@ core::Result<CloseReport> Session::close() {
   core.shared().detection()->cancel_all();
   core.shared().alignment()->cancel_all();
   core.jobs().cancel_all();
+  // The badge takes no further measure once the session is on its way out.
+  core.studio().stop_badge();
   core.jobs().join_all();
   core.peaks().clear();
   // No command or job publishes any more: the views replaced so far, and the

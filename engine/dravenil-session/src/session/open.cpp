@@ -1,12 +1,8 @@
-#include <cerrno>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
-#include <sys/stat.h>
-
-#include "bundle/io_error.h"
+#include "bundle/files.h"
 #include "db/database.h"
 #include "db/edits.h"
 #include "db/export_settings.h"
@@ -66,14 +62,6 @@ struct Recovered {
   std::optional<core::WorkspaceToken> workspace;
   std::vector<core::RecordingSummary> recordings;
 };
-
-core::Result<void> require_database(const std::filesystem::path& path) {
-  struct stat facts {};
-  if (::stat(path.c_str(), &facts) != 0) {
-    return std::unexpected(bundle::io_error(path, {errno, std::generic_category()}));
-  }
-  return {};
-}
 
 core::Result<RowAndTracks> read_row_and_tracks(db::Connection& conn) {
   auto row = DRAVENIL_TRY(db::SessionRow::read(conn));
@@ -185,7 +173,7 @@ core::Result<void> start_background(Core& shared, std::vector<media::Rebuild> re
 // The open proper, run while the opening lock is held.
 core::Result<OpenedSession> open_bundle(const std::filesystem::path& package, const OpenFacts& facts) {
   const Bundle bundle = Bundle::at(package);
-  DRAVENIL_TRY(require_database(bundle.database()));
+  DRAVENIL_TRY(bundle::require_present(bundle.database()));
   auto lock = DRAVENIL_TRY(SessionLock::acquire(bundle.lock_file()));
   auto reader = DRAVENIL_TRY(db::Database::read_only(bundle.database()));
   Stored stored = DRAVENIL_TRY(read_stored(reader.conn()));

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dravenil-core/chapter_plan.h"
@@ -23,6 +24,7 @@
 #include "dravenil-core/session_snapshot.h"
 #include "dravenil-core/uuid.h"
 #include "dravenil-session/edits/commands.h"
+#include "dravenil-session/edits/cursor.h"
 #include "dravenil-session/jobs/job_scope.h"
 #include "dravenil-session/media/media_progress.h"
 #include "dravenil-session/render/timeline_plan.h"
@@ -64,6 +66,13 @@ struct CloseReport {
   // Close had begun before this call; nothing was done.
   bool already_closed = false;
   friend bool operator==(const CloseReport&, const CloseReport&) = default;
+};
+
+// What the application knows of a package's volume when it creates a project
+// or changes one that is not open.
+struct BundleFacts {
+  bool volume_is_local = true;
+  bool ubiquitous = false;
 };
 
 class Session {
@@ -146,6 +155,40 @@ class Session {
   core::Result<void> record_companions(const core::RequestId& request_id, std::uint64_t written_at,
                                        const std::vector<std::string>& files, const core::PlanId& plan,
                                        const core::PlanBasis& basis);
+
+  // Project life: creating, renaming, undo and redo, workspace membership.
+  // Creates the package at `package` (its parent must exist, nothing may be
+  // there) holding a new, empty project titled `title`, and opens it. A failed
+  // create leaves no package behind.
+  static core::Result<std::shared_ptr<Session>> create(const std::filesystem::path& package, std::string_view title,
+                                                       const BundleFacts& facts);
+  // The same, with the studio engine serving the session ("<maker>/<engine>")
+  // and the free space of the volume in bytes.
+  static core::Result<std::shared_ptr<Session>> create_with_studio(const std::filesystem::path& package,
+                                                                   std::string_view title, const BundleFacts& facts,
+                                                                   std::string_view studio_engine_identity,
+                                                                   std::uint64_t available_capacity);
+  // Stores a new title (white space normalised) and answers the snapshot
+  // showing it; the package folder keeps its name.
+  core::Result<core::SessionSnapshot> rename(std::string_view title);
+  // Stores a new title in a package that no session has open, under its
+  // package lock; answers the title as stored.
+  static core::Result<std::string> rename_closed(const std::filesystem::path& package, const BundleFacts& facts,
+                                                 std::string_view title);
+  // Move the edit history's cursor back or forward over one whole batch (see
+  // edits/cursor.h).
+  core::Result<edits::CursorOutcome> undo();
+  core::Result<edits::CursorOutcome> redo();
+  // The workspace the project belongs to, and joining or leaving it (none)
+  // under a request id; a repeated request id changes nothing.
+  core::Result<std::optional<core::WorkspaceToken>> workspace();
+  core::Result<void> set_workspace(const core::RequestId& request_id, const std::optional<core::WorkspaceToken>& token);
+  // The same for a package that no session of this process has open: written
+  // under the package lock without opening a session; an older project is
+  // migrated on the way.
+  static core::Result<void> set_closed_workspace(const std::filesystem::path& package, const BundleFacts& facts,
+                                                 const core::RequestId& request_id,
+                                                 const std::optional<core::WorkspaceToken>& token);
 
   // True once the instance is on its way out (closing, studio retirement, or its
   // clean-up listing stopped): a new open of the package waits for its release.
