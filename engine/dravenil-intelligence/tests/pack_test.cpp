@@ -20,7 +20,7 @@ std::string hex(const std::array<std::uint8_t, 32>& digest) {
   return out;
 }
 
-void write(const fs::path& path, const std::string& content) {
+void write_pack_file(const fs::path& path, const std::string& content) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << content;
 }
@@ -42,8 +42,8 @@ class PackTest : public ::testing::Test {
       files += fmt::format(R"({}{{"path":"{}","bytes":{},"blake3":"{}"}})", files.empty() ? "" : ",", path,
                            content.size(), hex(digest));
     }
-    write(pack_ / "manifest.json", fmt::format(R"({{"format":1,"files":[{}]}})", files));
-    for (const auto& [path, content] : actual) write(pack_ / path, content);
+    write_pack_file(pack_ / "manifest.json", fmt::format(R"({{"format":1,"files":[{}]}})", files));
+    for (const auto& [path, content] : actual) write_pack_file(pack_ / path, content);
   }
 
   CopyOutcome import(std::vector<std::pair<ImportPhase, std::uint64_t>>* reports = nullptr) {
@@ -96,7 +96,7 @@ TEST_F(PackTest, LinksAreRefused) {
 
   // A folder on the way that is a link to a folder outside the pack.
   fs::remove(pack_ / "model.bin");
-  write(folder_ / "outside" / "model.bin", "weights");
+  write_pack_file(folder_ / "outside" / "model.bin", "weights");
   make_pack({{"dir/model.bin", "weights"}}, {});
   fs::create_directory_symlink(folder_ / "outside", pack_ / "dir");
   manifest = pack::read_manifest(pack_);
@@ -108,7 +108,7 @@ TEST_F(PackTest, ManifestFileRefusals) {
   EXPECT_EQ(pack::read_manifest(folder_ / "missing").error(), ModelInvalidCode::unreadable);
   fs::create_directories(pack_);
   EXPECT_EQ(pack::read_manifest(pack_).error(), ModelInvalidCode::manifest_missing);
-  write(folder_ / "elsewhere.json", "{}");
+  write_pack_file(folder_ / "elsewhere.json", "{}");
   fs::create_symlink(folder_ / "elsewhere.json", pack_ / "manifest.json");
   EXPECT_EQ(pack::read_manifest(pack_).error(), ModelInvalidCode::not_regular_file);
   fs::remove(pack_ / "manifest.json");
@@ -117,17 +117,17 @@ TEST_F(PackTest, ManifestFileRefusals) {
   make_pack({{"a", "x"}}, {{"a", "x"}});
   std::string text;
   std::ifstream(pack_ / "manifest.json") >> text;
-  write(pack_ / "manifest.json", text + std::string(manifest::max_manifest_bytes - text.size(), ' '));
+  write_pack_file(pack_ / "manifest.json", text + std::string(manifest::max_manifest_bytes - text.size(), ' '));
   EXPECT_TRUE(pack::read_manifest(pack_).has_value());
-  write(pack_ / "manifest.json", text + std::string(manifest::max_manifest_bytes + 1 - text.size(), ' '));
+  write_pack_file(pack_ / "manifest.json", text + std::string(manifest::max_manifest_bytes + 1 - text.size(), ' '));
   EXPECT_EQ(pack::read_manifest(pack_).error(), ModelInvalidCode::manifest_malformed);
 }
 
 TEST_F(PackTest, DirBytesCountsRegularFilesButNotPreparedMarkersOrLinks) {
-  write(pack_ / "a", "12345");
-  write(pack_ / "sub" / "b", "123");
-  write(pack_ / "sub" / ".prepared", "ignored");
-  write(pack_ / ".prepared", "");
+  write_pack_file(pack_ / "a", "12345");
+  write_pack_file(pack_ / "sub" / "b", "123");
+  write_pack_file(pack_ / "sub" / ".prepared", "ignored");
+  write_pack_file(pack_ / ".prepared", "");
   fs::create_symlink(pack_ / "a", pack_ / "link");
   EXPECT_EQ(pack::dir_bytes(pack_), 8u);
   EXPECT_FALSE(pack::dir_bytes(folder_ / "missing").has_value());
