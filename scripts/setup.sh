@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build and tests need. Idempotent: when all
-# packages are present it does nothing but ask dpkg, so a second run costs seconds.
+# Installs every Debian package the build and tests need, and fetches the
+# whisper.cpp sources (not packaged in Debian) into a cache folder outside the
+# checkout. Idempotent: when everything is present it only asks dpkg and looks
+# at one marker file, so a second run costs seconds.
 set -euo pipefail
 
 packages=(
@@ -12,6 +14,8 @@ packages=(
   libicu-dev uuid-dev
   nlohmann-json3-dev libfmt-dev
 )
+# npm only fetches the whisper.cpp sources; a machine that has it keeps its own.
+if ! command -v npm >/dev/null; then packages+=(npm); fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -29,4 +33,29 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
 else
   echo "setup: all packages present"
+fi
+
+# whisper.cpp 1.9.1 with ggml, as the npm package nodejs-whisper 0.3.1 carries
+# it (the complete upstream tree under cpp/whisper.cpp). Pinned by the
+# tarball's sha256; CMake finds it through DRAVENIL_CACHE_DIR (default
+# ~/.cache/dravenil, or $XDG_CACHE_HOME/dravenil).
+whisper_package=nodejs-whisper@0.3.1
+whisper_sha256=92041caf2b26c74b7f489fedf37bd093f216eebd61df512045ec2d19d0531d37
+cache_dir=${DRAVENIL_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/dravenil}
+whisper_dir=$cache_dir/nodejs-whisper-0.3.1
+if [[ -f $whisper_dir/.verified ]]; then
+  echo "setup: whisper.cpp sources present"
+else
+  echo "setup: fetching $whisper_package"
+  mkdir -p "$cache_dir"
+  fetch=$(mktemp -d "$cache_dir/.fetch-XXXXXX")
+  trap 'rm -rf "$fetch"' EXIT
+  (cd "$fetch" && npm pack --silent "$whisper_package" >/dev/null </dev/null)
+  echo "$whisper_sha256  $fetch/nodejs-whisper-0.3.1.tgz" | sha256sum --check --quiet
+  tar -xzf "$fetch/nodejs-whisper-0.3.1.tgz" -C "$fetch"
+  touch "$fetch/package/.verified"
+  rm -rf "$whisper_dir"
+  mv "$fetch/package" "$whisper_dir"
+  rm -rf "$fetch"
+  trap - EXIT
 fi

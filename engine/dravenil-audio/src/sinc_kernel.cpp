@@ -33,10 +33,12 @@ float cubic(float x, const float* y) {
 
 }  // namespace
 
-SincKernel::SincKernel(double ratio, float cutoff)
+SincKernel::SincKernel(double ratio, float cutoff) : SincKernel(ratio, cutoff, false) {}
+
+SincKernel::SincKernel(double ratio, float cutoff, bool with_latency)
     : table_(sinc_table_floats),
       buffer_(2 * taps + chunk, 0.0f),
-      index_(-static_cast<double>(taps / 2)),
+      index_(with_latency ? -static_cast<double>(taps) : -static_cast<double>(taps / 2)),
       step_(1.0 / ratio),
       points_fn_(sinc_points_for(sinc_path())) {
   // One long prototype filter sampled `phases` times per input frame; phase p

@@ -25,8 +25,13 @@ class SincKernel {
   static constexpr std::size_t chunk = 1024;
 
   // ratio = output rate / input rate (> 0); cutoff relative to the input Nyquist.
-  // Uses the points path sinc_path() gives at construction.
+  // Uses the points path sinc_path() gives at construction. The first output
+  // frame's window is centred on the stream's first frame, so the output
+  // carries no delay; `with_latency` starts the window half a filter earlier,
+  // and the output then lags the input by half the filter (taps / 2 input
+  // frames).
   SincKernel(double ratio, float cutoff);
+  SincKernel(double ratio, float cutoff, bool with_latency);
 
   // Converts exactly `chunk` input frames. Writes at most `capacity` frames to
   // `out` and gives the number written.

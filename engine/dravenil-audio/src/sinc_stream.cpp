@@ -26,7 +26,7 @@ std::uint64_t converted_frames(std::uint64_t n, std::uint32_t from, std::uint32_
   return static_cast<std::uint64_t>(q);
 }
 
-std::expected<SincStream, ResampleFailure> SincStream::make(std::uint32_t from_rate, std::uint32_t to_rate) {
+std::expected<SincFilter, ResampleFailure> sinc_filter(std::uint32_t from_rate, std::uint32_t to_rate) {
   const double ratio = static_cast<double>(to_rate) / static_cast<double>(from_rate == 0 ? 1 : from_rate);
   if (!(ratio > 0.0)) {
     return std::unexpected(ResampleFailure{fmt::format("the resampling ratio {} is not above zero", ratio)});
@@ -39,7 +39,13 @@ std::expected<SincStream, ResampleFailure> SincStream::make(std::uint32_t from_r
   // follows the new, lower Nyquist frequency.
   const float base_cutoff = std::bit_cast<float>(std::uint32_t{0x3F72722D});
   const float cutoff = ratio >= 1.0 ? base_cutoff : static_cast<float>(ratio) * base_cutoff;
-  return SincStream(std::make_unique<detail::SincKernel>(ratio, cutoff), from_rate, to_rate);
+  return SincFilter{ratio, cutoff};
+}
+
+std::expected<SincStream, ResampleFailure> SincStream::make(std::uint32_t from_rate, std::uint32_t to_rate) {
+  const auto filter = sinc_filter(from_rate, to_rate);
+  if (!filter) return std::unexpected(filter.error());
+  return SincStream(std::make_unique<detail::SincKernel>(filter->ratio, filter->cutoff), from_rate, to_rate);
 }
 
 SincStream::SincStream(std::unique_ptr<detail::SincKernel> kernel, std::uint32_t from_rate, std::uint32_t to_rate)

@@ -24,6 +24,16 @@ struct ResampleFailure {
   bool operator==(const ResampleFailure&) const = default;
 };
 
+// The filter of a conversion from `from` Hz to `to` Hz: ratio = to / from, and
+// the cutoff relative to the input's Nyquist frequency, following the output's
+// lower Nyquist frequency when downsampling. Refuses ratios that are not above
+// zero or lie outside 1/256 to 256.
+struct SincFilter {
+  double ratio = 1.0;
+  float cutoff = 1.0f;
+};
+std::expected<SincFilter, ResampleFailure> sinc_filter(std::uint32_t from_rate, std::uint32_t to_rate);
+
 // The outcome of a stream call: success, the converter's failure or the sink's
 // failure, kept apart.
 template <class E>

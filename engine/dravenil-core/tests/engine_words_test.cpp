@@ -98,5 +98,45 @@ TEST(EngineWords, TheFirstRefusedWordFailsTheList) {
   EXPECT_EQ(out.error().message(), "invalid word list: word 2 is refused (empty_text)");
 }
 
+TEST(EngineWords, DroppedWordsStillClipTheWordBeforeThem) {
+  // "b" is dropped, yet "a" ends where "b" starts; "c" has no flag and is kept.
+  const std::vector<EngineWord> in = {word("b", 0.015, 0.025), word("a", 0.010, 0.020), word("c", 0.030, 0.040)};
+  auto out = words_from_engine_retaining(in, SampleRate{1000}, Frames{100}, {false, true});
+  ASSERT_TRUE(out);
+  ASSERT_EQ(out->size(), 2u);
+  EXPECT_EQ((*out)[0].text, "a");
+  EXPECT_EQ(spans(*out), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{10, 15}, {30, 40}}));
+  // A dropped word is still checked: its refusal fails the list.
+  const std::vector<EngineWord> refused = {word("a", 0.010, 0.020), word("a\tb", 0.030, 0.040)};
+  EXPECT_EQ(words_from_engine_retaining(refused, SampleRate{1000}, Frames{100}, {true, false}).error(),
+            EngineError(EngineError::InvalidWordList{1, WordListCode::control_character}));
+}
+
+TEST(EngineWords, FramedWordsKeepTheirRanges) {
+  struct Case {
+    std::uint64_t start, end;
+    std::string text;
+    std::optional<WordListCode> refused;
+  };
+  for (const Case& c :
+       {Case{5, 9, "a", std::nullopt}, Case{5, 100, "a", std::nullopt}, Case{5, 5, "a", WordListCode::past_track_end},
+        Case{9, 5, "a", WordListCode::past_track_end}, Case{5, 101, "a", WordListCode::past_track_end},
+        Case{5, 9, " ", WordListCode::empty_text}, Case{5, 9, "a\tb", WordListCode::control_character}}) {
+    const std::vector<FramedWord> in = {{word(c.text, 0.0, 0.0), Frames{c.start}, Frames{c.end}}};
+    auto out = words_from_source_frames(in, Frames{100});
+    if (c.refused) {
+      EXPECT_EQ(out.error(), EngineError(EngineError::InvalidWordList{0, *c.refused})) << c.start << " " << c.end;
+    } else {
+      ASSERT_TRUE(out);
+      EXPECT_EQ(spans(*out), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{c.start, c.end}}));
+    }
+  }
+  const std::vector<FramedWord> two = {{word("b", 0, 0), Frames{20}, Frames{30}},
+                                       {word("a", 0, 0), Frames{10}, Frames{25}}};
+  auto out = words_from_source_frames(two, Frames{100}, {true, false});
+  ASSERT_TRUE(out);
+  EXPECT_EQ(spans(*out), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{20, 30}}));
+}
+
 }  // namespace
 }  // namespace dravenil::core::transcript::words

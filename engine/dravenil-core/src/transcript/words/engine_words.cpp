@@ -58,34 +58,75 @@ std::optional<Confidence> stored_confidence(float value) {
   return Confidence::make(std::clamp(value, 0.0F, 1.0F));
 }
 
-Result<std::vector<Word>> words_from_engine(std::span<const EngineWord> words, SampleRate rate, Frames limit) {
+namespace {
+
+struct Kept {
+  Word word;
+  bool keep = true;
+};
+
+Word stored_word(const EngineWord& word, Frames start, Frames end) {
+  Word stored;
+  stored.text = word.text;
+  stored.start = start;
+  stored.end = end;
+  if (word.confidence) stored.confidence = stored_confidence(*word.confidence);
+  return stored;
+}
+
+// Sorts stably by start, lets no word run into the next one's start (each
+// keeps at least one frame) and keeps the flagged words, in that order.
+std::vector<Word> ordered(std::vector<Kept> words) {
+  std::stable_sort(words.begin(), words.end(),
+                   [](const Kept& a, const Kept& b) { return a.word.start < b.word.start; });
+  for (std::size_t i = words.size(); i-- > 1;) {
+    Word& word = words[i - 1].word;
+    const Frames next = words[i].word.start;
+    word.end = std::min(word.end, std::max(next, word.start.saturating_add(Frames{1})));
+  }
   std::vector<Word> out;
   out.reserve(words.size());
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const EngineWord& word = words[i];
-    const auto checked = check_word(word, rate, limit);
-    if (const auto* code = std::get_if<WordListCode>(&checked))
-      return std::unexpected(EngineError::InvalidWordList{list_position(i), *code});
-    const auto [start, end] = std::get<std::pair<Frames, Frames>>(checked);
-    Word stored;
-    stored.text = word.text;
-    stored.start = start;
-    stored.end = end;
-    if (word.confidence) stored.confidence = stored_confidence(*word.confidence);
-    out.push_back(std::move(stored));
-  }
-  std::stable_sort(out.begin(), out.end(), [](const Word& a, const Word& b) { return a.start < b.start; });
-  for (std::size_t i = out.size(); i-- > 1;) {
-    Word& word = out[i - 1];
-    const Frames next = out[i].start;
-    word.end = std::min(word.end, std::max(next, word.start.saturating_add(Frames{1})));
+  for (Kept& kept : words) {
+    if (kept.keep) out.push_back(std::move(kept.word));
   }
   return out;
 }
 
-Result<std::vector<Word>> words_from_engine_retaining(std::span<const EngineWord> words, SampleRate rate,
-                                                      Frames limit) {
-  return words_from_engine(words, rate, limit);
+bool kept_at(const std::vector<bool>& keep, std::size_t i) { return i >= keep.size() || keep[i]; }
+
+}  // namespace
+
+Result<std::vector<Word>> words_from_engine(std::span<const EngineWord> words, SampleRate rate, Frames limit) {
+  return words_from_engine_retaining(words, rate, limit);
+}
+
+Result<std::vector<Word>> words_from_engine_retaining(std::span<const EngineWord> words, SampleRate rate, Frames limit,
+                                                      const std::vector<bool>& keep) {
+  std::vector<Kept> checked;
+  checked.reserve(words.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const auto range = check_word(words[i], rate, limit);
+    if (const auto* code = std::get_if<WordListCode>(&range))
+      return std::unexpected(EngineError::InvalidWordList{list_position(i), *code});
+    const auto [start, end] = std::get<std::pair<Frames, Frames>>(range);
+    checked.push_back(Kept{stored_word(words[i], start, end), kept_at(keep, i)});
+  }
+  return ordered(std::move(checked));
+}
+
+Result<std::vector<Word>> words_from_source_frames(std::span<const FramedWord> words, Frames limit,
+                                                   const std::vector<bool>& keep) {
+  std::vector<Kept> checked;
+  checked.reserve(words.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const FramedWord& framed = words[i];
+    if (framed.start >= framed.end || framed.end > limit)
+      return std::unexpected(EngineError::InvalidWordList{list_position(i), WordListCode::past_track_end});
+    if (const auto refused = check_text(framed.word.text))
+      return std::unexpected(EngineError::InvalidWordList{list_position(i), *refused});
+    checked.push_back(Kept{stored_word(framed.word, framed.start, framed.end), kept_at(keep, i)});
+  }
+  return ordered(std::move(checked));
 }
 
 }  // namespace dravenil::core::transcript::words

@@ -49,8 +49,25 @@ std::optional<Confidence> stored_confidence(float value);
 Result<std::vector<Word>> words_from_engine(std::span<const EngineWord> words, SampleRate rate, Frames limit);
 
 // The conversion the session uses when it stores a transcription job's
-// words: every word the checks accept is retained, exactly as
-// words_from_engine does.
-Result<std::vector<Word>> words_from_engine_retaining(std::span<const EngineWord> words, SampleRate rate, Frames limit);
+// words: as words_from_engine, then the words whose keep flag is false are
+// left out (a word past the end of `keep` is kept). Dropped words still take
+// part in ordering and clipping, so a dropped word cuts the word before it
+// short exactly as it would have if kept.
+Result<std::vector<Word>> words_from_engine_retaining(std::span<const EngineWord> words, SampleRate rate, Frames limit,
+                                                      const std::vector<bool>& keep = {});
+
+// A word whose frames are already known (a guarded recognition maps its times
+// back onto the track itself).
+struct FramedWord {
+  EngineWord word;
+  Frames start;
+  Frames end;
+};
+
+// As words_from_engine_retaining for words placed in frames already: a range
+// that is empty, inverted or ends past `limit` fails with past_track_end,
+// then the text checks apply; the range is kept as it is.
+Result<std::vector<Word>> words_from_source_frames(std::span<const FramedWord> words, Frames limit,
+                                                   const std::vector<bool>& keep = {});
 
 }  // namespace dravenil::core::transcript::words
