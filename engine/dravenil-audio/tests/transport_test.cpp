@@ -103,18 +103,17 @@ TEST_F(TransportTest, SeekRelandsTheProgrammeAndKeepsAPause) {
   transport.seek(1500);
   ASSERT_TRUE(reaches(TransportState::playing));
   const auto out = play_out(200);
-  for (std::size_t i = 0; i < 200; ++i) ASSERT_FLOAT_EQ(out[i], samples[3500 + i]) << i;
+  // After the crossfade out of the old place, the new one alone.
+  for (std::size_t i = edge; i < 200; ++i) ASSERT_FLOAT_EQ(out[i], samples[3500 + i]) << i;
   EXPECT_EQ(transport.position().frames, 1700u);
-  // Without the crossfading swap, a seek while playing repositions and is
-  // counted as a fallback.
-  EXPECT_EQ(transport.swap_stats().buffering_fallbacks.total(), 1u);
+  EXPECT_EQ(transport.swap_stats().faded_handovers, 1u);
 
   transport.pause();
   transport.seek(100);
   const Position p = transport.position();
   EXPECT_EQ(p.state, TransportState::paused);
   EXPECT_EQ(p.frames, 100u);
-  EXPECT_EQ(transport.swap_stats().buffering_fallbacks.total(), 1u);
+  EXPECT_EQ(transport.swap_stats().buffering_fallbacks.total(), 0u);
 }
 
 TEST_F(TransportTest, LoadLandsThePlayheadAtTheSameSourceFrame) {

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <vector>
 
+#include "dravenil-audio/track_cache.h"
+#include "dravenil-audio/transport/transport_track.h"
+
 #include "session/tracks.h"
+#include "temp_dir.h"
 #include "track_rows.h"
 
 namespace dravenil::session {
@@ -66,6 +71,34 @@ TEST(AbsorbFaults, LeavesEverythingElseAlone) {
   EXPECT_FALSE(tracks.absorb_faults(faults));
   EXPECT_TRUE(std::holds_alternative<core::TrackState::Decoding>(tracks[0].state.value));
   EXPECT_TRUE(tracks[1].is_ready());
+}
+
+TEST(TransportTracks, OnePerTrackInOrderWithAFeedByState) {
+  testing::TempDir dir;
+  const auto file = dir.path() / "a.f32";
+  std::ofstream(file, std::ios::binary).write("\0\0\0\0", 4);
+  Tracks tracks;
+  tracks.push_back(track(imported_row("a", 1)));
+  auto cache = audio::TrackCache::open_at(file, tracks[0].id(), 1);
+  ASSERT_TRUE(cache.has_value()) << cache.error().message();
+  tracks[0].cache = std::make_shared<const audio::TrackCache>(std::move(*cache));
+  tracks.push_back(track(imported_row("b", 1)));  // ready, but its cache is gone
+  tracks.push_back(track(imported_row("c", std::nullopt), {core::TrackState::Decoding{}}));
+  tracks.push_back(track(imported_row("d", 1), {core::TrackState::Offline{"media missing"}}));
+  tracks.push_back(track(imported_row("e", 1), {core::TrackState::Failed{"unreadable"}}));
+
+  const auto listed = tracks.transport_tracks();
+  const std::uint8_t kinds[] = {0, audio::UnreadyFeed::offline, audio::UnreadyFeed::waiting,
+                                audio::UnreadyFeed::offline, audio::UnreadyFeed::failed};
+  ASSERT_EQ(listed.size(), tracks.size());
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    EXPECT_EQ(listed[i].track, tracks[i].id()) << i;
+    EXPECT_TRUE(listed[i].lanes.empty()) << i;
+    EXPECT_TRUE(listed[i].levels.empty()) << i;
+    EXPECT_EQ(audio::feed_kind(listed[i].feed), kinds[i]) << i;
+  }
+  EXPECT_EQ(std::get<audio::CacheFeed>(listed[0].feed).cache, tracks[0].cache) << "the same cache, shared";
+  EXPECT_TRUE(Tracks{}.transport_tracks().empty());
 }
 
 TEST(TrackSnapshot, ShowsTheRowAndState) {

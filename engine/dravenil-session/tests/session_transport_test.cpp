@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "dravenil-session/edits/commands.h"
 #include "dravenil-session/session/session.h"
 #include "dravenil-testing/ids.h"
+#include "processing/job.h"
 #include "session/core.h"
 #include "session_fixture.h"
 #include "temp_dir.h"
@@ -142,6 +144,169 @@ TEST_F(SessionPlayback, CloseShutsTheTransportDownAndKeepsTheHandle) {
   EXPECT_FALSE(handle->running.load());
   // A fill arriving after close plays silence.
   EXPECT_EQ(fill(64), std::vector<float>(64, 0.0F));
+}
+
+// Peaks are republished with every snapshot; their generation counts publishes.
+std::uint64_t publishes(Session& session) { return session.core().peaks().table()->generation; }
+
+// Loads the programme into the transport, as opening a project does.
+void load_programme(Session& session) {
+  auto held = session.core().command();
+  (void)session.core().reflect_with(*session.core().state(held), true, false);
+}
+
+TEST_F(SessionPlayback, AnEditWhilePlayingCrossfadesAtTheSamePointOfTheRecording) {
+  load_programme(*session);
+  ASSERT_TRUE(session->engine_started().has_value());
+  ASSERT_TRUE(session->play().has_value());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (session->position()->state != audio::TransportState::playing && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::vector<float> out;
+  for (int i = 0; i < 12; ++i) {
+    const auto block = fill(256);
+    out.insert(out.end(), block.begin(), block.end());
+  }
+  ASSERT_EQ(session->position()->frames, 3072U);
+
+  // The cut lies behind the playhead: what plays next is the same recording.
+  auto done = session->cut(
+      edits::CutCommand{request(1), cut_id(1), Frames{500}, Frames{1500}, core::CutHint::exact, std::nullopt});
+  ASSERT_TRUE(done.has_value()) << done.error().message();
+  EXPECT_EQ(session->position()->frames, 3072U - 1000);
+  for (int i = 0; i < 4; ++i) {
+    const auto block = fill(256);
+    out.insert(out.end(), block.begin(), block.end());
+  }
+  for (std::size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], samples[i], 1e-6F) << i;
+  const auto at = session->position();
+  EXPECT_EQ(at->frames, 4096U - 1000);
+  EXPECT_EQ(at->state, audio::TransportState::playing);
+  const auto stats = session->swap_stats();
+  EXPECT_EQ(stats->faded_handovers, 1U);
+  EXPECT_EQ(stats->hard_switches, 0U);
+  EXPECT_EQ(stats->buffering_fallbacks.total(), 0U);
+}
+
+TEST_F(SessionPlayback, SeekAndAcceptedRangesRepublishTheSnapshot) {
+  load_programme(*session);
+  auto before = publishes(*session);
+  ASSERT_TRUE(session->seek(4000).has_value());
+  EXPECT_EQ(publishes(*session), ++before);
+  EXPECT_EQ(session->position()->frames, 4000U);
+
+  ASSERT_TRUE(session->play_range(1000, 3000, 100, audio::RangeAt{}).has_value());
+  EXPECT_EQ(publishes(*session), ++before);
+  EXPECT_EQ(session->position()->range, (audio::RangeStatus{1000, 3000, 100, 0}));
+  EXPECT_EQ(session->range_rest(0).value(), (audio::RangeRest{1000, 3000, 100, 1000}));
+
+  EXPECT_EQ(session->play_range(3000, 1000, 0, audio::RangeAt{}).error(),
+            core::EngineError(core::EngineError::InvalidRange{}));
+  EXPECT_EQ(publishes(*session), before) << "a refused range publishes nothing";
+
+  ASSERT_TRUE(session->pause().has_value());
+  ASSERT_TRUE(session->set_xrun_count(7).has_value());
+  EXPECT_EQ(session->position()->xruns, 7U);
+  EXPECT_EQ(session->mask_bytes().value(), with_transport([](audio::Transport& t) { return t.mask_bytes(); }));
+  ASSERT_TRUE(session->engine_stopped().has_value());
+}
+
+TEST_F(SessionPlayback, WithoutATransportOrAfterCloseEveryCommandIsRefused) {
+  const auto unknown = core::EngineError(core::EngineError::UnknownSession{});
+  const auto refused = [&] {
+    EXPECT_EQ(session->play().error(), unknown);
+    EXPECT_EQ(session->pause().error(), unknown);
+    EXPECT_EQ(session->seek(10).error(), unknown);
+    EXPECT_EQ(session->play_range(0, 1000, 0, audio::RangeAt{}).error(), unknown);
+    EXPECT_EQ(session->range_rest(0).error(), unknown);
+    EXPECT_EQ(session->position().error(), unknown);
+    EXPECT_EQ(session->mask_bytes().error(), unknown);
+    EXPECT_EQ(session->swap_stats().error(), unknown);
+    EXPECT_EQ(session->engine_started().error(), unknown);
+    EXPECT_EQ(session->engine_stopped().error(), unknown);
+    EXPECT_EQ(session->set_xrun_count(1).error(), unknown);
+  };
+  {
+    auto held = session->core().command();
+    session->core().state(held)->transport.reset();
+  }
+  const auto before = publishes(*session);
+  refused();
+  EXPECT_EQ(publishes(*session), before);
+
+  ASSERT_TRUE(session->close().has_value());
+  refused();
+  EXPECT_EQ(session->monitor_original(true).error(), unknown);
+  EXPECT_EQ(session->peaks_level(dravenil::test::id_ending<core::TrackId>(1), 8, 0, 1, core::PeaksSource::own).error(),
+            unknown);
+}
+
+TEST_F(SessionPlayback, PositionMarksATrackFoundUnreadable) {
+  const core::TrackId track = session->snapshot()->tracks.at(0).id;
+  load_programme(*session);
+  std::filesystem::resize_file(dir / "host.f32", 0);
+  ASSERT_TRUE(session->engine_started().has_value());
+  ASSERT_TRUE(session->play().has_value());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (with_transport([](audio::Transport& t) { return t.faulted_tracks().empty(); }) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(session->position().has_value());
+  const auto shown = session->snapshot()->tracks.at(0);
+  EXPECT_EQ(shown.id, track);
+  EXPECT_TRUE(std::holds_alternative<core::TrackState::Offline>(shown.state.value));
+}
+
+TEST_F(SessionPlayback, ListeningToTheOriginalNeedsStudioProcessingAndASettledJob) {
+  const auto loads = [&] { return session->core().transport_loads.load(); };
+  auto before = loads();
+  ASSERT_TRUE(session->monitor_original(true).has_value());
+  EXPECT_FALSE(session->core().monitor_original.load()) << "studio processing is off";
+  EXPECT_EQ(loads(), before);
+  EXPECT_FALSE(session->snapshot()->studio.preview.monitor_original);
+
+  {
+    auto held = session->core().command();
+    session->core().state(held)->studio_store.switches.levels_on = true;
+  }
+  ASSERT_TRUE(session->monitor_original(true).has_value());
+  EXPECT_TRUE(session->snapshot()->studio.preview.monitor_original);
+  ASSERT_TRUE(session->monitor_original(true).has_value());
+  EXPECT_EQ(loads(), before + 1) << "an unchanged flag reloads nothing";
+  ASSERT_TRUE(session->monitor_original(false).has_value());
+  EXPECT_EQ(loads(), before + 2);
+
+  // A job started by new settings keeps the flag off until it has settled;
+  // one rebuilding stale caches does not.
+  auto work = processing::job::Work::make(1, false, core::StudioSettings{}, {});
+  session->core().studio().make_current(work);
+  ASSERT_TRUE(session->monitor_original(true).has_value());
+  EXPECT_FALSE(session->core().monitor_original.load());
+  work->settle(processing::job::StudioOutcome{processing::job::StudioOutcome::Stopped{}});
+  ASSERT_TRUE(session->monitor_original(true).has_value());
+  EXPECT_TRUE(session->core().monitor_original.load());
+  ASSERT_TRUE(session->monitor_original(false).has_value());
+  session->core().studio().make_current(processing::job::Work::make(2, true, core::StudioSettings{}, {}));
+  ASSERT_TRUE(session->monitor_original(true).has_value());
+  EXPECT_TRUE(session->core().monitor_original.load());
+}
+
+TEST_F(SessionPlayback, PeaksAreReadWithoutTheCoreLock) {
+  const core::TrackId track = session->snapshot()->tracks.at(0).id;
+  EXPECT_EQ(session->peaks_level(track, 7, 0, 1, core::PeaksSource::own).error(),
+            core::EngineError(core::EngineError::InvalidRange{}));
+  EXPECT_EQ(
+      session->peaks_level(dravenil::test::id_ending<core::TrackId>(99), 8, 0, 1, core::PeaksSource::heard).error(),
+      core::EngineError(core::EngineError::UnknownTrack{}));
+
+  // A command holding the core lock does not hold a waveform read up.
+  auto held = session->core().command();
+  auto read =
+      std::async(std::launch::async, [&] { return session->peaks_level(track, 7, 0, 1, core::PeaksSource::heard); });
+  ASSERT_EQ(read.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(read.get().error(), core::EngineError(core::EngineError::InvalidRange{}));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 
 #include "dravenil-audio/play_range.h"
 #include "dravenil-audio/transport/render_handle.h"
@@ -90,8 +91,11 @@ class Control {
   // a quarter second of starvation.
   void watch(ControlState& locked) const;
 
-  // Lands `request` in a new published state.
-  void swap(ControlState& locked, SwapRequest request);
+  // Lands `request` in a new published state. While playing, the new state
+  // is filled with `lock` let go (up to 500 ms) and handed over with a
+  // crossfade; otherwise, or when that fails, it repositions hard. `lock`
+  // holds the mutex on entry and on return.
+  void swap(Guard& lock, SwapRequest request);
 
   // Asks the prefetch thread to end.
   void shut_down();
@@ -104,7 +108,17 @@ class Control {
   std::condition_variable wake_signal;
 
  private:
-  void reposition(ControlState& locked, const SwapRequest& request);
+  struct CaughtUp;
+
+  // Re-lands the prepared state where `old`'s playhead is now, tops it up
+  // and works out the handover; under the mutex again, same deadline.
+  CaughtUp catch_up(ControlState& locked, const SwapRequest& request, std::shared_ptr<PlaybackState> prepared,
+                    const PlaybackState& old, std::chrono::steady_clock::time_point deadline,
+                    std::span<float> scratch) const;
+
+  // Publishes `request` without a crossfade, reusing `prepared` when it can
+  // be moved forward to the landing; buffering again when it was playing.
+  void reposition(ControlState& locked, const SwapRequest& request, std::shared_ptr<PlaybackState> prepared);
 };
 
 // The playhead of `state` in its programme: with a range, the range start

@@ -68,7 +68,7 @@ core::Result<void> Transport::load_with_preview(const core::edl::Playlist& playl
   auto lock = control_->command();
   ControlState& in = control_->locked;
   auto carried = range::carried(in.current(), *plan);
-  control_->swap(in, SwapRequest{std::move(plan), SwapAnchor{}, carried, std::nullopt, false});
+  control_->swap(lock, SwapRequest{std::move(plan), SwapAnchor{}, carried, std::nullopt, false});
   return {};
 }
 
@@ -98,7 +98,7 @@ void Transport::seek(std::uint64_t frame) {
   ControlState& in = control_->locked;
   const PlaybackState* s = in.current();
   if (!s) return;
-  control_->swap(in, SwapRequest{s->plan, SwapAnchor{frame}, std::nullopt, std::nullopt, true});
+  control_->swap(lock, SwapRequest{s->plan, SwapAnchor{frame}, std::nullopt, std::nullopt, true});
 }
 
 core::Result<void> Transport::play_range(std::uint64_t start, std::uint64_t end, std::uint64_t gap, const RangeAt& at) {
@@ -152,7 +152,7 @@ core::Result<void> Transport::play_range(std::uint64_t start, std::uint64_t end,
         }
         continue;
       }
-      control_->swap(in, SwapRequest{s->plan, SwapAnchor{from}, range, next, true});
+      control_->swap(lock, SwapRequest{s->plan, SwapAnchor{from}, range, next, true});
       return {};
     }
     auto state = control_->build(in, s->plan, from, range, next);

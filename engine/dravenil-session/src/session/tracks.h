@@ -17,7 +17,8 @@
 
 namespace dravenil::audio {
 class TrackCache;
-}
+struct TransportTrack;
+}  // namespace dravenil::audio
 
 namespace dravenil::session {
 
@@ -55,6 +56,11 @@ class Tracks {
   // fault goes offline with the fault's text. Other kinds of faults, unknown
   // tracks and tracks in other states are left alone. True when a track changed.
   bool absorb_faults(std::span<const core::EngineError> faults);
+
+  // One transport track per track, in track order, without lanes or levels:
+  // a ready track plays its cache; a ready track without one is offline, and
+  // decoding, offline and failed tracks get feeds that refuse to play.
+  std::vector<audio::TransportTrack> transport_tracks() const;
 
   Track* find(const core::TrackId& id);
   const Track* find(const core::TrackId& id) const;

@@ -34,8 +34,14 @@ struct StudioFeed {
 struct SilentFeed {};
 
 // Kind 3 and above: the track is not ready; play and range commands refuse.
+// The kind tells why: its media is still being decoded, it is offline, or
+// it failed.
 struct UnreadyFeed {
-  std::uint8_t kind = 3;
+  static constexpr std::uint8_t waiting = 3;
+  static constexpr std::uint8_t offline = 4;
+  static constexpr std::uint8_t failed = 5;
+
+  std::uint8_t kind = waiting;
 };
 
 using TrackFeed = std::variant<CacheFeed, StudioFeed, SilentFeed, UnreadyFeed>;

@@ -15,12 +15,15 @@
 #include <string_view>
 #include <vector>
 
+#include "dravenil-audio/play_range.h"
+#include "dravenil-audio/transport_state.h"
 #include "dravenil-core/chapter_plan.h"
 #include "dravenil-core/companion_records.h"
 #include "dravenil-core/companion_settings.h"
 #include "dravenil-core/engine_error.h"
 #include "dravenil-core/export_settings.h"
 #include "dravenil-core/ids.h"
+#include "dravenil-core/peaks_answer.h"
 #include "dravenil-core/session_snapshot.h"
 #include "dravenil-core/uuid.h"
 #include "dravenil-session/edits/commands.h"
@@ -189,6 +192,32 @@ class Session {
   static core::Result<void> set_closed_workspace(const std::filesystem::path& package, const BundleFacts& facts,
                                                  const core::RequestId& request_id,
                                                  const std::optional<core::WorkspaceToken>& token);
+
+  // Playback. Each takes the core lock and answers UnknownSession for a closed
+  // session or one without a transport; none writes the project. Play, pause,
+  // seek, range play and position first fold the tracks the transport found
+  // unreadable into the snapshot; seek and an accepted range republish it.
+  core::Result<void> play();
+  core::Result<void> pause();
+  core::Result<void> seek(std::uint64_t position);
+  core::Result<void> play_range(std::uint64_t start, std::uint64_t end, std::uint64_t gap, const audio::RangeAt& at);
+  core::Result<std::optional<audio::RangeRest>> range_rest(std::uint64_t behind);
+  core::Result<audio::Position> position();
+  core::Result<std::uint64_t> mask_bytes();
+  core::Result<audio::SwapStats> swap_stats();
+  // The platform's output engine started or stopped, and its overload count.
+  core::Result<void> engine_started();
+  core::Result<void> engine_stopped();
+  core::Result<void> set_xrun_count(std::uint64_t total);
+  // Listen to the original, unprocessed audio. Only takes effect while studio
+  // processing is on, and not while a studio job that cleared it still runs;
+  // a change reloads playback and publishes a snapshot. Exports never follow it.
+  core::Result<void> monitor_original(bool original);
+  // Waveform bins of `track` at `level` (8 to 16) for bins [start, end), as
+  // heard or from the track's own pyramid; own while listening to the
+  // original. Takes no core lock, so a long command never holds it up.
+  core::Result<core::PeaksAnswer> peaks_level(const core::TrackId& track, std::uint32_t level, std::uint64_t start,
+                                              std::uint64_t end, core::PeaksSource source) const;
 
   // True once the instance is on its way out (closing, studio retirement, or its
   // clean-up listing stopped): a new open of the package waits for its release.
