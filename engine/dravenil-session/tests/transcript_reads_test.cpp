@@ -74,6 +74,14 @@ TEST_F(TranscriptReads, PagesChangesAndLanesCarryTheRevisionTheyWereReadAt) {
   EXPECT_EQ(lanes->lanes.get(), session->lanes()->lanes.get());
 }
 
+TEST_F(TranscriptReads, ATranscriptRowShowsItsAlignmentState) {
+  // A stored transcript over readable audio, with no pass stored yet, is due.
+  const auto snapshot = session->snapshot();
+  ASSERT_TRUE(snapshot.has_value());
+  ASSERT_EQ(snapshot->transcripts.size(), 1U);
+  EXPECT_EQ(snapshot->transcripts[0].alignment, core::TranscriptAlignment{core::TranscriptAlignment::Due{}});
+}
+
 TEST_F(TranscriptReads, TimesMapThroughTheCut) {
   const auto output = [&](std::uint64_t frame) { return *session->to_output(Frames{frame}); };
   const auto source = [&](std::uint64_t frame) { return *session->to_source(Frames{frame}); };
