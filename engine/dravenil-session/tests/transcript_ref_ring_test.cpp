@@ -154,5 +154,35 @@ TEST(RefRing, FreshSessionCannotVouchForOlderRevisions) {
   EXPECT_EQ(ring.resolve(current, Revision{2}, word(0)), false);
 }
 
+TEST(RefReaders, ResolveTheSelectionAgainstTheCurrentIndex) {
+  // Revision 1 re-timed A and removed B; C (index 2) is new and untouched.
+  RefRing ring;
+  const TokenIndex first = index_at(0, base());
+  std::vector<Token> now{token(word(0), 2, 10, "a"), token(word(2), 20, 30, "c")};
+  const TokenIndex current = publish(ring, first, now, {now[0], now[1]}, {word(1)});
+
+  EXPECT_EQ(resolve_ref(ring, current, Revision{1}, word(0)), now[0]);
+  EXPECT_EQ(resolve_ref(ring, current, Revision{0}, word(0)).error(), EngineError(EngineError::StaleToken{}));
+  EXPECT_EQ(resolve_ref(ring, current, Revision{0}, word(1)).error(), EngineError(EngineError::StaleToken{}));
+  EXPECT_EQ(resolve_ref(ring, current, Revision{1}, word(1)).error(), EngineError(EngineError::UnknownToken{}));
+  EXPECT_EQ(resolve_ref(ring, current, Revision{2}, word(0)).error(), EngineError(EngineError::InvalidRange{}));
+
+  // Read at revision 0: A changed but is there, B is gone, repeats are dropped.
+  const std::vector<ViewRef> selection{word(1), word(0), word(1), word(0)};
+  EXPECT_EQ(resolve_all(ring, current, Revision{0}, selection), (Resolved{{word(0)}, {word(0)}, {word(1)}}));
+  EXPECT_EQ(resolve_all(ring, current, Revision{1}, std::vector<ViewRef>{word(2), word(0)}),
+            (Resolved{{word(2), word(0)}, {}, {}}));
+  EXPECT_EQ(resolve_all(ring, current, Revision{1}, std::vector<ViewRef>{word(0), word(1)}).error(),
+            EngineError(EngineError::UnknownToken{}));
+  EXPECT_EQ(resolve_all(ring, current, Revision{2}, selection).error(), EngineError(EngineError::InvalidRange{}));
+
+  // Only what still holds and nothing touched is kept; failures are left out.
+  EXPECT_EQ(unchanged_since(ring, current, Revision{1}, std::vector<ViewRef>{word(2), word(1), word(0)}),
+            (std::vector<ViewRef>{word(2), word(0)}));
+  EXPECT_EQ(unchanged_since(ring, current, Revision{0}, std::vector<ViewRef>{word(2), word(1), word(0)}),
+            std::vector<ViewRef>{});
+  EXPECT_EQ(unchanged_since(ring, current, Revision{5}, std::vector<ViewRef>{word(2)}), std::vector<ViewRef>{});
+}
+
 }  // namespace
 }  // namespace dravenil::session::transcript::refs

@@ -13,7 +13,8 @@ core::Result<void> check_anchor(const Tracks& tracks, const core::ChapterAnchor&
   const auto* word = std::get_if<core::ChapterAnchor::Word>(&anchor.value);
   if (word == nullptr) return {};
   const Track* track = tracks.find(word->track_id);
-  if (track == nullptr || !track->row.decoded || !(word->start < track->row.decoded->frames)) {
+  // A recorded track's length is its usable frames, not what was decoded.
+  if (track == nullptr || !(word->start < track->length())) {
     return std::unexpected(core::EngineError::InvalidAnchor{});
   }
   return {};

@@ -20,8 +20,9 @@ class Tracks;
 
 namespace dravenil::session::chapters {
 
-// A head anchor always passes; a word anchor must name a decoded track of the
-// session and start before its end, else InvalidAnchor.
+// A head anchor always passes; a word anchor must name a track of the session
+// whose length is known (Track::length) and start before its end, else
+// InvalidAnchor.
 core::Result<void> check_anchor(const Tracks& tracks, const core::ChapterAnchor& anchor);
 
 // The title trimmed of white space; InvalidSetting naming chapter_title when

@@ -38,6 +38,12 @@ struct BatchResult;
 namespace dravenil::session::transcript::restore {
 struct Restored;
 }
+namespace dravenil::session::speakers::state {
+struct StateWrites;
+}
+namespace dravenil::session::participants {
+struct Done;
+}
 
 namespace dravenil::session::transcript::commit {
 
@@ -75,6 +81,14 @@ core::Result<void> overlay(Open& open, core::History next, const core::Append& a
 // Transcript settings: the session row's settings, then a "settings" row
 // holding Applied. The caller installs the settings in memory afterwards.
 core::Result<void> settings(Open& open, const db::StoredSettings& settings, const core::RequestId& request);
+
+// Participants: the edits of a merge or delete when there are any, each
+// written participant row, each track's new participant, then a
+// "participant" row holding `done`. The caller recorded the edits in the
+// project's history in place and takes them back when this fails.
+core::Result<void> participant(Open& open, const std::optional<core::Append>& append,
+                               const session::speakers::state::StateWrites& writes, const core::RequestId& request,
+                               const session::participants::Done& done);
 
 // Dismissing an orphaned edit: the dismissed_orphans row (kept when already
 // there), then a "dismiss_orphan" row holding Dismissed.

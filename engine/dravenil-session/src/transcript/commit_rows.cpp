@@ -1,5 +1,5 @@
-// The commit forms that write rows of the transcript tables beside the
-// command's stored result: cut batches and orphan dismissals.
+// The commit forms that write rows of their own beside the command's stored
+// result: cut batches, participants and orphan dismissals.
 
 #include "transcript/commit.h"
 
@@ -8,10 +8,13 @@
 #include "db/cut_sources.h"
 #include "db/database.h"
 #include "db/kept.h"
+#include "db/participants.h"
 #include "db/requests.h"
 #include "db/transcripts.h"
 #include "dravenil-core/enum_names.h"
 #include "dravenil-core/try.h"
+#include "participants/rules.h"
+#include "speakers/state.h"
 #include "transcript/batch_result.h"
 #include "transcript/stored_results.h"
 
@@ -33,6 +36,20 @@ core::Result<void> batch(Open& open, core::History next, const core::Append& app
       DRAVENIL_TRY(db::kept::write_kept(tx.conn(), run));
     }
     return db::requests::insert_request(tx, request, core::to_name(kind), result);
+  });
+}
+
+core::Result<void> participant(Open& open, const std::optional<core::Append>& append,
+                               const session::speakers::state::StateWrites& writes, const core::RequestId& request,
+                               const session::participants::Done& done) {
+  return commit(open, std::nullopt, append, [&](db::Transaction& tx) -> Written {
+    for (const auto& row : writes.rows) {
+      DRAVENIL_TRY(db::participants::upsert_participant(tx.conn(), row));
+    }
+    for (const auto& [track, participant] : writes.tracks) {
+      DRAVENIL_TRY(db::participants::set_track_participant(tx.conn(), track, participant));
+    }
+    return db::requests::insert_request(tx, request, core::to_name(RequestKind::participant), done);
   });
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dravenil-core/transcript/view/token_index.h"
+#include "dravenil-core/try.h"
 
 namespace dravenil::session::transcript::refs {
 
@@ -64,6 +65,47 @@ core::Result<bool> RefRing::resolve(const core::transcript::view::TokenIndex& cu
   }
   if (!current.get(ref)) return std::unexpected(core::EngineError::UnknownToken{});
   return false;
+}
+
+core::Result<core::Token> resolve_ref(const RefRing& ring, const core::transcript::view::TokenIndex& current,
+                                      core::Revision read, const core::ViewRef& ref) {
+  if (DRAVENIL_TRY(ring.resolve(current, read, ref))) return std::unexpected(core::EngineError::StaleToken{});
+  const core::Token* token = current.get(ref);
+  if (!token) return std::unexpected(core::EngineError::UnknownToken{});
+  return *token;
+}
+
+core::Result<Resolved> resolve_all(const RefRing& ring, const core::transcript::view::TokenIndex& current,
+                                   core::Revision read, std::span<const core::ViewRef> refs) {
+  Resolved resolved;
+  // Selections are short; a linear look for repeats is cheaper than a set.
+  const auto seen = [&](const core::ViewRef& ref) {
+    return std::ranges::find(resolved.to_cut, ref) != resolved.to_cut.end() ||
+           std::ranges::find(resolved.gone, ref) != resolved.gone.end();
+  };
+  for (const core::ViewRef& ref : refs) {
+    if (seen(ref)) continue;
+    const bool changed = DRAVENIL_TRY(ring.resolve(current, read, ref));
+    if (!changed) {
+      resolved.to_cut.push_back(ref);
+    } else if (current.get(ref)) {
+      resolved.to_cut.push_back(ref);
+      resolved.changed.push_back(ref);
+    } else {
+      resolved.gone.push_back(ref);
+    }
+  }
+  return resolved;
+}
+
+std::vector<core::ViewRef> unchanged_since(const RefRing& ring, const core::transcript::view::TokenIndex& current,
+                                           core::Revision read, std::span<const core::ViewRef> refs) {
+  std::vector<core::ViewRef> kept;
+  for (const core::ViewRef& ref : refs) {
+    const auto changed = ring.resolve(current, read, ref);
+    if (changed && !*changed) kept.push_back(ref);
+  }
+  return kept;
 }
 
 }  // namespace dravenil::session::transcript::refs

@@ -17,11 +17,13 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_set>
 #include <vector>
 
 #include "dravenil-core/engine_error.h"
 #include "dravenil-core/ids.h"
+#include "dravenil-core/token.h"
 #include "dravenil-core/transcript/view/changes.h"
 #include "dravenil-core/transcript_ref.h"
 
@@ -74,5 +76,36 @@ class RefRing {
 
   std::shared_ptr<const Steps> steps_ = std::make_shared<const Steps>();
 };
+
+// The readers of the ring: how a command's references, read at revision
+// `read`, stand against the current index. Each fails with InvalidRange when
+// `read` is above the current revision.
+
+// The token `ref` names, when nothing changed it since `read`; StaleToken
+// when something may have, UnknownToken when the index does not hold it.
+core::Result<core::Token> resolve_ref(const RefRing& ring, const core::transcript::view::TokenIndex& current,
+                                      core::Revision read, const core::ViewRef& ref);
+
+// A selection resolved for cutting, each list in first-sent order without
+// repeats: every reference still naming a token (to_cut), those of them that
+// may have changed since `read` (changed), and the changed ones that name
+// nothing any more (gone).
+struct Resolved {
+  std::vector<core::ViewRef> to_cut;
+  std::vector<core::ViewRef> changed;
+  std::vector<core::ViewRef> gone;
+
+  friend bool operator==(const Resolved&, const Resolved&) = default;
+};
+
+// Also UnknownToken for a reference no later revision touched that the
+// index does not hold; the first failure ends the resolution.
+core::Result<Resolved> resolve_all(const RefRing& ring, const core::transcript::view::TokenIndex& current,
+                                   core::Revision read, std::span<const core::ViewRef> refs);
+
+// The references still held and untouched since `read`, in their order; a
+// changed one, or one the ring refuses, is left out.
+std::vector<core::ViewRef> unchanged_since(const RefRing& ring, const core::transcript::view::TokenIndex& current,
+                                           core::Revision read, std::span<const core::ViewRef> refs);
 
 }  // namespace dravenil::session::transcript::refs

@@ -8,6 +8,7 @@
 #include "dravenil-core/transcript/speakers/participant_row.h"
 #include "dravenil-core/transcript/speakers/talk_share.h"
 #include "session/open.h"
+#include "transcript/alignment_store.h"
 #include "transcript/token_tallies.h"
 #include "transcript/untrimmed_counts.h"
 
@@ -107,8 +108,12 @@ std::vector<core::TranscriptSnapshot> transcript_rows(const Tracks& tracks, cons
       row.direction = core::text_direction_of_track(std::nullopt);
       row.state.value = core::TranscriptState::None{};
     }
-    // The alignment state of the track joins with the alignment store.
-    row.alignment.value = core::TranscriptAlignment::None{};
+    // Alignment is judged only for a transcript over audio that can be read.
+    std::optional<alignment::Source> source;
+    if (found != store.transcripts.end() && track.is_ready()) {
+      source = alignment::Source{track.row.content_hash, track.id(), found->second.id};
+    }
+    row.alignment = alignment::state::transcript_alignment(store.alignment, source);
     const auto counted = fillers.find(track.id());
     row.filler_count = counted == fillers.end() ? 0 : counted->second;
     rows.push_back(std::move(row));

@@ -55,8 +55,8 @@ struct TranscriptFields {
 TranscriptFields transcript_fields(const Open& open, std::shared_ptr<const core::edl::Timeline> timeline);
 
 // One row per track in track order, from its stored transcript (state none
-// without one), `fillers`, the filler count per track, and the untrimmed words
-// counted in `untrimmed`. No job state: the live jobs are merged in when the
+// without one), its alignment by the store's passes, `fillers`, the filler
+// count per track, and the untrimmed words counted in `untrimmed`. No job state: the live jobs are merged in when the
 // snapshot is read.
 std::vector<core::TranscriptSnapshot> transcript_rows(const Tracks& tracks, const TranscriptStore& store,
                                                       const std::unordered_map<core::TrackId, std::uint32_t>& fillers,

@@ -11,12 +11,14 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dravenil-audio/play_range.h"
 #include "dravenil-audio/transport_state.h"
+#include "dravenil-core/chapter_anchor.h"
 #include "dravenil-core/chapter_plan.h"
 #include "dravenil-core/companion_records.h"
 #include "dravenil-core/companion_settings.h"
@@ -25,17 +27,26 @@
 #include "dravenil-core/ids.h"
 #include "dravenil-core/peaks_answer.h"
 #include "dravenil-core/session_snapshot.h"
+#include "dravenil-core/settings_change.h"
 #include "dravenil-core/uuid.h"
+#include "dravenil-session/chapters/commands.h"
 #include "dravenil-session/edits/commands.h"
 #include "dravenil-session/edits/cursor.h"
 #include "dravenil-session/jobs/job_scope.h"
 #include "dravenil-session/media/media_progress.h"
+#include "dravenil-session/participants/commands.h"
 #include "dravenil-session/render/timeline_plan.h"
+#include "dravenil-session/transcript/reads.h"
 #include "dravenil-session/transcript/restore_command.h"
 
 namespace dravenil::core {
 struct ExportSnapshot;
 }
+
+namespace dravenil::core::transcript::view {
+struct Changes;
+struct TranscriptPage;
+}  // namespace dravenil::core::transcript::view
 
 namespace dravenil::session::render {
 struct RenderInputs;
@@ -218,6 +229,51 @@ class Session {
   // original. Takes no core lock, so a long command never holds it up.
   core::Result<core::PeaksAnswer> peaks_level(const core::TrackId& track, std::uint32_t level, std::uint64_t start,
                                               std::uint64_t end, core::PeaksSource source) const;
+
+  // Participants, chapters, transcript reads and transcript settings.
+  // Participant commands (participants/commands.h): a name is trimmed and
+  // must not be empty (InvalidRange); a colour is kept as given.
+  core::Result<participants::ParticipantCreated> create_participant(const core::RequestId& request,
+                                                                    std::string_view name, std::string_view colour);
+  core::Result<core::SessionSnapshot> rename_participant(const core::RequestId& request,
+                                                         const core::ParticipantId& participant, std::string_view name);
+  core::Result<core::SessionSnapshot> recolour_participant(const core::RequestId& request,
+                                                           const core::ParticipantId& participant,
+                                                           std::string_view colour);
+  // Without a participant the track is left unassigned.
+  core::Result<core::SessionSnapshot> assign_track(const core::RequestId& request, const core::TrackId& track,
+                                                   const std::optional<core::ParticipantId>& participant);
+  // Moves every word, binding and track of `from` to `into`, and retires `from`.
+  core::Result<core::SessionSnapshot> merge_participants(const core::RequestId& request,
+                                                         const core::ParticipantId& from,
+                                                         const core::ParticipantId& into);
+  // Retires a participant no track is assigned to (else ParticipantInUse);
+  // its words then name nobody.
+  core::Result<core::SessionSnapshot> delete_participant(const core::RequestId& request,
+                                                         const core::ParticipantId& participant);
+  // Chapter commands (chapters/commands.h). Without a title an added chapter
+  // is called "Chapter n" by its place among the others.
+  core::Result<chapters::ChapterAdded> add_chapter(const core::RequestId& request, const core::ChapterAnchor& anchor,
+                                                   const std::optional<std::string_view>& title);
+  core::Result<core::SessionSnapshot> rename_chapter(const core::RequestId& request, core::EditId chapter,
+                                                     std::string_view title);
+  core::Result<core::SessionSnapshot> move_chapter(const core::RequestId& request, core::EditId chapter,
+                                                   const core::ChapterAnchor& anchor);
+  core::Result<core::SessionSnapshot> remove_chapter(const core::RequestId& request, core::EditId chapter);
+  // Reads of the published transcript epoch, taking no core lock
+  // (transcript/reads.h); UnknownSession once close has begun. A frame the
+  // timeline cannot map maps to nothing.
+  core::Result<core::transcript::view::TranscriptPage> view(core::Frames from, core::Frames to, bool include_cut) const;
+  core::Result<core::transcript::view::Changes> changes(core::Revision since) const;
+  core::Result<transcript::LanesView> lanes() const;
+  core::Result<std::optional<core::Frames>> to_output(core::Frames source) const;
+  core::Result<std::vector<std::optional<core::Frames>>> to_output_many(std::span<const core::Frames> sources) const;
+  core::Result<std::optional<core::Frames>> to_source(core::Frames output) const;
+  core::Result<transcript::TranscriptDiagnostics> transcript_diagnostics() const;
+  // Changes the pause and transcription settings: with a session rate the
+  // durations are checked (InvalidSetting "natural_gap" or "long_pause") and
+  // stored; without one a change naming a duration is refused.
+  core::Result<core::SessionSnapshot> settings(const core::RequestId& request, const core::SettingsChange& change);
 
   // True once the instance is on its way out (closing, studio retirement, or its
   // clean-up listing stopped): a new open of the package waits for its release.
