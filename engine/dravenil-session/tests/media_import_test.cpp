@@ -235,6 +235,19 @@ TEST_F(MediaImport, ARequestIdOfAnotherCommandIsRefused) {
   EXPECT_EQ(refused.error(), core::EngineError(core::EngineError::RequestIdReused{kFirst}));
 }
 
+TEST_F(MediaImport, TheRequestIdOfAnEditCommandIsRefused) {
+  ASSERT_TRUE(session->import(kFirst, wav("host.wav", 48000, 2.0), kPlenty).has_value());
+  session->wait_for_jobs();
+  const auto cut_request = core::RequestId::make();
+  auto cut = session->cut(edits::CutCommand{cut_request, core::CutId::make(), core::Frames{24000}, core::Frames{48000},
+                                            core::CutHint::exact, std::nullopt});
+  ASSERT_TRUE(cut.has_value()) << cut.error().message();
+
+  auto refused = session->import(cut_request, wav("guest.wav", 48000, 0.25), kPlenty);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), core::EngineError(core::EngineError::RequestIdReused{cut_request}));
+}
+
 TEST_F(MediaImport, UnknownTracksAndRequestsAnswerUnknownTrack) {
   const auto nobody = core::TrackId::from_content_hash(core::ContentHash{});
   const core::EngineError unknown = core::EngineError::UnknownTrack{};

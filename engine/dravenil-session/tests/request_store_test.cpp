@@ -135,6 +135,19 @@ TEST_F(RequestStore, UseIsLookedUpInRequestsThenEditsThenImports) {
   EXPECT_EQ(store::request_use(conn(), kSecond), store::RequestUse(store::NotUsed{}));
 }
 
+TEST_F(RequestStore, ACommandsIdIsFoundThroughTheBatchItsRowsBelongTo) {
+  // Rows of one command: ids of their own, the command's id as their batch.
+  const RequestId command = id_of("00000000-0000-4000-8000-0000000000b1");
+  for (const char* row : {"00000000-0000-4000-8000-0000000000c1", "00000000-0000-4000-8000-0000000000c2"}) {
+    ASSERT_FALSE(try_run(
+        conn(), "INSERT INTO edits (request_id, batch_id, cut_id, kind, payload) VALUES (?1, ?2, 'c', 'cut', '{}')",
+        {std::string(row), command.to_string()}));
+  }
+  EXPECT_EQ(store::request_use(conn(), command), store::RequestUse(store::UsedByEdit{}));
+  EXPECT_EQ(store::request_use(conn(), id_of("00000000-0000-4000-8000-0000000000c1")),
+            store::RequestUse(store::UsedByEdit{}));
+}
+
 TEST_F(RequestStore, InsertWritesCompactJsonAndRefusesASecondRecord) {
   auto tx = db->transaction();
   ASSERT_TRUE(store::insert_request(*tx, kFirst, "settings", Applied{}).has_value());

@@ -43,7 +43,9 @@ core::Result<RequestUse> request_use(Connection& conn, const core::RequestId& id
   edits->bind(1, id.to_string());
   auto row = edits->step();
   if (!row) return std::unexpected(corrupt(row.error().message));
-  if (*row) return UsedByEdit{};
+  // A command's rows each carry an id derived from the command's own, which
+  // they hold as their batch id: that is where a command's id is found.
+  if (*row || DRAVENIL_TRY(held_by_batch(conn, id))) return UsedByEdit{};
 
   if (DRAVENIL_TRY(tracks::track_of_request(conn, id)).has_value()) return UsedByImport{};
   return NotUsed{};

@@ -23,12 +23,7 @@ core::Result<void> commit(db::Database& database, const core::RequestId& request
 core::Result<void> write(db::Database& database, const core::RequestId& request,
                          const std::optional<core::WorkspaceToken>& token) {
   const auto use = DRAVENIL_TRY(db::requests::request_use(database.conn(), request));
-  if (std::holds_alternative<db::requests::NotUsed>(use)) {
-    if (DRAVENIL_TRY(db::requests::held_by_batch(database.conn(), request))) {
-      return std::unexpected(core::EngineError::RequestIdReused{request});
-    }
-    return commit(database, request, token);
-  }
+  if (std::holds_alternative<db::requests::NotUsed>(use)) return commit(database, request, token);
   const auto* stored = std::get_if<db::requests::Stored>(&use);
   if (stored && stored->row.kind == core::to_name(transcript::RequestKind::workspace)) return {};
   return std::unexpected(core::EngineError::RequestIdReused{request});
