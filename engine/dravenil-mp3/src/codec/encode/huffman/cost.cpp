@@ -1,0 +1,90 @@
+#include "dravenil-mp3/codec/encode/huffman/cost.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <stdexcept>
+
+#include "codec/encode/huffman/tables.h"
+
+namespace dravenil::mp3::codec::encode::huffman::cost {
+
+namespace {
+
+constexpr std::uint64_t saturated = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t add_saturating(std::uint64_t a, std::uint64_t b) { return a > saturated - b ? saturated : a + b; }
+
+std::uint32_t magnitude(std::int32_t value) {
+  return value < 0 ? static_cast<std::uint32_t>(-static_cast<std::int64_t>(value)) : static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+PairChoice best_pair_table(std::span<const std::int32_t, 576> values, std::size_t start, std::size_t end) {
+  if (start >= end) return {};
+  if (end > 576) throw std::logic_error("huffman region beyond the granule");
+
+  std::uint32_t largest = 0;
+  for (std::size_t i = start; i < end; ++i) largest = std::max(largest, magnitude(values[i]));
+  if (largest == 0) return {};
+
+  // Histogram of clamped pairs, and S_k: how many values have a clamped
+  // magnitude of at least k (S_1 counts sign bits, S_15 escapes).
+  std::array<std::uint32_t, 256> pairs{};
+  std::array<std::uint64_t, 17> at_least{};
+  for (std::size_t i = start; i + 1 < end; i += 2) {
+    const std::uint32_t x = std::min(magnitude(values[i]), 15u);
+    const std::uint32_t y = std::min(magnitude(values[i + 1]), 15u);
+    ++pairs[x * 16 + y];
+  }
+  std::array<std::uint64_t, 16> by_magnitude{};
+  for (std::uint32_t x = 0; x < 16; ++x) {
+    for (std::uint32_t y = 0; y < 16; ++y) {
+      by_magnitude[x] += pairs[x * 16 + y];
+      by_magnitude[y] += pairs[x * 16 + y];
+    }
+  }
+  for (int k = 15; k >= 0; --k) at_least[k] = at_least[k + 1] + by_magnitude[k];
+
+  PairChoice best{0, saturated};
+  const auto& tables = pair_tables();
+  for (std::uint8_t t = 0; t < 32; ++t) {
+    const PairTable& table = tables[t];
+    if (table.empty() || table.max_magnitude() < largest) continue;
+    const std::uint32_t top = table.xlen - 1u;
+    std::uint64_t bits = 0;
+    for (std::uint32_t x = 0; x < 16; ++x) {
+      for (std::uint32_t y = 0; y < 16; ++y) {
+        const std::uint32_t count = pairs[x * 16 + y];
+        if (count == 0) continue;
+        const std::uint32_t index = std::min(x, top) * table.xlen + std::min(y, top);
+        bits = add_saturating(bits, static_cast<std::uint64_t>(count) * table.lengths[index]);
+      }
+    }
+    if (table.linbits > 0) bits = add_saturating(bits, table.linbits * at_least[top]);
+    bits = add_saturating(bits, at_least[1]);
+    if (bits < best.bits) best = {t, bits};
+  }
+  return best;
+}
+
+QuadChoice best_quad_table(std::span<const std::int32_t, 576> values, std::size_t start, std::size_t end) {
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+  for (std::size_t q = start; q + 4 <= end; q += 4) {
+    unsigned index = 0;
+    unsigned nonzero = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const bool set = values[q + i] != 0;
+      index = (index << 1) | (magnitude(values[q + i]) & 1u);
+      nonzero += set ? 1 : 0;
+    }
+    a += quad_a_lengths[index] + nonzero;
+    b += 4 + nonzero;
+  }
+  if (b < a) return {true, b};
+  return {false, a};
+}
+
+}  // namespace dravenil::mp3::codec::encode::huffman::cost
