@@ -134,11 +134,8 @@ TEST(SideInfoTest, ReadsBackFieldForField) {
 }
 
 Scalefactors counting_scalefactors() {
-  Scalefactors sf;
-  for (unsigned b = 0; b < 21; ++b) sf.long_bands[b] = static_cast<std::uint8_t>(b % 8);
-  for (unsigned b = 0; b < 12; ++b) {
-    for (unsigned w = 0; w < 3; ++w) sf.short_bands[b][w] = static_cast<std::uint8_t>((b + w) % 4);
-  }
+  Scalefactors sf{};
+  for (unsigned i = 0; i < 39; ++i) sf[i] = static_cast<std::uint8_t>((i * 5 + 3) % 16);
   return sf;
 }
 
@@ -169,13 +166,13 @@ TEST(ScalefactorTest, LongAndShortLayouts) {
         EXPECT_EQ(bits, 18u * c.slen1 + 18u * c.slen2) << c.compress;
         for (unsigned b = 0; b < 12; ++b) {
           const unsigned width = b < 6 ? c.slen1 : c.slen2;
-          for (unsigned w = 0; w < 3; ++w) EXPECT_EQ(r.read(width), mask(sf.short_bands[b][w], width));
+          for (unsigned w = 0; w < 3; ++w) EXPECT_EQ(r.read(width), mask(sf[3 * b + w], width));
         }
       } else {
         EXPECT_EQ(bits, 11u * c.slen1 + 10u * c.slen2) << c.compress;
         for (unsigned b = 0; b < 21; ++b) {
           const unsigned width = b < 11 ? c.slen1 : c.slen2;
-          EXPECT_EQ(r.read(width), mask(sf.long_bands[b], width));
+          EXPECT_EQ(r.read(width), mask(sf[b], width));
         }
       }
     }

@@ -72,7 +72,7 @@ void serialize_scalefactors(bitio::BitWriter& writer, const frame::SideInfo& sid
   if (g.window_switching_flag && g.block_type == BlockType::short_) {
     for (unsigned band = 0; band < 12; ++band) {
       const std::uint8_t width = band < 6 ? slen1 : slen2;
-      for (const std::uint8_t value : scalefactors.short_bands[band]) writer.write(value, width);
+      for (unsigned window = 0; window < 3; ++window) writer.write(scalefactors[3 * band + window], width);
     }
     return;
   }
@@ -82,7 +82,7 @@ void serialize_scalefactors(bitio::BitWriter& writer, const frame::SideInfo& sid
     if (granule == 1 && side.scfsi[channel][group]) continue;
     const std::uint8_t width = group < 2 ? slen1 : slen2;
     for (unsigned band = groups[group][0]; band < groups[group][1]; ++band) {
-      writer.write(scalefactors.long_bands[band], width);
+      writer.write(scalefactors[band], width);
     }
   }
 }

@@ -14,12 +14,10 @@ struct SideInfo;
 
 namespace dravenil::mp3::codec::encode::bitstream {
 
-// The scalefactors of one granule and channel: long bands 0..20 and short
-// bands 0..11 by window. Band 21 (and short band 12) carries none.
-struct Scalefactors {
-  std::array<std::uint8_t, 21> long_bands{};
-  std::array<std::array<std::uint8_t, 3>, 12> short_bands{};
-};
+// The scalefactors of one granule and channel, as the quantiser lays them
+// out: long blocks hold band b at byte b (0..20); short blocks hold band k of
+// window w at byte 3k + w (k 0..11). Long band 21 and short band 12 carry none.
+using Scalefactors = std::array<std::uint8_t, 39>;
 
 // slen1 and slen2 of a scalefac_compress value 0..15.
 std::array<std::uint8_t, 2> scalefactor_lengths(std::uint16_t scalefac_compress);

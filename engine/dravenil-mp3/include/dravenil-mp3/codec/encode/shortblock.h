@@ -1,0 +1,24 @@
+#pragma once
+
+// Quantisation of short-block granules: a bisection finds the global gain
+// with no scalefactors, then the slack of the budget goes to per-window
+// scalefactors of the 12 short bands, always to the band and window whose
+// noise is largest relative to its allowed noise, for up to 36 steps. The
+// model's thresholds are for long bands; a short band is allowed the smallest
+// threshold of the long bands it overlaps.
+
+#include <cstdint>
+
+#include "dravenil-mp3/codec/encode/quantize.h"
+
+namespace dravenil::mp3::codec::encode::shortblock {
+
+// xr is in bitstream order: band after band, each band's three windows in turn.
+quantize::QuantizedGranule quantize_short_slack(const header::FrameHeader& header, quantize::Spectrum xr,
+                                                std::uint64_t budget, const psychoacoustic::PsyResult& psy,
+                                                float psy_energy);
+
+// The position of line `line` (0..191) of window w in bitstream order.
+std::size_t bitstream_position(std::uint32_t sample_rate, unsigned window, unsigned line);
+
+}  // namespace dravenil::mp3::codec::encode::shortblock
