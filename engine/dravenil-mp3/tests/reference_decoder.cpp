@@ -7,6 +7,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
+#include <libavutil/log.h>
 }
 
 namespace dravenil::mp3::testing {
@@ -30,6 +31,8 @@ std::string av_message(int code) {
 }
 
 std::expected<std::unique_ptr<AVCodecContext, CodecFree>, std::string> open_decoder(const AVCodecParameters* params) {
+  // Notes about timestamps of trimmed samples are expected; errors still show.
+  av_log_set_level(AV_LOG_ERROR);
   const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MP3);
   if (codec == nullptr) return std::unexpected("no MP3 decoder");
   std::unique_ptr<AVCodecContext, CodecFree> context(avcodec_alloc_context3(codec));
