@@ -27,25 +27,8 @@ Span band_span(const std::array<std::uint16_t, 23>& bounds, unsigned band) {
   return {bounds[band], std::min<std::size_t>(bounds[band + 1], 576)};
 }
 
-bool any_over_limit(std::span<const std::int32_t> values) {
-  return std::any_of(values.begin(), values.end(),
-                     [](std::int32_t v) { return v > max_magnitude || v < -max_magnitude; });
-}
-
 void quantize_band(Spectrum xr, Powers xr34, double step, Span span, std::span<std::int32_t, 576> out) {
   for (std::size_t i = span.begin; i < span.end; ++i) out[i] = quantize_line(step, xr34[i], xr[i]);
-}
-
-double band_noise_at(Spectrum xr, std::span<const std::int32_t, 576> values, double scale, Span span) {
-  double noise = 0;
-  for (std::size_t i = span.begin; i < span.end; ++i) {
-    const std::int32_t v = values[i];
-    const double magnitude = power::requant_magnitude(static_cast<std::uint32_t>(v < 0 ? -std::int64_t{v} : v));
-    const double restored = v < 0 ? -scale * magnitude : scale * magnitude;
-    const double difference = double(xr[i]) - restored;
-    noise += difference * difference;
-  }
-  return noise;
 }
 
 }  // namespace
@@ -66,6 +49,23 @@ std::int32_t quantize_line(double step, double xr34, float xr) {
 double gain_step(std::int32_t gain) { return std::exp2(double(gain - 210) * -0.25 * 0.75); }
 
 double gain_scale(std::int32_t gain) { return std::exp2(double(gain - 210) / 4.0); }
+
+bool exceeds_limit(std::span<const std::int32_t> values) {
+  return std::any_of(values.begin(), values.end(),
+                     [](std::int32_t v) { return v > max_magnitude || v < -max_magnitude; });
+}
+
+float span_noise(Spectrum xr, std::span<const std::int32_t, 576> values, double scale, std::size_t begin,
+                 std::size_t end) {
+  double noise = 0;
+  for (std::size_t i = begin; i < end; ++i) {
+    const std::int32_t v = values[i];
+    const double magnitude = power::requant_magnitude(static_cast<std::uint32_t>(v < 0 ? -std::int64_t{v} : v));
+    const double difference = double(xr[i]) - (v < 0 ? -scale * magnitude : scale * magnitude);
+    noise += difference * difference;
+  }
+  return static_cast<float>(noise);
+}
 
 void quantize_into(const header::FrameHeader& header, Spectrum xr, Powers xr34, std::int32_t gain,
                    const LongScalefactors& scalefactors, std::span<std::int32_t, 576> out) {
@@ -92,7 +92,8 @@ float band_noise_one(const header::FrameHeader& header, Spectrum xr, std::span<c
                      std::int32_t gain, std::uint8_t scalefactor, unsigned band) {
   const auto& bounds = bands::long_bounds(header.sample_rate);
   const double scale = gain_scale(gain) * power::sf_inv_lut()[scalefactor];
-  return static_cast<float>(band_noise_at(xr, values, scale, band_span(bounds, band)));
+  const Span span = band_span(bounds, band);
+  return span_noise(xr, values, scale, span.begin, span.end);
 }
 
 Compress choose_compress(const LongScalefactors& scalefactors) {
@@ -126,7 +127,7 @@ QuantizedGranule loops(const header::FrameHeader& header, Spectrum xr, const psy
   while (lo < hi) {
     const std::int32_t mid = (lo + hi) / 2;
     quantize_into(header, xr, xr34, mid, scalefactors, candidate);
-    bool fits = !any_over_limit(candidate);
+    bool fits = !exceeds_limit(candidate);
     huffman::Selection selection;
     if (fits) {
       selection = huffman::select(header, candidate, block_type);
@@ -179,7 +180,7 @@ QuantizedGranule loops(const header::FrameHeader& header, Spectrum xr, const psy
     const Compress next = choose_compress(raised);
     const Span span = band_span(bounds, band);
     quantize_band(xr, xr34, global * steps[raised[band]], span, result.values);
-    bool fits = !any_over_limit(std::span(result.values).subspan(span.begin, span.end - span.begin));
+    bool fits = !exceeds_limit(std::span(result.values).subspan(span.begin, span.end - span.begin));
     huffman::Selection selection;
     if (fits) {
       selection = huffman::select(header, result.values, block_type);

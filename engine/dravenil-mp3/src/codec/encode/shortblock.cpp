@@ -51,21 +51,8 @@ void quantize_all(quantize::Spectrum xr, const std::array<double, 576>& xr34, do
   for (std::size_t i = 0; i < 576; ++i) out[i] = quantize::quantize_line(step, xr34[i], xr[i]);
 }
 
-bool over_limit(std::span<const std::int32_t> values) {
-  return std::any_of(values.begin(), values.end(),
-                     [](std::int32_t v) { return v > max_magnitude || v < -max_magnitude; });
-}
-
-float noise_of(quantize::Spectrum xr, std::span<const std::int32_t, 576> values, double scale, WindowSpan span) {
-  double noise = 0;
-  for (std::size_t i = span.begin; i < span.end; ++i) {
-    const std::int32_t v = values[i];
-    const double magnitude =
-        quantize::power::requant_magnitude(static_cast<std::uint32_t>(v < 0 ? -std::int64_t{v} : v));
-    const double difference = double(xr[i]) - (v < 0 ? -scale * magnitude : scale * magnitude);
-    noise += difference * difference;
-  }
-  return static_cast<float>(noise);
+float window_noise(quantize::Spectrum xr, std::span<const std::int32_t, 576> values, double scale, WindowSpan span) {
+  return quantize::span_noise(xr, values, scale, span.begin, span.end);
 }
 
 }  // namespace
@@ -91,7 +78,8 @@ quantize::QuantizedGranule quantize_short_slack(const header::FrameHeader& heade
   while (lo < hi) {
     const std::int32_t mid = (lo + hi) / 2;
     quantize_all(xr, xr34, quantize::gain_step(mid), result.values);
-    const bool fits = !over_limit(result.values) && huffman::select(header, result.values, short_type).bits <= budget;
+    const bool fits =
+        !quantize::exceeds_limit(result.values) && huffman::select(header, result.values, short_type).bits <= budget;
     if (fits) {
       hi = mid;
     } else {
@@ -127,7 +115,7 @@ quantize::QuantizedGranule quantize_short_slack(const header::FrameHeader& heade
   const double scale = quantize::gain_scale(gain);
   std::array<std::array<float, 12>, 3> noise;
   for (unsigned w = 0; w < 3; ++w) {
-    for (unsigned k = 0; k < 12; ++k) noise[w][k] = noise_of(xr, result.values, scale, window_span(s, k, w));
+    for (unsigned k = 0; k < 12; ++k) noise[w][k] = window_noise(xr, result.values, scale, window_span(s, k, w));
   }
 
   const double global = quantize::gain_step(gain);
@@ -162,7 +150,7 @@ quantize::QuantizedGranule quantize_short_slack(const header::FrameHeader& heade
       }
     };
     requantize(raised[w][pick_k]);
-    bool fits = !over_limit(std::span(result.values).subspan(span.begin, span.end - span.begin));
+    bool fits = !quantize::exceeds_limit(std::span(result.values).subspan(span.begin, span.end - span.begin));
     huffman::Selection selection;
     if (fits) {
       selection = huffman::select(header, result.values, short_type);
@@ -175,7 +163,7 @@ quantize::QuantizedGranule quantize_short_slack(const header::FrameHeader& heade
     sf = raised;
     compress = next;
     info = selection.info;
-    noise[w][pick_k] = noise_of(xr, result.values, scale * inverse[sf[w][pick_k]], span);
+    noise[w][pick_k] = window_noise(xr, result.values, scale * inverse[sf[w][pick_k]], span);
     ++accepted;
   }
 

@@ -47,6 +47,11 @@ std::int32_t quantize_line(double step, double xr34, float xr);
 double gain_step(std::int32_t gain);
 // The global part of the reconstruction, 2^((gain − 210)/4).
 double gain_scale(std::int32_t gain);
+// True when a magnitude passes max_magnitude.
+bool exceeds_limit(std::span<const std::int32_t> values);
+// Σ(xr − xr')² over lines [begin, end), reconstructing with `scale`·|v|^(4/3).
+float span_noise(Spectrum xr, std::span<const std::int32_t, 576> values, double scale, std::size_t begin,
+                 std::size_t end);
 
 QuantizedGranule loops(const header::FrameHeader& header, Spectrum xr, const psychoacoustic::PsyResult& psy,
                        std::uint64_t budget, frame::BlockType block_type);
