@@ -47,24 +47,46 @@ PairChoice best_pair_table(std::span<const std::int32_t, 576> values, std::size_
   }
   for (int k = 15; k >= 0; --k) at_least[k] = at_least[k + 1] + by_magnitude[k];
 
+  // Only the pairs that occur are priced.
+  struct Occurring {
+    std::uint32_t x;
+    std::uint32_t y;
+    std::uint32_t count;
+  };
+  std::array<Occurring, 256> occurring;
+  std::size_t distinct = 0;
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    if (pairs[i] != 0) occurring[distinct++] = {i / 16, i % 16, pairs[i]};
+  }
+
   PairChoice best{0, saturated};
   const auto& tables = pair_tables();
-  for (std::uint8_t t = 0; t < 32; ++t) {
+  const auto price = [&](std::uint8_t t) {
     const PairTable& table = tables[t];
-    if (table.empty() || table.max_magnitude() < largest) continue;
     const std::uint32_t top = table.xlen - 1u;
     std::uint64_t bits = 0;
-    for (std::uint32_t x = 0; x < 16; ++x) {
-      for (std::uint32_t y = 0; y < 16; ++y) {
-        const std::uint32_t count = pairs[x * 16 + y];
-        if (count == 0) continue;
-        const std::uint32_t index = std::min(x, top) * table.xlen + std::min(y, top);
-        bits = add_saturating(bits, static_cast<std::uint64_t>(count) * table.lengths[index]);
-      }
+    for (std::size_t p = 0; p < distinct; ++p) {
+      const Occurring& o = occurring[p];
+      const std::uint32_t index = std::min(o.x, top) * table.xlen + std::min(o.y, top);
+      bits = add_saturating(bits, static_cast<std::uint64_t>(o.count) * table.lengths[index]);
     }
     if (table.linbits > 0) bits = add_saturating(bits, table.linbits * at_least[top]);
     bits = add_saturating(bits, at_least[1]);
     if (bits < best.bits) best = {t, bits};
+  };
+  for (std::uint8_t t = 0; t < 16; ++t) {
+    if (!tables[t].empty() && tables[t].max_magnitude() >= largest) price(t);
+  }
+  // Tables 16..23 share one code set, as do 24..31, and differ only in
+  // linbits: within a set the first that can represent the largest magnitude
+  // is never dearer than the others and wins their ties by its lower number.
+  for (const std::uint8_t first : {std::uint8_t{16}, std::uint8_t{24}}) {
+    for (std::uint8_t t = first; t < first + 8; ++t) {
+      if (tables[t].max_magnitude() >= largest) {
+        price(t);
+        break;
+      }
+    }
   }
   return best;
 }
