@@ -185,10 +185,32 @@ TEST(ShortBlockTest, FitsTheBudgetAndLeavesBandTwelveAlone) {
       EXPECT_EQ(q.values[i], quantize::quantize_line(step, quantize::xr34_of(xr[i]), xr[i])) << i;
     }
   }
-  EXPECT_EQ(shortblock::bitstream_position(44100, 0, 0), 0u);
-  EXPECT_EQ(shortblock::bitstream_position(44100, 1, 0), 4u);
-  EXPECT_EQ(shortblock::bitstream_position(44100, 2, 5), 12u + 8u + 1u);
-  EXPECT_EQ(shortblock::bitstream_position(44100, 2, 191), 575u);
+}
+
+TEST(ShortBlockTest, ReordersWindowsBandByBand) {
+  // Tag each MDCT line with 1000·window + line within the window.
+  Spectrum lines{};
+  for (unsigned j = 0; j < 192; ++j) {
+    for (unsigned w = 0; w < 3; ++w) lines[3 * j + w] = float(1000 * w + j);
+  }
+  struct Case {
+    std::uint32_t rate;
+    std::size_t position;
+    float tag;
+  };
+  const Case cases[] = {
+      {44100, 0, 0},
+      {44100, 4, 1000},
+      {44100, 8, 2000},
+      {44100, 12, 4},
+      {44100, 12 + 8 + 1, 2005},  // band 1 (lines 4..7), window 2, line 5
+      {44100, 3 * 136 + 56, 1136},
+      {44100, 575, 2191},
+      {48000, 3 * 126 + 66, 1126},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shortblock::to_bitstream_order(lines, c.rate)[c.position], c.tag) << c.rate << " " << c.position;
+  }
 }
 
 }  // namespace

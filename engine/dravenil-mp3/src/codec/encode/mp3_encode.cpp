@@ -28,20 +28,6 @@ struct Entry {
   BlockType block_type;
 };
 
-// Short-block lines leave the MDCT window-interleaved (line 3j + w) and are
-// coded band by band, each band's windows in turn.
-std::array<float, 576> to_bitstream_order(const mdct::Lines& lines, std::uint32_t sample_rate) {
-  const auto& s = bands::short_bounds(sample_rate);
-  std::array<float, 576> out{};
-  for (unsigned k = 0; k < 13; ++k) {
-    const unsigned width = s[k + 1] - s[k];
-    for (unsigned w = 0; w < 3; ++w) {
-      for (unsigned j = 0; j < width; ++j) out[3u * s[k] + w * width + j] = lines[3u * (s[k] + j) + w];
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 Mp3Encode::Mp3Encode() {
@@ -113,7 +99,7 @@ std::expected<streaming::Frames, std::string_view> Mp3Encode::encode_frame_strea
     const Entry& entry = entries[e];
     quantize::QuantizedGranule q;
     if (entry.block_type == BlockType::short_) {
-      const auto ordered = to_bitstream_order(entry.lines, header.sample_rate);
+      const auto ordered = shortblock::to_bitstream_order(entry.lines, header.sample_rate);
       q = shortblock::quantize_short_slack(header, ordered, budget, entry.psy, entry.psy.energy);
     } else {
       q = quantize::loops(header, entry.lines, entry.psy, budget, entry.block_type);

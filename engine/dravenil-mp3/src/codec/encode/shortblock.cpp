@@ -57,12 +57,16 @@ float window_noise(quantize::Spectrum xr, std::span<const std::int32_t, 576> val
 
 }  // namespace
 
-std::size_t bitstream_position(std::uint32_t sample_rate, unsigned window, unsigned line) {
+std::array<float, 576> to_bitstream_order(std::span<const float, 576> lines, std::uint32_t sample_rate) {
   const auto& s = bands::short_bounds(sample_rate);
-  unsigned band = 0;
-  while (band + 1 < 13 && s[band + 1] <= line) ++band;
-  const std::size_t width = s[band + 1] - s[band];
-  return 3u * s[band] + window * width + (line - s[band]);
+  std::array<float, 576> out{};
+  for (unsigned k = 0; k < 13; ++k) {
+    const unsigned width = s[k + 1] - s[k];
+    for (unsigned w = 0; w < 3; ++w) {
+      for (unsigned j = 0; j < width; ++j) out[3u * s[k] + w * width + j] = lines[3u * (s[k] + j) + w];
+    }
+  }
+  return out;
 }
 
 quantize::QuantizedGranule quantize_short_slack(const header::FrameHeader& header, quantize::Spectrum xr,

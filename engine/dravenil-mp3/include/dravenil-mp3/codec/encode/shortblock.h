@@ -7,7 +7,9 @@
 // model's thresholds are for long bands; a short band is allowed the smallest
 // threshold of the long bands it overlaps.
 
+#include <array>
 #include <cstdint>
+#include <span>
 
 #include "dravenil-mp3/codec/encode/quantize.h"
 
@@ -18,7 +20,9 @@ quantize::QuantizedGranule quantize_short_slack(const header::FrameHeader& heade
                                                 std::uint64_t budget, const psychoacoustic::PsyResult& psy,
                                                 float psy_energy);
 
-// The position of line `line` (0..191) of window w in bitstream order.
-std::size_t bitstream_position(std::uint32_t sample_rate, unsigned window, unsigned line);
+// Reorders short-block MDCT output (line j of window w at 3j + w) into
+// bitstream order: short band k's window w takes positions
+// 3·S[k] + w·(S[k+1] − S[k]) onwards.
+std::array<float, 576> to_bitstream_order(std::span<const float, 576> lines, std::uint32_t sample_rate);
 
 }  // namespace dravenil::mp3::codec::encode::shortblock
