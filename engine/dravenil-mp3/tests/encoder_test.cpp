@@ -248,4 +248,25 @@ TEST(EncoderTest, TransientsSwitchToShortBlocksAndStillDecode) {
   }
 }
 
+// Full-scale noise bursts between silences swing the perceptual entropy as
+// far as it goes, so frames draw on the reservoir and then refill it.
+TEST(EncoderTest, LoudNoiseBurstsStayWithinTheReservoir) {
+  std::mt19937 rng(6);
+  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+  std::vector<float> bursts(44100 * 2, 0.0f);
+  for (std::size_t i = 0; i < bursts.size(); ++i) {
+    if ((i / 6000) % 2 == 1) bursts[i] = d(rng);
+  }
+  for (const EncoderConfig config : {EncoderConfig{.rate48 = false, .stereo = false, .bitrate_index = 0},
+                                     EncoderConfig{.rate48 = true, .stereo = true, .bitrate_index = 2}}) {
+    std::vector<float> other(bursts.rbegin(), bursts.rend());
+    const auto encoded = encode_all(config, bursts, other, 4096);
+    const auto decoded = dravenil::mp3::testing::decode_stream(encoded.file);
+    ASSERT_TRUE(decoded.has_value()) << decoded.error();
+    ASSERT_EQ(decoded->decoded.samples.at(0).size(), bursts.size());
+    // White noise is the hardest signal to code: a few dB is all it gets.
+    EXPECT_GT(snr_db(bursts, decoded->decoded.samples[0], 0), 3.0);
+  }
+}
+
 }  // namespace
