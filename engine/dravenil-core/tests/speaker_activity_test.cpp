@@ -1,7 +1,7 @@
 #include "dravenil-core/transcript/speakers/speaker_activity.h"
+#include "dravenil-core/transcript/speakers/detected_name.h"
 #include "dravenil-core/transcript/speakers/speaker_run_key.h"
 #include "dravenil-core/transcript/view/speaker_attribute.h"
-#include "transcript/speakers/detected_name.h"
 
 #include "dravenil-testing/ids.h"
 

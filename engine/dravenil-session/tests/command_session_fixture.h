@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "db/edit_append.h"
 #include "db/settings.h"
 #include "dravenil-core/edit_history.h"
+#include "dravenil-core/token.h"
+#include "dravenil-core/transcript/view/token_index.h"
 #include "dravenil-session/session/session.h"
 #include "epoch_fixture.h"
 #include "session/core.h"
@@ -57,6 +60,18 @@ class CommandSession : public EpochFixture {
   }
 
   Core& core() { return session->core(); }
+
+  // Who each word of the published view over [0, 300) is given to.
+  std::vector<std::optional<core::ParticipantId>> word_speakers() {
+    std::vector<std::optional<core::ParticipantId>> speakers;
+    auto page = session->view(core::Frames{0}, core::Frames{300}, true);
+    EXPECT_TRUE(page.has_value());
+    if (!page) return speakers;
+    for (const auto& token : page->tokens) {
+      if (token.kind == core::TokenKind::word) speakers.push_back(token.speaker.participant);
+    }
+    return speakers;
+  }
 
   template <class Body>
   auto with_open(Body&& body) {

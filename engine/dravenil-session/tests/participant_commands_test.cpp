@@ -55,17 +55,6 @@ class ParticipantCommands : public CommandSession {
   std::optional<ParticipantId> track_participant() {
     return with_open([&](Open& state) { return state.tracks.find(track)->row.participant; });
   }
-  // Who each word of the published view is given to.
-  std::vector<std::optional<ParticipantId>> word_speakers() {
-    std::vector<std::optional<ParticipantId>> speakers;
-    auto page = session->view(core::Frames{0}, core::Frames{300}, true);
-    EXPECT_TRUE(page.has_value());
-    if (!page) return speakers;
-    for (const auto& token : page->tokens) {
-      if (token.kind == core::TokenKind::word) speakers.push_back(token.speaker.participant);
-    }
-    return speakers;
-  }
   std::size_t history_rows() {
     return with_open([](Open& state) { return state.history.rows().size(); });
   }

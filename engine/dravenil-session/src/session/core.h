@@ -171,6 +171,12 @@ class Core : public std::enable_shared_from_this<Core> {
   void set_build_gate(BuildGate gate);
   void before_build(std::string_view job);
 
+  // A job's read of a track's cache failed: an unreadable cache takes the track
+  // offline and reloads playback without it, unless the project has closed or
+  // gone offline meanwhile. Takes the core lock for that, so a caller must not
+  // hold it. Hands the error back unchanged.
+  core::EngineError read_failed(const core::TrackId& track, core::EngineError error);
+
  private:
   // Made before the close marks below, one of which lives in it.
   transcript::shared::Shared shared_;

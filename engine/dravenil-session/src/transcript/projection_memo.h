@@ -4,6 +4,7 @@
 // projected from. Cut commands leave every input of the projection alone, so
 // the refresh after them reuses it instead of projecting every word again.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,9 +26,15 @@ struct ProjectionKey {
     core::TrackId id;
     std::optional<core::ParticipantId> participant;
     std::optional<core::TranscriptId> transcript;
+    // The track's current speaker run and how its slots are bound: a stored
+    // run's activity never changes, so its id stands for it.
+    std::optional<core::SpeakerRunId> speaker_run;
+    std::array<core::transcript::view::SlotBinding, core::SpeakerSlot::count> slots{};
     friend bool operator==(const Track&, const Track&) = default;
   };
   std::vector<Track> tracks;
+  // Participants attribution never gives a word to.
+  std::vector<core::ParticipantId> retired;
   // The store's transcript revision: grows with every stored transcript.
   core::Revision revision;
   // The overlay edits and dismissed sounds in effect; never empty.
@@ -37,7 +44,7 @@ struct ProjectionKey {
 
   // Equal but maybe for the overlays: the same words, pauses and settings.
   bool same_words(const ProjectionKey& other) const {
-    return tracks == other.tracks && revision == other.revision && rate == other.rate &&
+    return tracks == other.tracks && retired == other.retired && revision == other.revision && rate == other.rate &&
            discourse_fillers == other.discourse_fillers &&
            (rows == other.rows || rows->dismissed_sounds == other.rows->dismissed_sounds);
   }

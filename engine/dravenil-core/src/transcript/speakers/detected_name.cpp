@@ -1,4 +1,4 @@
-#include "transcript/speakers/detected_name.h"
+#include "dravenil-core/transcript/speakers/detected_name.h"
 
 #include <charconv>
 #include <cstdint>

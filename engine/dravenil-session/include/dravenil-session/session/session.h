@@ -28,6 +28,7 @@
 #include "dravenil-core/peaks_answer.h"
 #include "dravenil-core/session_snapshot.h"
 #include "dravenil-core/settings_change.h"
+#include "dravenil-core/speaker_job.h"
 #include "dravenil-core/uuid.h"
 #include "dravenil-session/chapters/commands.h"
 #include "dravenil-session/edits/commands.h"
@@ -36,6 +37,7 @@
 #include "dravenil-session/media/media_progress.h"
 #include "dravenil-session/participants/commands.h"
 #include "dravenil-session/render/timeline_plan.h"
+#include "dravenil-session/speakers/commands.h"
 #include "dravenil-session/transcript/reads.h"
 #include "dravenil-session/transcript/restore_command.h"
 
@@ -274,6 +276,29 @@ class Session {
   // durations are checked (InvalidSetting "natural_gap" or "long_pause") and
   // stored; without one a change naming a duration is refused.
   core::Result<core::SessionSnapshot> settings(const core::RequestId& request, const core::SettingsChange& change);
+
+  // Speaker detection (speakers/commands.h). Begin and publish store their
+  // results under their request ids; the job controls take only the detection
+  // table's lock. A job that ended answers Cancelled when it was cancelled and
+  // JobEnded otherwise.
+  core::Result<speakers::SpeakerBeginOutcome> begin_speaker_detection(const core::RequestId& request,
+                                                                      const core::TrackId& track);
+  core::Result<speakers::SpeakerJobSource> speaker_job_source(const core::JobId& job) const;
+  // Exactly `length` mono samples of the job's track from `start`; zeros past
+  // the cache or the programme's end.
+  core::Result<std::vector<float>> read_for_speaker_job(const core::JobId& job, std::uint64_t start,
+                                                        std::uint64_t length) const;
+  // Cells must arrive in order, at most 4096 at a time, within the track.
+  core::Result<void> append_speaker_activity(const core::JobId& job, std::uint64_t first_cell,
+                                             std::span<const std::uint8_t> masks);
+  core::Result<float> speaker_progress(const core::JobId& job) const;
+  // IncompleteActivity before every cell arrived; StaleSource (the job fails)
+  // when the track's audio changed since the begin.
+  core::Result<speakers::SpeakerPublishOutcome> publish_speakers(const core::JobId& job,
+                                                                 const core::RequestId& request);
+  // stale_source is the engine's own verdict: InvalidRange.
+  core::Result<void> fail_speaker_detection(const core::JobId& job, core::SpeakerFailureCode code);
+  core::Result<void> cancel_speaker_detection(const core::JobId& job);
 
   // True once the instance is on its way out (closing, studio retirement, or its
   // clean-up listing stopped): a new open of the package waits for its release.

@@ -11,6 +11,7 @@
 #include "dravenil-core/transcript/deletion/frame_fill.h"
 #include "dravenil-core/transcript/membership/membership.h"
 #include "dravenil-core/transcript/membership/membership_state.h"
+#include "dravenil-core/transcript/speakers/bindings.h"
 #include "session/open.h"
 #include "transcript/epoch.h"
 #include "transcript/epoch/effective_overlays.h"
@@ -111,10 +112,23 @@ ProjectionMemo& projected(Open& open, const Inputs& inputs) {
   TranscriptStore& store = open.transcripts;
   ProjectionKey key;
   key.tracks.reserve(inputs.tracks.size());
-  for (const TrackInfo& info : inputs.tracks) {
+  std::vector<std::optional<core::transcript::view::SpeakerDetection>> speakers = track_speakers(open, inputs);
+  for (std::size_t i = 0; i < inputs.tracks.size(); ++i) {
+    const TrackInfo& info = inputs.tracks[i];
     const auto stored = store.transcripts.find(info.id);
-    key.tracks.push_back({info.id, info.participant,
-                          stored == store.transcripts.end() ? std::nullopt : std::optional(stored->second.id)});
+    ProjectionKey::Track& track = key.tracks.emplace_back(
+        ProjectionKey::Track{info.id,
+                             info.participant,
+                             stored == store.transcripts.end() ? std::nullopt : std::optional(stored->second.id),
+                             std::nullopt,
+                             {}});
+    if (speakers[i]) {
+      track.speaker_run = speakers[i]->run_id;
+      track.slots = speakers[i]->bindings;
+    }
+  }
+  for (const auto& participant : open.participants) {
+    if (participant.retired) key.retired.push_back(participant.id);
   }
   key.revision = store.revision;
   key.rows =
@@ -141,7 +155,8 @@ ProjectionMemo& projected(Open& open, const Inputs& inputs) {
   }
 
   core::transcript::view::ProjectionInput view;
-  view.tracks = project_view(open, inputs);
+  view.tracks = project_view(open, inputs, std::move(speakers));
+  view.retired = key.retired;
   view.overlays = key.rows->overlays;
   view.pauses = pauses.pauses;
   view.sounds = pauses.sounds;
@@ -194,14 +209,30 @@ core::Result<void> read_membership_levels(core::transcript::deletion::FrameCache
                         reader);
 }
 
-std::vector<core::transcript::view::TrackTranscript> project_view(const Open& open, const Inputs& inputs) {
+std::vector<std::optional<core::transcript::view::SpeakerDetection>> track_speakers(const Open& open,
+                                                                                    const Inputs& inputs) {
+  std::vector<std::optional<core::transcript::view::SpeakerDetection>> speakers(inputs.tracks.size());
+  // Projects without a detection never walk the history for rebind edits.
+  if (open.speakers.current.empty()) return speakers;
+  const auto bindings = core::transcript::speakers::Bindings::effective(open.speakers.bindings, open.history);
+  for (std::size_t i = 0; i < inputs.tracks.size(); ++i) {
+    speakers[i] = open.speakers.track_run(inputs.tracks[i].id, bindings);
+  }
+  return speakers;
+}
+
+std::vector<core::transcript::view::TrackTranscript> project_view(
+    const Open& open, const Inputs& inputs,
+    std::vector<std::optional<core::transcript::view::SpeakerDetection>> speakers) {
   const TranscriptStore& store = open.transcripts;
   std::vector<core::transcript::view::TrackTranscript> tracks;
   tracks.reserve(inputs.tracks.size());
-  for (const TrackInfo& info : inputs.tracks) {
+  for (std::size_t i = 0; i < inputs.tracks.size(); ++i) {
+    const TrackInfo& info = inputs.tracks[i];
     core::transcript::view::TrackTranscript track;
     track.track = info.id;
     track.binding = info.participant;
+    if (i < speakers.size()) track.speaker_runs = std::move(speakers[i]);
     if (auto it = store.transcripts.find(info.id); it != store.transcripts.end()) {
       const core::StoredTranscript& stored = it->second;
       track.has_transcript = true;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -53,9 +54,16 @@ struct Sinks {
 // when a transcript was just published (the view is replaced whole).
 RefreshOutcome refresh(Sinks sinks, Open& open, const core::EditProjection& edits, bool replaced);
 
+// Each track's current speaker detection with its slots bound as the history
+// leaves them, one per track of the inputs, in track order.
+std::vector<std::optional<core::transcript::view::SpeakerDetection>> track_speakers(const Open& open,
+                                                                                    const Inputs& inputs);
+
 // The track transcripts the view is projected from, one per track of the
-// inputs, in track order.
-std::vector<core::transcript::view::TrackTranscript> project_view(const Open& open, const Inputs& inputs);
+// inputs, in track order, with `speakers` (from track_speakers) as their runs.
+std::vector<core::transcript::view::TrackTranscript> project_view(
+    const Open& open, const Inputs& inputs,
+    std::vector<std::optional<core::transcript::view::SpeakerDetection>> speakers);
 
 // The membership to show while the background rebuild owns it: a token is cut
 // by the first stored source listing it whose cut is active and overlaps the
