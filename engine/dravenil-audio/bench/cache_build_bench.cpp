@@ -18,7 +18,7 @@
 #include "dravenil-audio/build_control.h"
 #include "dravenil-audio/cache_build.h"
 #include "dravenil-audio/packet_decoder.h"
-#include "sinc_stream.h"
+#include "dravenil-audio/sinc_stream.h"
 
 namespace {
 

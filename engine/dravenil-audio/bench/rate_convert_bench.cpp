@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "dravenil-audio/packet_decoder.h"
+#include "dravenil-audio/sinc_stream.h"
 #include "sinc_points.h"
-#include "sinc_stream.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <span>
 
+#include "dravenil-audio/sinc_stream.h"
 #include "dravenil-core/engine_error.h"
-#include "sinc_stream.h"
 
 namespace dravenil::audio {
 

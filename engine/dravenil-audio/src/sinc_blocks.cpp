@@ -1,7 +1,7 @@
 #include "dravenil-audio/sinc_blocks.h"
 
+#include "dravenil-audio/sinc_stream.h"
 #include "sinc_kernel.h"
-#include "sinc_stream.h"
 
 namespace dravenil::audio {
 

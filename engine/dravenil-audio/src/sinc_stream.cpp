@@ -1,4 +1,4 @@
-#include "sinc_stream.h"
+#include "dravenil-audio/sinc_stream.h"
 
 #include <bit>
 #include <cmath>

@@ -14,9 +14,9 @@
 
 #include "dravenil-audio/peak_pyramid.h"
 #include "dravenil-audio/recorded_caf.h"
+#include "dravenil-audio/sinc_stream.h"
 #include "durable_file.h"
 #include "media_writer.h"
-#include "sinc_stream.h"
 #include "test_ids.h"
 
 namespace dravenil::audio {
