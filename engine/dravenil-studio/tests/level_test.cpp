@@ -63,15 +63,45 @@ TEST(LevelAnalyser, APartialBlockCountsAndSilenceHasNoIntegratedValue) {
   EXPECT_EQ(nothing->momentary_lufs[0], -std::numeric_limits<double>::infinity());
 }
 
-TEST(LevelAnalyser, ANonFiniteSampleRefusesTheWholeBlock) {
+// Each 100 ms block louder than the last makes every momentary value differ,
+// so the curve shows which value each grid point took: the fourth for points
+// 0 to 2, value j + 1 for point j, and the last one for the final points.
+TEST(LevelAnalyser, EachGridPointTakesTheWindowCentredOnIt) {
   auto analyser = Analyser::make(48000);
   ASSERT_TRUE(analyser.has_value());
-  std::vector<float> block = tone(4800, 48000);
-  block[17] = std::numeric_limits<float>::quiet_NaN();
-  EXPECT_EQ(analyser->push(block).error(), StudioError::input("audio contains NaN or infinity"));
+  for (int b = 0; b < 10; ++b) {
+    const auto block = tone(4800, 48000, 0.01f * std::pow(1.5f, static_cast<float>(b)));
+    ASSERT_TRUE(analyser->push(block).has_value());
+  }
   auto loudness = std::move(*analyser).finish();
   ASSERT_TRUE(loudness.has_value());
-  EXPECT_EQ(loudness->frames, 0u);
+  const auto& curve = loudness->momentary_lufs;
+  ASSERT_EQ(curve.size(), 11u);
+  EXPECT_EQ(curve[1], curve[0]);
+  EXPECT_EQ(curve[2], curve[0]);
+  for (std::size_t j = 3; j <= 8; ++j) EXPECT_GT(curve[j], curve[j - 1] + 1.0) << j;
+  EXPECT_EQ(curve[9], curve[8]);
+  EXPECT_EQ(curve[10], curve[8]);
+}
+
+TEST(LevelAnalyser, ANonFiniteSampleRefusesTheWholeBlock) {
+  for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity()}) {
+    SCOPED_TRACE(bad);
+    auto analyser = Analyser::make(48000);
+    ASSERT_TRUE(analyser.has_value());
+    const auto good = tone(3000, 48000);
+    ASSERT_TRUE(analyser->push(good).has_value());
+    std::vector<float> block = tone(4800, 48000);
+    block[17] = bad;
+    EXPECT_EQ(analyser->push(block).error(), StudioError::input("audio contains NaN or infinity"));
+    // The analyser goes on as if the refused block had never come.
+    ASSERT_TRUE(analyser->push(std::span(good).first(1800)).has_value());
+    auto loudness = std::move(*analyser).finish();
+    ASSERT_TRUE(loudness.has_value());
+    EXPECT_EQ(loudness->frames, 4800u);
+    EXPECT_EQ(loudness->momentary_lufs.size(), 2u);
+  }
 }
 
 TEST(GatedShortTerm, AveragesTheGatedValuesAroundEachPoint) {
@@ -79,6 +109,8 @@ TEST(GatedShortTerm, AveragesTheGatedValuesAroundEachPoint) {
   EXPECT_EQ(gated_short_term(curve, -70.0), std::vector<std::optional<double>>(40));
 
   curve[20] = -20.0;
+  // A NaN counts as below any gate.
+  curve[5] = std::numeric_limits<double>::quiet_NaN();
   const auto gated = gated_short_term(curve, -70.0);
   for (std::size_t i = 0; i < curve.size(); ++i) {
     const bool reaches = i + 14 >= 20 && i <= 20 + 15;
