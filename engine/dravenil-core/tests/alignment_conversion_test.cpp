@@ -1,4 +1,4 @@
-#include "transcript/alignment/alignment_conversion.h"
+#include "dravenil-core/transcript/alignment/alignment_conversion.h"
 
 #include <gtest/gtest.h>
 

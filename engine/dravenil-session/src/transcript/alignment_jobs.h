@@ -23,6 +23,7 @@
 #include "dravenil-core/engine_error.h"
 #include "dravenil-core/ids.h"
 #include "dravenil-core/stored_enums.h"
+#include "dravenil-core/transcript/alignment/alignment_profile.h"
 #include "dravenil-core/word_basis.h"
 #include "transcript/alignment_source.h"
 
@@ -48,6 +49,11 @@ struct Job {
   std::string profile;
   std::uint64_t frames = 0;
   std::uint32_t session_rate = 0;
+  // How the aligner's answers are screened and shifted: by the engine that
+  // made the transcript and the language of its locale.
+  core::transcript::alignment::ScreenLimits limits{};
+  core::transcript::alignment::profile::Row row{};
+  bool whisper = false;
 
   // One anchor per word, in order; InvalidWordList (index 0, count_mismatch)
   // before the words were asked for.

@@ -18,6 +18,8 @@
 
 #include "dravenil-audio/play_range.h"
 #include "dravenil-audio/transport_state.h"
+#include "dravenil-core/alignment_job.h"
+#include "dravenil-core/alignment_words.h"
 #include "dravenil-core/chapter_anchor.h"
 #include "dravenil-core/chapter_plan.h"
 #include "dravenil-core/companion_records.h"
@@ -38,6 +40,7 @@
 #include "dravenil-session/participants/commands.h"
 #include "dravenil-session/render/timeline_plan.h"
 #include "dravenil-session/speakers/commands.h"
+#include "dravenil-session/transcript/alignment_commands.h"
 #include "dravenil-session/transcript/reads.h"
 #include "dravenil-session/transcript/restore_command.h"
 
@@ -299,6 +302,32 @@ class Session {
   // stale_source is the engine's own verdict: InvalidRange.
   core::Result<void> fail_speaker_detection(const core::JobId& job, core::SpeakerFailureCode code);
   core::Result<void> cancel_speaker_detection(const core::JobId& job);
+
+  // Forced alignment (transcript/alignment_commands.h). A job that ended
+  // answers Cancelled when it was cancelled and JobEnded otherwise.
+  // Begin: UnknownProfile for any aligner but the one this engine speaks;
+  // AlignmentNotApplicable without a stored transcript; AlignmentInProgress
+  // beside a whole-track job; InvalidRange for an empty window.
+  core::Result<core::JobId> begin_alignment(const core::RequestId& request, const core::TrackId& track,
+                                            const core::AlignmentKind& kind, std::string_view profile);
+  // The words to align, fixed by the first call.
+  core::Result<core::AlignmentWords> alignment_words(const core::JobId& job) const;
+  // One verdict per candidate; indices strictly increasing.
+  core::Result<std::vector<bool>> screen_alignment(const core::JobId& job,
+                                                   std::span<const transcript::ScreenWord> words) const;
+  core::Result<transcript::AlignmentJobSource> alignment_job_source(const core::JobId& job) const;
+  // Exactly `length` samples within the job's range; the read is its progress.
+  core::Result<std::vector<float>> read_for_alignment_job(const core::JobId& job, std::uint64_t start,
+                                                          std::uint64_t length) const;
+  core::Result<float> alignment_progress(const core::JobId& job) const;
+  // Stores the aligned words as a pass (a whole-track pass replaces the
+  // transcript's others); StaleSource, writing nothing, when the track's
+  // media or transcript changed since the begin.
+  core::Result<core::AlignmentOutcome> store_alignment(const core::JobId& job, const core::RequestId& request,
+                                                       core::ComputeUnits units, std::span<const core::RawWord> words);
+  // A whole-track failure is stored as a failed pass; a window's is not.
+  core::Result<void> fail_alignment(const core::JobId& job, core::AlignmentFailure failure);
+  core::Result<void> cancel_alignment(const core::JobId& job);
 
   // True once the instance is on its way out (closing, studio retirement, or its
   // clean-up listing stopped): a new open of the package waits for its release.
