@@ -11,6 +11,7 @@
 // transcription, speaker detection, alignment.
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -37,6 +38,17 @@
 
 namespace dravenil::audio {
 struct RenderHandle;
+}
+namespace dravenil::core::transcript::deletion {
+struct BatchSubmission;
+}
+namespace dravenil::session::transcript::cut_batch {
+struct BatchOutcome;
+struct CutTokensCommand;
+struct CleanUpCheck;
+}  // namespace dravenil::session::transcript::cut_batch
+namespace dravenil::session::transcript::epoch {
+struct EpochView;
 }
 
 namespace dravenil::session {
@@ -170,6 +182,21 @@ class Core : public std::enable_shared_from_this<Core> {
   using BuildGate = std::function<void(std::string_view job)>;
   void set_build_gate(BuildGate gate);
   void before_build(std::string_view job);
+
+  // Cut batches (transcript/cut_batch.h): resolve under the lock, plan and
+  // place on the published epoch view without it, re-check the epoch under it
+  // and commit, starting over at most three times when the epoch moved.
+  // `clean_up` is absent for a cut_tokens batch.
+  core::Result<transcript::cut_batch::BatchOutcome> cut_batch(
+      transcript::RequestKind kind, const transcript::cut_batch::CutTokensCommand& command,
+      const std::optional<transcript::cut_batch::CleanUpCheck>& clean_up);
+  // Under the core lock: records and commits the submission planned on `view`
+  // as one history batch with its cut sources, kept sources and stored result.
+  core::Result<transcript::cut_batch::BatchOutcome> commit_batch(Open& open, transcript::RequestKind kind,
+                                                                 const core::RequestId& request,
+                                                                 const transcript::epoch::EpochView& view,
+                                                                 core::transcript::deletion::BatchSubmission submission,
+                                                                 std::uint8_t retries);
 
  private:
   // Made before the close marks below, one of which lives in it.

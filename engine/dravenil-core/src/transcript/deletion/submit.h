@@ -18,6 +18,7 @@
 #include "dravenil-core/engine_error.h"
 #include "dravenil-core/frame_span.h"
 #include "dravenil-core/stored_enums.h"
+#include "dravenil-core/transcript/deletion/batch_planner.h"
 #include "dravenil-core/transcript/deletion/skip.h"
 #include "dravenil-core/transcript_ref.h"
 #include "transcript/deletion/planned_cut.h"
@@ -67,26 +68,9 @@ std::vector<ViewRef> joined_pauses(const Table& table, std::span<const FrameSpan
 
 namespace submit {
 
-// The mixed audio of every track over one placement window. `request` and
-// `hint` say what the window is read for (the listing counts its placements).
-class WindowReader {
- public:
-  virtual ~WindowReader() = default;
-  virtual Result<MixWindow> read(const CutRequest& request, CutHint hint, PlacementWindow window) = 0;
-};
-
 // What placing one run gives: every planned cut placed, in plan order, or the
 // reason the run is skipped.
 using Placement = std::variant<std::vector<PlacedCut>, SkipCode>;
-
-// What placement works against: the view's active cuts, the session length
-// and rate, and the reader of the audio.
-struct Placing {
-  std::span<const Cut> active;
-  Frames length;
-  SampleRate rate;
-  WindowReader& reader;
-};
 
 // Places the planned cuts of one run against the active cuts, then `landed`
 // (cuts placed by earlier runs), then the cuts placed so far for this run.
