@@ -176,7 +176,8 @@ class Core : public std::enable_shared_from_this<Core> {
   // without the core lock, named by its thread. An import ("dravenil-import")
   // and a cache rebuild ("dravenil-rebuild") pass it just before they build a
   // track's cache, the transcript rebuild ("dravenil-transcript-rebuild")
-  // before its first phase. Unset it does nothing; tests set it to hold a job
+  // before its first phase, and a cut batch ("dravenil-cut-batch") once it has
+  // placed its cuts, before it takes the core lock again. Unset it does nothing; tests set it to hold a job
   // there while they act. The rebuild passes it outside its contained step, so
   // a gate that throws there is a fault of the worker itself.
   using BuildGate = std::function<void(std::string_view job)>;

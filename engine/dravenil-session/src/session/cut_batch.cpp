@@ -146,6 +146,7 @@ core::Result<BatchOutcome> Core::cut_batch(transcript::RequestKind kind, const C
 
   for (std::uint8_t retries = 0;; ++retries) {
     auto submission = DRAVENIL_TRY(plan_on(*this, *view, selection, clean_up));
+    before_build("dravenil-cut-batch");
 
     LockedCore locked = DRAVENIL_TRY(lock());
     // A concurrent call with the same request id may have committed meanwhile.
