@@ -6,7 +6,7 @@
 #include "dravenil-core/transcript/alignment/alignment_index.h"
 #include "dravenil-core/transcript/alignment/alignment_profile.h"
 #include "dravenil-core/transcript/alignment/validity_basis.h"
-#include "transcript/deletion/plan_input.h"
+#include "dravenil-core/transcript/deletion/plan_input.h"
 
 #include "alignment_fixture.h"
 

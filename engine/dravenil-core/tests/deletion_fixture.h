@@ -3,10 +3,10 @@
 // A small transcript for the deletion planning tests: tokens written as
 // (kind, start, end[, track]) rows, with the active cuts and the cut tokens.
 
+#include "dravenil-core/transcript/deletion/plan_input.h"
 #include "dravenil-testing/ids.h"
 #include "frame_values.h"
 #include "transcript/deletion/piece.h"
-#include "transcript/deletion/plan_input.h"
 #include "transcript/deletion/table.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 
 #include "dravenil-core/edit_row.h"
 #include "dravenil-core/json.h"
-#include "transcript/batch_result.h"
+#include "dravenil-session/transcript/batch_result.h"
 #include "transcript/restore.h"
 #include "transcript/stored_results.h"
 

@@ -11,6 +11,7 @@
 // transcription, speaker detection, alignment.
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -37,6 +38,17 @@
 
 namespace dravenil::audio {
 struct RenderHandle;
+}
+namespace dravenil::core::transcript::deletion {
+struct BatchSubmission;
+}
+namespace dravenil::session::transcript::cut_batch {
+struct BatchOutcome;
+struct CutTokensCommand;
+struct CleanUpCheck;
+}  // namespace dravenil::session::transcript::cut_batch
+namespace dravenil::session::transcript::epoch {
+struct EpochView;
 }
 
 namespace dravenil::session {
@@ -164,7 +176,8 @@ class Core : public std::enable_shared_from_this<Core> {
   // without the core lock, named by its thread. An import ("dravenil-import")
   // and a cache rebuild ("dravenil-rebuild") pass it just before they build a
   // track's cache, the transcript rebuild ("dravenil-transcript-rebuild")
-  // before its first phase. Unset it does nothing; tests set it to hold a job
+  // before its first phase, and a cut batch ("dravenil-cut-batch") once it has
+  // placed its cuts, before it takes the core lock again. Unset it does nothing; tests set it to hold a job
   // there while they act. The rebuild passes it outside its contained step, so
   // a gate that throws there is a fault of the worker itself.
   using BuildGate = std::function<void(std::string_view job)>;
@@ -176,6 +189,21 @@ class Core : public std::enable_shared_from_this<Core> {
   // gone offline meanwhile. Takes the core lock for that, so a caller must not
   // hold it. Hands the error back unchanged.
   core::EngineError read_failed(const core::TrackId& track, core::EngineError error);
+
+  // Cut batches (transcript/cut_batch.h): resolve under the lock, plan and
+  // place on the published epoch view without it, re-check the epoch under it
+  // and commit, starting over at most three times when the epoch moved.
+  // `clean_up` is absent for a cut_tokens batch.
+  core::Result<transcript::cut_batch::BatchOutcome> cut_batch(
+      transcript::RequestKind kind, const transcript::cut_batch::CutTokensCommand& command,
+      const std::optional<transcript::cut_batch::CleanUpCheck>& clean_up);
+  // Under the core lock: records and commits the submission planned on `view`
+  // as one history batch with its cut sources, kept sources and stored result.
+  core::Result<transcript::cut_batch::BatchOutcome> commit_batch(Open& open, transcript::RequestKind kind,
+                                                                 const core::RequestId& request,
+                                                                 const transcript::epoch::EpochView& view,
+                                                                 core::transcript::deletion::BatchSubmission submission,
+                                                                 std::uint8_t retries);
 
  private:
   // Made before the close marks below, one of which lives in it.

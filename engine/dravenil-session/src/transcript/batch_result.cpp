@@ -1,4 +1,4 @@
-#include "transcript/batch_result.h"
+#include "dravenil-session/transcript/batch_result.h"
 
 #include <unordered_map>
 #include <utility>

@@ -13,9 +13,9 @@
 #include "db/transcripts.h"
 #include "dravenil-core/enum_names.h"
 #include "dravenil-core/try.h"
+#include "dravenil-session/transcript/batch_result.h"
 #include "participants/rules.h"
 #include "speakers/state.h"
-#include "transcript/batch_result.h"
 #include "transcript/stored_results.h"
 
 namespace dravenil::session::transcript::commit {

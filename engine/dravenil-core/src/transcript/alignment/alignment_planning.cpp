@@ -5,9 +5,9 @@
 #include "dravenil-core/transcript/alignment/alignment_index.h"
 #include "dravenil-core/transcript/alignment/alignment_spelling.h"
 #include "dravenil-core/transcript/alignment/validity_basis.h"
+#include "dravenil-core/transcript/deletion/plan_input.h"
 #include "dravenil-core/try.h"
 #include "transcript/deletion/needed_tokens.h"
-#include "transcript/deletion/plan_input.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 #include "transcript/cleanup/clean_up_candidates.h"
 
+#include "dravenil-core/transcript/deletion/plan_input.h"
 #include "dravenil-core/try.h"
 #include "transcript/deletion/deriver.h"
 #include "transcript/deletion/ownership.h"
-#include "transcript/deletion/plan_input.h"
 #include "transcript/deletion/reads.h"
 
 #include <algorithm>

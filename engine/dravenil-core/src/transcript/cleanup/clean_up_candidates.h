@@ -15,10 +15,10 @@
 #include "dravenil-core/frame_grid.h"
 #include "dravenil-core/frame_span.h"
 #include "dravenil-core/token.h"
+#include "dravenil-core/transcript/clean_up_branch.h"
 #include "dravenil-core/transcript/deletion/frame_cache.h"
 #include "dravenil-core/transcript_ref.h"
 #include "dravenil-core/units.h"
-#include "transcript/clean_up_branch.h"
 #include "transcript/deletion/review_reason.h"
 #include "transcript/deletion/run_plan.h"
 

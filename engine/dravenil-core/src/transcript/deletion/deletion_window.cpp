@@ -1,8 +1,8 @@
 #include "transcript/deletion/deletion_window.h"
 
 #include "dravenil-core/saturating.h"
+#include "dravenil-core/transcript/deletion/plan_input.h"
 #include "dravenil-core/try.h"
-#include "transcript/deletion/plan_input.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "transcript/deletion/filler_run.h"
 
 #include "dravenil-core/saturating.h"
+#include "dravenil-core/transcript/deletion/plan_input.h"
 #include "dravenil-core/try.h"
 #include "transcript/deletion/deletion_window.h"
-#include "transcript/deletion/plan_input.h"
 #include "transcript/deletion/shape.h"
 
 #include <algorithm>

@@ -2,11 +2,11 @@
 
 #include "dravenil-core/try.h"
 
+#include "dravenil-core/transcript/deletion/plan_input.h"
 #include "transcript/alignment/aligned_edges.h"
 #include "transcript/deletion/also_removes.h"
 #include "transcript/deletion/filler_arithmetic.h"
 #include "transcript/deletion/filler_walk.h"
-#include "transcript/deletion/plan_input.h"
 
 #include <algorithm>
 #include <utility>

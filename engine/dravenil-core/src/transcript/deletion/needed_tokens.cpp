@@ -2,9 +2,9 @@
 
 #include "dravenil-core/try.h"
 
+#include "dravenil-core/transcript/deletion/plan_input.h"
 #include "transcript/deletion/deletion_plan.h"
 #include "transcript/deletion/deletion_window.h"
-#include "transcript/deletion/plan_input.h"
 #include "transcript/deletion/run_planners.h"
 
 #include <algorithm>

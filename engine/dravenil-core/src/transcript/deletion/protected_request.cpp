@@ -1,6 +1,6 @@
 #include "transcript/deletion/protected_request.h"
 
-#include "transcript/deletion/plan_input.h"
+#include "dravenil-core/transcript/deletion/plan_input.h"
 #include "transcript/deletion/run_plan.h"
 
 #include <algorithm>

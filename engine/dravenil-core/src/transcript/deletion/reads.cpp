@@ -2,10 +2,10 @@
 
 #include "dravenil-core/saturating.h"
 #include "dravenil-core/transcript/deletion/frame_fill.h"
+#include "dravenil-core/transcript/deletion/plan_input.h"
 #include "transcript/deletion/deletion_grouping.h"
 #include "transcript/deletion/deletion_plan.h"
 #include "transcript/deletion/deletion_window.h"
-#include "transcript/deletion/plan_input.h"
 #include "transcript/deletion/shape.h"
 #include "transcript/deletion/table.h"
 

@@ -3,8 +3,8 @@
 // One planned run of deleted tokens: the view references it removes, the
 // cuts it asks for and what else those cuts would take with them.
 
+#include "dravenil-core/transcript/clean_up_branch.h"
 #include "dravenil-core/transcript_ref.h"
-#include "transcript/clean_up_branch.h"
 #include "transcript/deletion/boxed.h"
 #include "transcript/deletion/planned_cut.h"
 #include "transcript/deletion/review_reason.h"

@@ -4,8 +4,8 @@
 // once per planning pass. It borrows the input, which must outlive it.
 
 #include "dravenil-core/ids.h"
+#include "dravenil-core/transcript/deletion/plan_input.h"
 #include "dravenil-core/units.h"
-#include "transcript/deletion/plan_input.h"
 
 #include <cstddef>
 #include <optional>

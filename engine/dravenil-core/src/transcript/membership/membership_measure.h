@@ -9,9 +9,9 @@
 #include "dravenil-core/frame_span.h"
 #include "dravenil-core/ids.h"
 #include "dravenil-core/stored_enums.h"
+#include "dravenil-core/transcript/clean_up_branch.h"
 #include "dravenil-core/transcript/deletion/frame_cache.h"
 #include "dravenil-core/transcript/membership/cut_source.h"
-#include "transcript/clean_up_branch.h"
 
 #include <optional>
 #include <span>

@@ -41,6 +41,7 @@
 #include "dravenil-session/render/timeline_plan.h"
 #include "dravenil-session/speakers/commands.h"
 #include "dravenil-session/transcript/alignment_commands.h"
+#include "dravenil-session/transcript/cut_batch.h"
 #include "dravenil-session/transcript/reads.h"
 #include "dravenil-session/transcript/restore_command.h"
 
@@ -335,6 +336,14 @@ class Session {
 
   Core& core() const { return *core_; }
   const std::shared_ptr<Core>& shared_core() const { return core_; }
+
+  // Cut batches (transcript/cut_batch.h): cutting the selected references,
+  // and stripping the ticked rows of a clean-up listing built at `epoch`
+  // once every review-marked row is among `reviewed`.
+  core::Result<transcript::cut_batch::BatchOutcome> cut_tokens(const transcript::cut_batch::CutTokensCommand& command);
+  core::Result<transcript::cut_batch::BatchOutcome> clean_up(const transcript::cut_batch::CutTokensCommand& command,
+                                                             std::uint64_t epoch,
+                                                             const std::vector<core::ViewRef>& reviewed);
 
  private:
   explicit Session(std::shared_ptr<Core> core) : core_(std::move(core)) {}
