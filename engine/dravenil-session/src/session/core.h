@@ -171,6 +171,12 @@ class Core : public std::enable_shared_from_this<Core> {
   void set_build_gate(BuildGate gate);
   void before_build(std::string_view job);
 
+  // Guarded transcription input.
+  // A job's audio read failed: a CacheUnreadable failure takes the track
+  // offline and republishes (under the core lock, while the project is open).
+  // Answers the error it was given.
+  core::EngineError read_failed(const core::TrackId& track, core::EngineError error);
+
  private:
   // Made before the close marks below, one of which lives in it.
   transcript::shared::Shared shared_;

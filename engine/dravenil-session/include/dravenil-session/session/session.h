@@ -52,6 +52,11 @@ namespace dravenil::session::render {
 struct RenderInputs;
 }
 
+namespace dravenil::session::transcript::guard_input {
+class FrozenGuard;
+class GuardInput;
+}  // namespace dravenil::session::transcript::guard_input
+
 namespace dravenil::session {
 
 class Core;
@@ -281,6 +286,17 @@ class Session {
 
   Core& core() const { return *core_; }
   const std::shared_ptr<Core>& shared_core() const { return core_; }
+
+  // Guarded transcription input (transcript/guard_input.h).
+  // The frozen tracks of a project of two or more tracks; none with fewer,
+  // which ordinary transcription serves.
+  core::Result<std::optional<std::shared_ptr<const transcript::guard_input::FrozenGuard>>> freeze_guard();
+  // The system recogniser's read of its guarded input: `job` must be the
+  // input's job, `track` the input's track and the input an apple one, else
+  // UnknownJob.
+  core::Result<std::vector<float>> read_guarded_apple(const transcript::guard_input::GuardInput& input,
+                                                      const core::JobId& job, const core::TrackId& track,
+                                                      std::uint64_t start, std::uint64_t count);
 
  private:
   explicit Session(std::shared_ptr<Core> core) : core_(std::move(core)) {}
