@@ -36,6 +36,7 @@
 #include "dravenil-session/media/media_progress.h"
 #include "dravenil-session/participants/commands.h"
 #include "dravenil-session/render/timeline_plan.h"
+#include "dravenil-session/transcript/overlay_commands.h"
 #include "dravenil-session/transcript/reads.h"
 #include "dravenil-session/transcript/restore_command.h"
 
@@ -45,6 +46,7 @@ struct ExportSnapshot;
 
 namespace dravenil::core::transcript::view {
 struct Changes;
+struct Orphan;
 struct TranscriptPage;
 }  // namespace dravenil::core::transcript::view
 
@@ -297,6 +299,25 @@ class Session {
   core::Result<std::vector<float>> read_guarded_apple(const transcript::guard_input::GuardInput& input,
                                                       const core::JobId& job, const core::TrackId& track,
                                                       std::uint64_t start, std::uint64_t count);
+
+  // Transcript overlay commands (transcript/overlay_commands.h).
+  core::Result<transcript::OverlayOutcome> correct(const core::RequestId& request, core::Revision expected,
+                                                   const core::TokenRef& token, std::string_view text);
+  core::Result<transcript::InsertOutcome> insert(const transcript::InsertCommand& command);
+  // Only an inserted word can be deleted this way (InvalidRange otherwise).
+  core::Result<transcript::OverlayOutcome> delete_inserted(const core::RequestId& request, core::Revision expected,
+                                                           const core::TokenRef& token);
+  core::Result<transcript::OverlayOutcome> assign_speaker(const transcript::AssignSpeakerCommand& command);
+  core::Result<transcript::OverlayOutcome> dismiss_sound(const core::RequestId& request, core::Revision expected,
+                                                         const core::SoundRef& sound);
+  // Overlay edits whose words are gone after a re-transcription, but those
+  // the user dismissed; dismissing one is stored under its request id.
+  core::Result<std::vector<core::transcript::view::Orphan>> orphans();
+  core::Result<core::SessionSnapshot> dismiss_orphan(const core::RequestId& request, core::EditId edit);
+  // The track with the most energy over [start, end) (its first 30 seconds),
+  // among the tracks that can be read; none when no track can. Takes no core
+  // lock.
+  core::Result<std::optional<core::TrackId>> loudest_track(std::uint64_t start, std::uint64_t end) const;
 
  private:
   explicit Session(std::shared_ptr<Core> core) : core_(std::move(core)) {}
