@@ -36,6 +36,7 @@
 #include "dravenil-session/media/media_progress.h"
 #include "dravenil-session/participants/commands.h"
 #include "dravenil-session/render/timeline_plan.h"
+#include "dravenil-session/transcript/find_commands.h"
 #include "dravenil-session/transcript/overlay_commands.h"
 #include "dravenil-session/transcript/reads.h"
 #include "dravenil-session/transcript/restore_command.h"
@@ -318,6 +319,15 @@ class Session {
   // among the tracks that can be read; none when no track can. Takes no core
   // lock.
   core::Result<std::optional<core::TrackId>> loudest_track(std::uint64_t start, std::uint64_t end) const;
+
+  // Find and replace-all (transcript/find_commands.h). Find reads the
+  // published view without the core lock: a revision above it is
+  // InvalidRange, one below StaleToken.
+  core::Result<transcript::FindResult> find(core::Revision expected, std::string_view query,
+                                            const transcript::FindOptions& options,
+                                            const std::optional<transcript::FindSpan>& span,
+                                            const std::optional<transcript::FindFrom>& from) const;
+  core::Result<transcript::ReplaceAllOutcome> replace_all(const transcript::ReplaceAllCommand& command);
 
  private:
   explicit Session(std::shared_ptr<Core> core) : core_(std::move(core)) {}
