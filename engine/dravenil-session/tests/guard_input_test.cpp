@@ -332,6 +332,25 @@ TEST_F(RecognitionStartTest, AnOperationGoneOrFinishedEndsTheJob) {
   EXPECT_EQ(stored_state(interrupted), core::GroupState{core::GroupState::Interrupted{}});
 }
 
+TEST_F(RecognitionStartTest, AClosingSessionRefusesAMembersStart) {
+  const core::Uuid operation = core::Uuid::random();
+  store_operation(operation, core::GroupState{core::GroupState::Prepared{}});
+  const GuardInput input = member_input(register_job(a), operation);
+  // Closing has begun: the operation is left as it is.
+  core().closing.store(true);
+  auto started = input.recognition_started();
+  core().closing.store(false);
+  ASSERT_FALSE(started.has_value());
+  EXPECT_EQ(started.error(), core::EngineError(core::EngineError::UnknownSession{}));
+  EXPECT_EQ(stored_state(operation), core::GroupState{core::GroupState::Prepared{}});
+  // Once the session is gone its input answers the same.
+  ASSERT_TRUE(session->close().has_value());
+  session.reset();
+  auto gone = input.recognition_started();
+  ASSERT_FALSE(gone.has_value());
+  EXPECT_EQ(gone.error(), core::EngineError(core::EngineError::UnknownSession{}));
+}
+
 TEST_F(GuardInputTest, ReleasingAStagedJobCancelsItOnlyWhileLive) {
   const auto guard = freeze();
   const core::JobId staged = register_job(a);

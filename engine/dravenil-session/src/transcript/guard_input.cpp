@@ -117,6 +117,7 @@ core::Result<void> GuardInput::recognition_started() const {
   if (!operation_) return {};
   const auto session = guard_->session();
   if (!session) return std::unexpected(core::EngineError::UnknownSession{});
+  DRAVENIL_TRY(session->require_open());
   LockedCore locked = DRAVENIL_TRY(session->lock());
   DRAVENIL_TRY(session->shared().jobs()->live(job_, false));
 
