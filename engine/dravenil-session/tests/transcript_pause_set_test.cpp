@@ -139,6 +139,33 @@ TEST_F(PauseSetTest, AnUnchangedProjectOpensWithItsStoredPauses) {
   }
 }
 
+TEST_F(PauseSetTest, AStoredSetNeedsEveryTrackReadableAndTheTable) {
+  ASSERT_EQ(refresh_pauses(), refresh::RefreshOutcome{refresh::Refreshed{}});
+  const auto install = [&] {
+    open->transcripts.pauses = {};
+    open->transcripts.rebuild_state = RebuildState::all_pending;
+    wordless::install_stored(*open);
+    return open->transcripts.rebuild_state == RebuildState::membership_pending;
+  };
+  ASSERT_TRUE(install());
+
+  // A track without audio: its pauses cannot be trusted without reading.
+  auto cache = open->tracks[1].cache;
+  open->tracks[1].take_offline("gone");
+  EXPECT_FALSE(install());
+  open->tracks[1].state = core::TrackState{core::TrackState::Ready{}};
+  open->tracks[1].cache = cache;
+
+  const auto rate = open->rate;
+  open->rate.reset();
+  EXPECT_FALSE(install());
+  open->rate = rate;
+
+  auto dropped = db::Statement::prepare(open->db.conn(), "DROP TABLE wordless_set");
+  ASSERT_TRUE(dropped.has_value() && dropped->run().has_value());
+  EXPECT_FALSE(install());
+}
+
 TEST(WordlessIntervals, PausesComeFirstAtAnEqualStart) {
   const core::transcript::pauses::PauseSet set{{fs(10, 20), fs(0, 5)}, {fs(10, 30), fs(2, 4)}, {}};
   EXPECT_EQ(wordless::intervals_text(set), "[[0,5,\"pause\"],[2,4,\"sound\"],[10,20,\"pause\"],[10,30,\"sound\"]]");

@@ -18,6 +18,7 @@
 #include "dravenil-session/session/session.h"
 #include "session/command.h"
 #include "session/core.h"
+#include "session/edit_batch_command.h"
 #include "session/open.h"
 #include "transcript/commit.h"
 #include "transcript/requests.h"
@@ -34,30 +35,8 @@ using transcript::RequestKind;
 template <class Plan>
 core::Result<Answer<core::EditId>> run_chapter(Core& core, const core::RequestId& request, RequestKind kind,
                                                Plan&& plan) {
-  const auto replay = [kind](LockedCore& locked,
-                             const core::RequestId& id) -> core::Result<std::optional<core::EditId>> {
-    auto earlier = DRAVENIL_TRY(transcript::requests::earlier(locked->db.conn(), locked->history, id, kind));
-    if (std::holds_alternative<transcript::requests::Fresh>(earlier)) return std::nullopt;
-    // A stored row is no chapter command's: they store none.
-    const auto* batch = std::get_if<transcript::requests::Batch>(&earlier);
-    if (!batch || batch->rows.empty()) return std::unexpected(core::EngineError::RequestIdReused{id});
-    return batch->rows.front().seq;
-  };
-  const auto body = [&](LockedCore& locked) -> core::Result<core::EditId> {
-    Open& open = locked.open();
-    core::EditPayload edit = DRAVENIL_TRY(plan(static_cast<const Open&>(open)));
-    core::PendingRecording pending(open.history);
-    std::vector<core::NewEdit> edits;
-    edits.push_back(core::NewEdit{std::move(edit)});
-    auto recorded = DRAVENIL_TRY(open.history.record_batch(request, std::move(edits)));
-    if (!recorded.append || recorded.value.rows.empty()) {
-      return std::unexpected(core::EngineError::RequestIdReused{request});
-    }
-    DRAVENIL_TRY(transcript::commit::commit(open, std::nullopt, *recorded.append));
-    pending.keep();
-    return recorded.value.rows.front().seq;
-  };
-  return run_command<core::EditId>(core, request, replay, body);
+  auto answer = DRAVENIL_TRY(run_one_edit(core, request, kind, std::forward<Plan>(plan)));
+  return Answer<core::EditId>{answer.outcome.first, std::move(answer.snapshot)};
 }
 
 core::Result<core::SessionSnapshot> snapshot_of(core::Result<Answer<core::EditId>> answer) {

@@ -93,6 +93,41 @@ core::Result<bool> owns_transcription(Connection& conn) {
   return flag(*query, 0, what);
 }
 
+core::Result<std::optional<OrderedOperation>> read_ordered(Connection& conn, const core::Uuid& operation) {
+  constexpr std::string_view what = "transcription operation";
+  auto query = Statement::prepare(conn, "SELECT rowid, intent, state FROM transcription_operations WHERE id = ?1");
+  if (!query) return std::unexpected(unreadable(what, query.error()));
+  query->bind(1, operation.to_string());
+  auto row = query->step();
+  if (!row) return std::unexpected(unreadable(what, row.error()));
+  if (!*row) return std::optional<OrderedOperation>();
+  auto order = query->read_int64(0);
+  if (!order) return std::unexpected(unreadable(what, order.error()));
+  auto intent_text = query->read_text(1);
+  if (!intent_text) return std::unexpected(unreadable(what, intent_text.error()));
+  auto state_text = query->read_text(2);
+  if (!state_text) return std::unexpected(unreadable(what, state_text.error()));
+  auto intent = core::json::from_text<core::GroupIntent>(*intent_text);
+  if (!intent) return std::unexpected(corrupt("invalid transcription operation intent"));
+  auto state = core::json::from_text<core::GroupState>(*state_text);
+  if (!state) return std::unexpected(corrupt("invalid transcription operation state"));
+  return std::optional<OrderedOperation>(OrderedOperation{*order, std::move(*intent), std::move(*state)});
+}
+
+std::expected<void, SqlError> insert(Connection& conn, const core::Uuid& operation, const core::GroupIntent& intent,
+                                     const core::GroupState& state) {
+  auto statement =
+      DRAVENIL_TRY(Statement::prepare(conn,
+                                      "INSERT INTO transcription_operations (id, intent, state, add_files) "
+                                      "VALUES (?1, ?2, ?3, ?4)"));
+  const bool add_files = intent.choice.kind == core::OperationKind::add_files;
+  statement.bind(1, operation.to_string())
+      .bind(2, encode(intent))
+      .bind(3, encode(state))
+      .bind(4, static_cast<std::int64_t>(add_files ? 1 : 0));
+  return statement.run();
+}
+
 std::expected<void, SqlError> update(Connection& conn, const core::Uuid& operation, const core::GroupState& state) {
   auto statement =
       DRAVENIL_TRY(Statement::prepare(conn, "UPDATE transcription_operations SET state = ?2 WHERE id = ?1"));

@@ -9,6 +9,7 @@
 // Writers run inside the caller's transaction and return the database error
 // unchanged; readers turn every failure into SessionCorrupt.
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -56,6 +57,23 @@ core::Result<std::optional<core::Uuid>> outstanding_add(Connection& conn);
 
 // Whether any operation row exists, committed ones included.
 core::Result<bool> owns_transcription(Connection& conn);
+
+// One operation as stored: its rowid gives the order of operations (a newer or
+// re-prepared one has the larger rowid).
+struct OrderedOperation {
+  std::int64_t order = 0;
+  core::GroupIntent intent;
+  core::GroupState state;
+};
+
+// The operation's row, or nothing when no row has its id. A stored intent or
+// state that does not decode is SessionCorrupt.
+core::Result<std::optional<OrderedOperation>> read_ordered(Connection& conn, const core::Uuid& operation);
+
+// Adds the operation's row; a second row with the same id fails with the
+// primary key's constraint error.
+std::expected<void, SqlError> insert(Connection& conn, const core::Uuid& operation, const core::GroupIntent& intent,
+                                     const core::GroupState& state);
 
 // Sets the operation's state, whatever it was; an unknown id changes nothing.
 std::expected<void, SqlError> update(Connection& conn, const core::Uuid& operation, const core::GroupState& state);

@@ -42,6 +42,8 @@
 #include "dravenil-session/speakers/commands.h"
 #include "dravenil-session/transcript/alignment_commands.h"
 #include "dravenil-session/transcript/cut_batch.h"
+#include "dravenil-session/transcript/find_commands.h"
+#include "dravenil-session/transcript/overlay_commands.h"
 #include "dravenil-session/transcript/reads.h"
 #include "dravenil-session/transcript/restore_command.h"
 
@@ -51,12 +53,18 @@ struct ExportSnapshot;
 
 namespace dravenil::core::transcript::view {
 struct Changes;
+struct Orphan;
 struct TranscriptPage;
 }  // namespace dravenil::core::transcript::view
 
 namespace dravenil::session::render {
 struct RenderInputs;
 }
+
+namespace dravenil::session::transcript::guard_input {
+class FrozenGuard;
+class GuardInput;
+}  // namespace dravenil::session::transcript::guard_input
 
 namespace dravenil::session {
 
@@ -344,6 +352,45 @@ class Session {
   core::Result<transcript::cut_batch::BatchOutcome> clean_up(const transcript::cut_batch::CutTokensCommand& command,
                                                              std::uint64_t epoch,
                                                              const std::vector<core::ViewRef>& reviewed);
+
+  // Guarded transcription input (transcript/guard_input.h).
+  // The frozen tracks of a project of two or more tracks; none with fewer,
+  // which ordinary transcription serves.
+  core::Result<std::optional<std::shared_ptr<const transcript::guard_input::FrozenGuard>>> freeze_guard();
+  // The system recogniser's read of its guarded input: `job` must be the
+  // input's job, `track` the input's track and the input an apple one, else
+  // UnknownJob.
+  core::Result<std::vector<float>> read_guarded_apple(const transcript::guard_input::GuardInput& input,
+                                                      const core::JobId& job, const core::TrackId& track,
+                                                      std::uint64_t start, std::uint64_t count);
+
+  // Transcript overlay commands (transcript/overlay_commands.h).
+  core::Result<transcript::OverlayOutcome> correct(const core::RequestId& request, core::Revision expected,
+                                                   const core::TokenRef& token, std::string_view text);
+  core::Result<transcript::InsertOutcome> insert(const transcript::InsertCommand& command);
+  // Only an inserted word can be deleted this way (InvalidRange otherwise).
+  core::Result<transcript::OverlayOutcome> delete_inserted(const core::RequestId& request, core::Revision expected,
+                                                           const core::TokenRef& token);
+  core::Result<transcript::OverlayOutcome> assign_speaker(const transcript::AssignSpeakerCommand& command);
+  core::Result<transcript::OverlayOutcome> dismiss_sound(const core::RequestId& request, core::Revision expected,
+                                                         const core::SoundRef& sound);
+  // Overlay edits whose words are gone after a re-transcription, but those
+  // the user dismissed; dismissing one is stored under its request id.
+  core::Result<std::vector<core::transcript::view::Orphan>> orphans();
+  core::Result<core::SessionSnapshot> dismiss_orphan(const core::RequestId& request, core::EditId edit);
+  // The track with the most energy over [start, end) (its first 30 seconds),
+  // among the tracks that can be read; none when no track can. Takes no core
+  // lock.
+  core::Result<std::optional<core::TrackId>> loudest_track(std::uint64_t start, std::uint64_t end) const;
+
+  // Find and replace-all (transcript/find_commands.h). Find reads the
+  // published view without the core lock: a revision above it is
+  // InvalidRange, one below StaleToken.
+  core::Result<transcript::FindResult> find(core::Revision expected, std::string_view query,
+                                            const transcript::FindOptions& options,
+                                            const std::optional<transcript::FindSpan>& span,
+                                            const std::optional<transcript::FindFrom>& from) const;
+  core::Result<transcript::ReplaceAllOutcome> replace_all(const transcript::ReplaceAllCommand& command);
 
  private:
   explicit Session(std::shared_ptr<Core> core) : core_(std::move(core)) {}

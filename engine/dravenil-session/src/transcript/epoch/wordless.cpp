@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <optional>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "db/connection.h"
+#include "db/schema_steps.h"
 #include "db/statement.h"
+#include "db/wordless.h"
 #include "dravenil-core/json.h"
 #include "dravenil-core/stored_enums.h"
 #include "session/open.h"
@@ -112,21 +115,14 @@ void store_derived(db::Connection& db, const TranscriptStore& store, const refre
 
 namespace {
 
-// The stored row, when the table exists and holds one.
-std::optional<std::pair<std::string, std::string>> stored_row(db::Connection& db) {
-  auto missing = db::Statement::prepare(
-      db, "SELECT NOT EXISTS (SELECT 1 FROM sqlite_schema WHERE name = 'wordless_set' AND type = 'table')");
-  if (!missing) return std::nullopt;
-  auto stepped = missing->step();
-  if (!stepped || !*stepped || missing->int64(0).value_or(1) != 0) return std::nullopt;
-  auto row = db::Statement::prepare(db, "SELECT key, intervals FROM wordless_set WHERE singleton = 1");
+// The stored row, when the table exists and holds one; any failure to read
+// it leaves nothing to install.
+std::optional<db::wordless::StoredRow> stored_row(db::Connection& db) {
+  auto missing = db::schema_v11::missing(db);
+  if (!missing || *missing) return std::nullopt;
+  auto row = db::wordless::load_wordless(db);
   if (!row) return std::nullopt;
-  auto found = row->step();
-  if (!found || !*found) return std::nullopt;
-  auto key = row->text(0);
-  auto intervals = row->text(1);
-  if (!key || !intervals) return std::nullopt;
-  return std::pair{std::move(*key), std::move(*intervals)};
+  return std::move(*row);
 }
 
 }  // namespace
@@ -134,14 +130,14 @@ std::optional<std::pair<std::string, std::string>> stored_row(db::Connection& db
 void install_stored(Open& open) {
   auto row = stored_row(open.db.conn());
   if (!row) return;
-  auto set = parse_intervals(row->second);
+  auto set = parse_intervals(row->intervals);
   if (!set) return;
   auto inputs = refresh::Inputs::of(open);
   if (!inputs) return;
   TranscriptStore& store = open.transcripts;
   if (store.rebuild_state != RebuildState::all_pending) return;
   if (!std::ranges::all_of(inputs->tracks, [](const refresh::TrackInfo& t) { return t.cache != nullptr; })) return;
-  if (row->first != persisted_key(store, *inputs)) return;
+  if (row->key != persisted_key(store, *inputs)) return;
   if (!extents_match(store, *inputs, *set)) return;
   store.pauses.key = pause_set::PauseKey::of(store, *inputs);
   store.pauses.set = std::move(*set);
