@@ -11,8 +11,8 @@
 namespace dravenil::session::transcript::carry {
 namespace {
 
-using core::FrameSpan;
 using core::Frames;
+using core::FrameSpan;
 using core::TokenRef;
 using core::ViewRef;
 using dravenil::test::id_ending;

@@ -10,9 +10,9 @@
 
 #include "command_session_fixture.h"
 #include "db_fixture.h"
-#include "session_fixture.h"
 #include "dravenil-core/session_snapshot.h"
 #include "dravenil-testing/ids.h"
+#include "session_fixture.h"
 #include "transcript/begin.h"
 
 namespace dravenil::session::testing {
@@ -244,6 +244,37 @@ TEST_F(TranscriptionJobs, AfterReopeningARepeatedBeginShowsWhetherItsWordsWereSt
       EXPECT_EQ(std::holds_alternative<TranscriptState::None>(entry.state.value), !c.ready);
     }
   }
+}
+
+TEST_F(TranscriptionJobs, AFailedCommitRegistersAndStoresNothing) {
+  start();
+  const auto refuse = [&](std::string_view table) {
+    with_open([&](Open& state) {
+      exec(state.db.conn(), "CREATE TRIGGER refuse BEFORE INSERT ON " + std::string(table) +
+                                " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    });
+  };
+  const auto allow = [&] { with_open([](Open& state) { exec(state.db.conn(), "DROP TRIGGER refuse"); }); };
+
+  refuse("requests");
+  auto refused = session->begin(command(1, false));
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().is<EngineError::IoError>());
+  EXPECT_TRUE(std::holds_alternative<TranscriptState::None>(row().state.value));
+  EXPECT_EQ(with_open([](Open& state) { return state.history.rows().size(); }), 0U);
+  allow();
+  auto begun = session->begin(command(1, false));
+  ASSERT_TRUE(begun.has_value()) << begun.error().message();
+
+  refuse("stored_jobs");
+  const std::vector<EngineWord> words{{"Hello", 0.0, 0.5, std::nullopt}};
+  auto unstored = session->store_transcript(begun->job, std::nullopt, words);
+  ASSERT_FALSE(unstored.has_value());
+  EXPECT_TRUE(unstored.error().is<EngineError::IoError>());
+  EXPECT_EQ(with_open([&](Open& state) { return state.transcripts.transcripts.at(track).id; }), transcript);
+  EXPECT_TRUE(std::holds_alternative<TranscriptState::Registered>(row().state.value));
+  allow();
+  EXPECT_TRUE(session->store_transcript(begun->job, std::nullopt, words).has_value());
 }
 
 TEST(BeginResultJson, ReadsTheObjectAndTheOneElementList) {

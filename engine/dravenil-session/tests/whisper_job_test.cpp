@@ -254,15 +254,23 @@ TEST_F(WhisperJob, FailuresAreRecordedWithTheirCode) {
   }
 }
 
-TEST_F(WhisperJob, AJobThatCannotStartIsEndedFailed) {
+TEST_F(WhisperJob, AJobThatIsNotLiveStartsNoThreadAndLeavesTheQueue) {
   scripted();
-  // The track is not in the snapshot the job would start from.
-  auto begun = session->begin_whisper(command(1), store->hold(known));
-  ASSERT_TRUE(begun.has_value());
-  session->wait_for_jobs();
+  const intelligence::job::TrackFacts facts{track, 300, 100};
+  EXPECT_EQ(session->spawn_whisper_job({"en-US", core::JobId::make(), facts}, store->hold(known)).error(),
+            EngineError(EngineError::UnknownJob{}));
+  transcript::BeginCommand plain = command(1);
+  auto begun = session->begin(plain);
+  ASSERT_TRUE(begun.has_value()) << begun.error().message();
+  ASSERT_TRUE(session->cancel_job(begun->job).has_value());
+  EXPECT_EQ(session->spawn_whisper_job({"en-US", begun->job, facts}, store->hold(known)).error(),
+            EngineError(EngineError::Cancelled{}));
   ASSERT_TRUE(session->close().has_value());
-  // After close nothing starts at all.
-  EXPECT_EQ(session->begin_whisper(command(2), store->hold(known)).error(), EngineError(EngineError::UnknownSession{}));
+  EXPECT_EQ(session->spawn_whisper_job({"en-US", begun->job, facts}, store->hold(known)).error(),
+            EngineError(EngineError::UnknownSession{}));
+  // No refused job's ticket is left ahead in the slot's queue.
+  auto turn = store->slot()->enqueue(intelligence::slot::Purpose::prepare()).wait([] { return true; });
+  EXPECT_TRUE(turn.has_value());
 }
 
 TEST_F(WhisperJob, TheTinyWhisperModelTranscribesTheTrackEndToEnd) {

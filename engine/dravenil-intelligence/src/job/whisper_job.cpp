@@ -59,8 +59,7 @@ std::expected<std::vector<float>, DecodeEnd> read_16k(JobPort& port, const Track
 
 }  // namespace
 
-std::optional<TrackFacts> TrackFacts::from_snapshot(const core::SessionSnapshot& snapshot,
-                                                    const core::TrackId& track) {
+std::optional<TrackFacts> TrackFacts::from_snapshot(const core::SessionSnapshot& snapshot, const core::TrackId& track) {
   for (const auto& listed : snapshot.tracks) {
     if (listed.id == track) return TrackFacts{track, listed.frames.value, snapshot.session_rate.value};
   }

@@ -23,8 +23,7 @@ using transcript::job_table::JobState;
 namespace {
 
 std::int64_t now_seconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -37,14 +36,9 @@ core::Result<transcript::store::Trimmed> Core::trim(const transcript::job_table:
   const core::FrameGrid grid = core::FrameGrid::make(rate, frames.value);
   auto trimmed = transcript::audio::trim_words(grid, *live.cache, words);
   if (!trimmed) return std::unexpected(read_failed(live.track, std::move(trimmed.error())));
-  core::StoredTranscript transcript{core::TranscriptId::make(),
-                                    live.track,
-                                    live.engine,
-                                    std::move(*locale),
-                                    std::move(model),
-                                    std::move(words),
-                                    trimmed->speech_level,
-                                    0};
+  core::StoredTranscript transcript{
+      core::TranscriptId::make(), live.track,       live.engine,           std::move(*locale),
+      std::move(model),           std::move(words), trimmed->speech_level, 0};
   // Only a transcript with words has a speech level.
   if (transcript.words.empty()) transcript.speech_level.reset();
   return transcript::store::Trimmed{std::move(transcript), trimmed->trimmed, trimmed->silent};
@@ -139,8 +133,7 @@ core::Result<core::SessionSnapshot> Core::store_job(const core::JobId& job, std:
   const auto view = shared_.epoch();
   if (!view->rate) return std::unexpected(EngineError::TrackNotReady{live.track});
   const core::Frames frames{live.frames};
-  auto stored =
-      DRAVENIL_TRY(core::transcript::words::words_from_engine_retaining(words, *view->rate, frames, keep));
+  auto stored = DRAVENIL_TRY(core::transcript::words::words_from_engine_retaining(words, *view->rate, frames, keep));
   auto trimmed = DRAVENIL_TRY(trim(live, std::move(model), std::move(stored), *view->rate, frames));
   return publish_trimmed(job, live, std::move(trimmed));
 }

@@ -28,8 +28,8 @@ core::Result<transcript::BeginOutcome> Session::begin(const transcript::BeginCom
   LockedCore locked = DRAVENIL_TRY(core_->enter());
   Open& open = locked.open();
 
-  auto earlier = DRAVENIL_TRY(transcript::requests::earlier(open.db.conn(), open.history, command.request_id,
-                                                            transcript::RequestKind::begin));
+  auto earlier = DRAVENIL_TRY(
+      transcript::requests::earlier(open.db.conn(), open.history, command.request_id, transcript::RequestKind::begin));
   if (const auto* stored = std::get_if<transcript::requests::Stored>(&earlier)) {
     const auto result = DRAVENIL_TRY(stored->row.decode<transcript::begin::BeginResult>(command.request_id));
     return transcript::BeginOutcome{result.job_id, core_->repeated_begin(open, result.job_id, command.track), true};
@@ -55,8 +55,7 @@ core::Result<transcript::BeginOutcome> Session::begin(const transcript::BeginCom
   }
   const transcript::begin::BeginResult result{job};
   DRAVENIL_TRY(transcript::commit::commit(open, std::move(next), append, [&](db::Transaction& tx) {
-    return db::requests::insert_request(tx, command.request_id, core::to_name(transcript::RequestKind::begin),
-                                        result);
+    return db::requests::insert_request(tx, command.request_id, core::to_name(transcript::RequestKind::begin), result);
   }));
 
   core_->shared().jobs()->register_with(
@@ -118,19 +117,18 @@ core::Result<void> Session::spawn_transcription_worker(const core::JobId& job, s
     control = entry->control;
   }
   core_->jobs().register_control(control);
-  return core_->jobs().spawn(
-      std::move(name), [core = core_, control, job, work = std::move(work)]() mutable {
-        {
-          // Released before the job is ended below: a whisper job's model use
-          // is given back first.
-          TranscriptionWork running = std::move(work);
-          running(jobs::JobScope{control, core, job});
-        }
-        // A worker that returned without ending its job fails it; a job
-        // already stored, failed or cancelled is left alone.
-        (void)core->shared().jobs()->fail(
-            job, failed_with({core::TranscriptionFailureCode::engine_error, std::nullopt}), false);
-      });
+  return core_->jobs().spawn(std::move(name), [core = core_, control, job, work = std::move(work)]() mutable {
+    {
+      // Released before the job is ended below: a whisper job's model use
+      // is given back first.
+      TranscriptionWork running = std::move(work);
+      running(jobs::JobScope{control, core, job});
+    }
+    // A worker that returned without ending its job fails it; a job
+    // already stored, failed or cancelled is left alone.
+    (void)core->shared().jobs()->fail(job, failed_with({core::TranscriptionFailureCode::engine_error, std::nullopt}),
+                                      false);
+  });
 }
 
 core::Result<void> Session::spawn_whisper_job(intelligence::job::WhisperJobRequest request,

@@ -63,8 +63,7 @@ std::uint32_t index_of(std::size_t index) {
 
 using RunMatches = std::vector<std::pair<std::size_t, FrameSpan>>;
 
-RunMatches run_matches(const CutSource& source, const core::StoredTranscript& old,
-                       const core::StoredTranscript& next) {
+RunMatches run_matches(const CutSource& source, const core::StoredTranscript& old, const core::StoredTranscript& next) {
   RunMatches run;
   const std::size_t n = std::min(source.refs.size(), source.ranges.size());
   for (std::size_t i = 0; i < n; ++i) {

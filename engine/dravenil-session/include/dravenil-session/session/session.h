@@ -296,8 +296,8 @@ class Session {
   // Registers a transcription job for one track under the request id; a
   // repeated id answers the first job again, marked as a repetition.
   core::Result<transcript::BeginOutcome> begin(const transcript::BeginCommand& command);
-  core::Result<std::vector<float>> read_for_job(const core::JobId& job, const core::TrackId& track,
-                                                std::uint64_t start, std::uint64_t count);
+  core::Result<std::vector<float>> read_for_job(const core::JobId& job, const core::TrackId& track, std::uint64_t start,
+                                                std::uint64_t count);
   core::Result<void> job_progress(const core::JobId& job, float fraction);
   // The platform recogniser's words for its job; storing again answers the
   // transcript stored first.
