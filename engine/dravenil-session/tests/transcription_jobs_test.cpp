@@ -260,7 +260,9 @@ TEST_F(TranscriptionJobs, AFailedCommitRegistersAndStoresNothing) {
   auto refused = session->begin(command(1, false));
   ASSERT_FALSE(refused.has_value());
   EXPECT_TRUE(refused.error().is<EngineError::IoError>());
-  EXPECT_TRUE(std::holds_alternative<TranscriptState::None>(row().state.value));
+  // Still the stored transcript of the ground, with no job registered.
+  EXPECT_TRUE(std::holds_alternative<TranscriptState::Ready>(row().state.value));
+  EXPECT_EQ(row().job, std::nullopt);
   EXPECT_EQ(with_open([](Open& state) { return state.history.rows().size(); }), 0U);
   allow();
   auto begun = session->begin(command(1, false));
