@@ -1,4 +1,4 @@
-#include "word_levels.h"
+#include "dravenil-core/word_levels.h"
 
 #include "dravenil-core/silence_window.h"
 

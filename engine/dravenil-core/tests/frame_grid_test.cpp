@@ -1,6 +1,6 @@
 #include "dravenil-core/frame_grid.h"
 #include "dravenil-core/silence_window.h"
-#include "word_levels.h"
+#include "dravenil-core/word_levels.h"
 
 #include <gtest/gtest.h>
 

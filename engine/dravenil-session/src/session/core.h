@@ -20,11 +20,13 @@
 #include <span>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "db/requests.h"
 #include "dravenil-core/engine_error.h"
 #include "dravenil-core/ids.h"
 #include "dravenil-core/session_snapshot.h"
+#include "dravenil-core/transcript/words/engine_words.h"
 #include "dravenil-core/uuid.h"
 #include "jobs/jobs.h"
 #include "peaks/published_peaks.h"
@@ -35,6 +37,7 @@
 #include "snapshot/snapshot_store.h"
 #include "transcript/request_kind.h"
 #include "transcript/shared.h"
+#include "transcript/trimmed.h"
 
 namespace dravenil::audio {
 struct RenderHandle;
@@ -204,6 +207,38 @@ class Core : public std::enable_shared_from_this<Core> {
                                                                  const transcript::epoch::EpochView& view,
                                                                  core::transcript::deletion::BatchSubmission submission,
                                                                  std::uint8_t retries);
+
+  // Transcription jobs. The job ports test the closing flag only and take the
+  // job-table lock, never the core lock, so a worker streaming audio never
+  // waits for a command.
+  // A registered job becomes running.
+  core::Result<void> job_running(const core::JobId& job);
+  // Exactly `count` samples of the job's track from `start`, zeros past the
+  // track and the session; a registered job becomes running. UnknownTrack
+  // when `track` is given and is not the job's.
+  core::Result<std::vector<float>> job_read(const core::JobId& job, const std::optional<core::TrackId>& track,
+                                            std::uint64_t start, std::uint64_t count);
+  core::Result<void> job_progress(const core::JobId& job, float fraction);
+  // Ends the job with `final_state`, also a whisper job.
+  core::Result<void> job_fail(const core::JobId& job, const transcript::job_table::JobState& final_state);
+  // Fits a job's converted words to its track's audio as a new transcript.
+  // Takes no lock; reads through the job's own reader.
+  core::Result<transcript::store::Trimmed> trim(const transcript::job_table::Live& live,
+                                                std::optional<std::string> model, std::vector<core::Word> words,
+                                                core::SampleRate rate, core::Frames frames);
+  // Installs a trimmed transcript under the core lock: carries the cut and
+  // kept sources forward, commits the transcript with them and the job's
+  // stored-job row in one transaction, ends the job Ready and publishes.
+  core::Result<core::SessionSnapshot> publish_trimmed(const core::JobId& job, const transcript::job_table::Live& live,
+                                                      transcript::store::Trimmed trimmed);
+  // Stores an ordinary job's engine words (a word whose keep flag is false is
+  // left out); a job already stored answers the current snapshot.
+  core::Result<core::SessionSnapshot> store_job(const core::JobId& job, std::optional<std::string> model,
+                                                std::span<const core::transcript::words::EngineWord> words,
+                                                const std::vector<bool>& keep);
+  // The answer to a begin whose request id was used by an earlier begin of
+  // `job`. Called with the core lock held.
+  core::SessionSnapshot repeated_begin(const Open& open, const core::JobId& job, const core::TrackId& track);
 
  private:
   // Made before the close marks below, one of which lives in it.

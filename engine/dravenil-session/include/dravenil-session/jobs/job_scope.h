@@ -5,11 +5,18 @@
 // The thread holds the core through the scope, so the core outlives a close
 // until the last job lets go; the core is let go before the control.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "dravenil-audio/build_control.h"
+#include "dravenil-core/engine_error.h"
 #include "dravenil-core/ids.h"
+#include "dravenil-core/stored_enums.h"
+#include "dravenil-core/transcript/words/engine_words.h"
 
 namespace dravenil::session {
 class Core;
@@ -25,6 +32,21 @@ struct JobScope {
   std::optional<core::JobId> job;
 
   bool is_cancelled() const { return control->is_cancelled(); }
+
+  // A transcription job's calls into the session's job table, each with the
+  // scope's job: UnknownJob on a scope without one (an export job's), and
+  // UnknownSession once the session closes.
+  core::Result<void> mark_running() const;
+  core::Result<void> progress(float fraction) const;
+  core::Result<void> fail(const core::TranscriptionFailure& failure) const;
+  // The job's track audio, `count` samples from frame `start`.
+  core::Result<std::vector<float>> read(std::uint64_t start, std::uint64_t count) const;
+  core::Result<core::JobId> transcription() const;
+  // Stores an ordinary job's words as its track's transcript; a word whose
+  // keep flag is false is left out.
+  core::Result<void> store_retaining(std::optional<std::string> model,
+                                     std::span<const core::transcript::words::EngineWord> words,
+                                     const std::vector<bool>& keep) const;
 };
 
 }  // namespace dravenil::session::jobs

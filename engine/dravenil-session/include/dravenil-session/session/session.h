@@ -41,6 +41,7 @@
 #include "dravenil-session/render/timeline_plan.h"
 #include "dravenil-session/speakers/commands.h"
 #include "dravenil-session/transcript/alignment_commands.h"
+#include "dravenil-session/transcript/begin_command.h"
 #include "dravenil-session/transcript/cut_batch.h"
 #include "dravenil-session/transcript/find_commands.h"
 #include "dravenil-session/transcript/overlay_commands.h"
@@ -65,6 +66,12 @@ namespace dravenil::session::transcript::guard_input {
 class FrozenGuard;
 class GuardInput;
 }  // namespace dravenil::session::transcript::guard_input
+namespace dravenil::intelligence::job {
+struct WhisperJobRequest;
+}
+namespace dravenil::intelligence::models {
+class ModelUse;
+}
 
 namespace dravenil::session {
 
@@ -391,6 +398,40 @@ class Session {
                                             const std::optional<transcript::FindSpan>& span,
                                             const std::optional<transcript::FindFrom>& from) const;
   core::Result<transcript::ReplaceAllOutcome> replace_all(const transcript::ReplaceAllCommand& command);
+
+  // Transcription jobs (transcript/begin_command.h). The job ports (reads,
+  // progress, store, fail, cancel) answer UnknownSession once close has begun
+  // and never wait for a command.
+  // Registers a transcription job for one track under the request id; a
+  // repeated id answers the first job again, marked as a repetition.
+  core::Result<transcript::BeginOutcome> begin(const transcript::BeginCommand& command);
+  core::Result<std::vector<float>> read_for_job(const core::JobId& job, const core::TrackId& track, std::uint64_t start,
+                                                std::uint64_t count);
+  core::Result<void> job_progress(const core::JobId& job, float fraction);
+  // The platform recogniser's words for its job; storing again answers the
+  // transcript stored first.
+  core::Result<transcript::StoreOutcome> store_transcript(const core::JobId& job, std::optional<std::string> model,
+                                                          std::span<const core::transcript::words::EngineWord> words);
+  // The platform's end of its job (a whisper job's is refused: UnknownJob).
+  core::Result<void> fail_job(const core::JobId& job, const core::TranscriptionFailure& failure);
+  // Ends a job whose worker could not start; a cancelled job is no error.
+  core::Result<void> end_job_failed(const core::JobId& job, const core::TranscriptionFailure& failure);
+  core::Result<void> cancel_job(const core::JobId& job);
+  // Starts the worker thread of a live transcription job under the job
+  // registry; `work` receives the job's scope. When the work returns and the
+  // work is released, a job it left live ends failed (engine_error).
+  using TranscriptionWork = std::move_only_function<void(jobs::JobScope)>;
+  core::Result<void> spawn_transcription_worker(const core::JobId& job, std::string name, TranscriptionWork work);
+  // Queues the job on the model slot (on this thread, so jobs take the slot in
+  // the order they were started) and starts its "dravenil-whisper-job" thread.
+  core::Result<void> spawn_whisper_job(intelligence::job::WhisperJobRequest request,
+                                       intelligence::models::ModelUse use);
+  // Begins a whisper transcription and starts its job: `use` is the model the
+  // caller took into use (none when it found no usable model, which begin
+  // refuses). A repeated request starts nothing; a job that cannot start is
+  // ended failed (engine_error) and the answer still carries the snapshot.
+  core::Result<transcript::BeginOutcome> begin_whisper(transcript::BeginCommand command,
+                                                       std::optional<intelligence::models::ModelUse> use);
 
  private:
   explicit Session(std::shared_ptr<Core> core) : core_(std::move(core)) {}
