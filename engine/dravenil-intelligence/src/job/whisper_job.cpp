@@ -6,6 +6,7 @@
 
 #include "dravenil-core/session_snapshot.h"
 #include "dravenil-intelligence/engine/speech_model.h"
+#include "dravenil-intelligence/job/guard_port.h"
 #include "dravenil-intelligence/job/job_port.h"
 #include "dravenil-intelligence/language/whisper_language.h"
 #include "dravenil-intelligence/models/models.h"
@@ -36,15 +37,17 @@ bool job_stopped(const EngineError& error) {
          error.is<EngineError::UnknownJob>() || error.is<EngineError::JobEnded>();
 }
 
-// The whole track at 16 kHz, read in ten-second pieces and converted as they
-// arrive, so only the converted audio is ever held whole.
-std::expected<std::vector<float>, DecodeEnd> read_16k(JobPort& port, const TrackFacts& facts) {
-  auto converter = resample::To16k::make(facts.rate, facts.frames);
+// The whole track (or its guarded input) at 16 kHz, read in ten-second
+// pieces and converted as they arrive, so only the converted audio is ever
+// held whole.
+std::expected<std::vector<float>, DecodeEnd> read_16k(JobPort& port, GuardPort* guard, const TrackFacts& facts) {
+  const std::uint64_t frames = guard ? guard->guarded_frames() : facts.frames;
+  auto converter = resample::To16k::make(facts.rate, frames);
   if (!converter) return ended(TranscriptionFailureCode::engine_error);
   const std::uint64_t piece = kReadSeconds * facts.rate;
-  for (std::uint64_t at = 0; at < facts.frames;) {
-    const std::uint64_t count = std::min(facts.frames - at, piece);
-    auto samples = port.read(at, count);
+  for (std::uint64_t at = 0; at < frames;) {
+    const std::uint64_t count = std::min(frames - at, piece);
+    auto samples = guard ? guard->read_guarded(at, count) : port.read(at, count);
     if (!samples) {
       if (job_stopped(samples.error())) return std::unexpected(DecodeEnd{});
       return ended(TranscriptionFailureCode::read_failed);
@@ -67,15 +70,17 @@ std::optional<TrackFacts> TrackFacts::from_snapshot(const core::SessionSnapshot&
 }
 
 std::expected<Decoded, DecodeEnd> decode(const std::shared_ptr<JobPort>& port, slot::Ticket ticket,
-                                         const WhisperJobRequest& request, const models::ModelUse& use) {
+                                         const WhisperJobRequest& request, const models::ModelUse& use,
+                                         GuardPort* guard) {
   auto turn = ticket.wait([&] { return port->is_cancelled(); });
   if (!turn) return std::unexpected(DecodeEnd{});
   if (!port->mark_running()) return std::unexpected(DecodeEnd{});
 
   const auto language = language::whisper_language(request.locale);
   if (!language) return ended(TranscriptionFailureCode::engine_error);
-  auto samples = read_16k(*port, request.facts);
+  auto samples = read_16k(*port, guard, request.facts);
   if (!samples) return std::unexpected(std::move(samples.error()));
+  if (guard && samples->size() < kGuardedMinimumSamples) samples->resize(kGuardedMinimumSamples, 0.0F);
 
   const models::KnownModel& known = use.model();
   std::unique_ptr<engine::LoadedModel> model;
@@ -86,6 +91,17 @@ std::expected<Decoded, DecodeEnd> decode(const std::shared_ptr<JobPort>& port, s
     model = use.store()->preparer().load(use.store()->model_dir(known.id) / known.file);
   }
   if (!model) return ended(TranscriptionFailureCode::model_missing);
+  if (guard) {
+    // The model is dropped, not kept: the job will not use it.
+    if (auto started = guard->recognition_started(); !started) {
+      const EngineError& error = started.error();
+      if (error.is<EngineError::UnknownSession>() || error.is<EngineError::Cancelled>() ||
+          error.is<EngineError::JobEnded>()) {
+        return std::unexpected(DecodeEnd{});
+      }
+      return ended(TranscriptionFailureCode::engine_error);
+    }
+  }
 
   // The hooks hold the port weakly: a recognition still running when the
   // session lets go of the job must not keep the session alive.
@@ -140,6 +156,22 @@ void run(const std::shared_ptr<JobPort>& port, slot::Ticket ticket, const Whispe
     store_failed(*port, stored.error());
   }
   // The turn goes with `decoded`: only now may the next user of the slot run.
+}
+
+core::Result<void> stage(const std::shared_ptr<JobPort>& port, slot::Ticket ticket, const WhisperJobRequest& request,
+                         const models::ModelUse& use, GuardPort& guard) {
+  auto decoded = decode(port, std::move(ticket), request, use, &guard);
+  if (!decoded) {
+    if (decoded.error() && !port->is_cancelled()) (void)port->fail(*decoded.error());
+    return std::unexpected(EngineError::JobEnded{request.job});
+  }
+  const std::vector<bool> echoes = prompt::echo_words(decoded->language, decoded->words);
+  if (auto staged = guard.stage(use.model().version, decoded->words, echoes); !staged) {
+    store_failed(*port, staged.error());
+    return staged;
+  }
+  // The turn goes with `decoded`: the next user of the slot runs only now.
+  return {};
 }
 
 void store_failed(JobPort& port, const EngineError& error) {

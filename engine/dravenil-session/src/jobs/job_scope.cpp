@@ -2,6 +2,7 @@
 
 #include "dravenil-core/try.h"
 #include "session/core.h"
+#include "transcript/guard_input.h"
 
 namespace dravenil::session::jobs {
 
@@ -24,6 +25,12 @@ core::Result<void> JobScope::fail(const core::TranscriptionFailure& failure) con
 
 core::Result<std::vector<float>> JobScope::read(std::uint64_t start, std::uint64_t count) const {
   return core->job_read(DRAVENIL_TRY(transcription()), std::nullopt, start, count);
+}
+
+core::Result<std::vector<float>> JobScope::read_guarded(const transcript::guard_input::GuardInput& input,
+                                                        std::uint64_t start, std::uint64_t count) const {
+  if (!job || *job != input.job()) return std::unexpected(core::EngineError::UnknownJob{});
+  return input.read(*core, start, count);
 }
 
 core::Result<void> JobScope::store_retaining(std::optional<std::string> model,

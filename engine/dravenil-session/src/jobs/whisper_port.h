@@ -8,7 +8,7 @@
 
 namespace dravenil::session::jobs {
 
-class WhisperPort final : public intelligence::job::JobPort {
+class WhisperPort : public intelligence::job::JobPort {
  public:
   explicit WhisperPort(JobScope scope) : scope_(std::move(scope)) {}
 
@@ -25,7 +25,7 @@ class WhisperPort final : public intelligence::job::JobPort {
     return scope_.store_retaining(model, words, keep);
   }
 
- private:
+ protected:
   JobScope scope_;
 };
 

@@ -53,6 +53,12 @@ struct CleanUpCheck;
 namespace dravenil::session::transcript::epoch {
 struct EpochView;
 }
+namespace dravenil::session::transcript::guard_input {
+class GuardInput;
+}
+namespace dravenil::session::transcript::store {
+struct StagedTranscript;
+}
 
 namespace dravenil::session {
 
@@ -239,6 +245,16 @@ class Core : public std::enable_shared_from_this<Core> {
   // The answer to a begin whose request id was used by an earlier begin of
   // `job`. Called with the core lock held.
   core::SessionSnapshot repeated_begin(const Open& open, const core::JobId& job, const core::TrackId& track);
+
+  // Staging guarded recognition results.
+  // Trims the words of the input's job into a staged transcript at track
+  // frames and marks the job staged; nothing is written. The job must be
+  // live with `engine` (else UnknownJob). Apple words are times along the
+  // track; whisper words are times along the compact input, mapped back to
+  // the track, and those flagged as echoes are left out.
+  core::Result<transcript::store::StagedTranscript> stage_guarded(
+      const transcript::guard_input::GuardInput& input, core::Engine engine, std::optional<std::string> model,
+      std::span<const core::transcript::words::EngineWord> words, const std::vector<bool>& echoes);
 
  private:
   // Made before the close marks below, one of which lives in it.

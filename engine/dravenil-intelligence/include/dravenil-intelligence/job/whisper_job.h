@@ -17,9 +17,12 @@
 // `run` then drops the words that echo the verbatim prompt and those that
 // whisper.cpp placed past the track's end, and stores the rest.
 //
-// The guarded form of the job (a transcription group's member, reading a
-// guarded input and staging its words) shares `decode` and is not built here.
+// The guarded form of the job (a transcription group's member, or a probe of
+// a scanned guard) reads its guarded input through a GuardPort instead of the
+// whole track, and `stage` hands its words to the session to be staged rather
+// than stored.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -44,6 +47,7 @@ class ModelUse;
 namespace dravenil::intelligence::job {
 
 class JobPort;
+class GuardPort;
 
 // The track a job transcribes, as the session's snapshot shows it.
 struct TrackFacts {
@@ -83,13 +87,27 @@ using DecodeEnd = std::optional<core::TranscriptionFailure>;
 
 // Words are read from the track this many seconds at a time.
 inline constexpr std::uint64_t kReadSeconds = 10;
+// A guarded input shorter than this many 16 kHz samples (1.0125 s) is padded
+// with silence up to it: whisper.cpp refuses shorter audio, and a guarded
+// input may be cut down to a few words.
+inline constexpr std::size_t kGuardedMinimumSamples = 16200;
 
+// With a guard, the guarded input is read instead of the track and the guard
+// learns that recognition starts once the model is ready.
 std::expected<Decoded, DecodeEnd> decode(const std::shared_ptr<JobPort>& port, slot::Ticket ticket,
-                                         const WhisperJobRequest& request, const models::ModelUse& use);
+                                         const WhisperJobRequest& request, const models::ModelUse& use,
+                                         GuardPort* guard = nullptr);
 
 // The ordinary job's body: decode, drop echoes and words past the track, store.
 void run(const std::shared_ptr<JobPort>& port, slot::Ticket ticket, const WhisperJobRequest& request,
          const models::ModelUse& use);
+
+// The guarded job's body: decode the guarded input, flag the echoes and stage
+// the words through the guard. A decode that ends without words answers
+// JobEnded with the job (a failure of its own recorded first); a staging
+// error is recorded as store_failed records it and returned.
+core::Result<void> stage(const std::shared_ptr<JobPort>& port, slot::Ticket ticket, const WhisperJobRequest& request,
+                         const models::ModelUse& use, GuardPort& guard);
 
 // The words to store and their keep flags: a word that starts at or after the
 // track's last frame is dropped, an end past the track's duration (or one

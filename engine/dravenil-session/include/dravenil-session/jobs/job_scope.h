@@ -21,6 +21,9 @@
 namespace dravenil::session {
 class Core;
 }
+namespace dravenil::session::transcript::guard_input {
+class GuardInput;
+}
 
 namespace dravenil::session::jobs {
 
@@ -41,6 +44,10 @@ struct JobScope {
   core::Result<void> fail(const core::TranscriptionFailure& failure) const;
   // The job's track audio, `count` samples from frame `start`.
   core::Result<std::vector<float>> read(std::uint64_t start, std::uint64_t count) const;
+  // `count` samples of a guarded input from `start`; UnknownJob for an input
+  // made for another job.
+  core::Result<std::vector<float>> read_guarded(const transcript::guard_input::GuardInput& input, std::uint64_t start,
+                                                std::uint64_t count) const;
   core::Result<core::JobId> transcription() const;
   // Stores an ordinary job's words as its track's transcript; a word whose
   // keep flag is false is left out.

@@ -72,6 +72,12 @@ struct WhisperJobRequest;
 namespace dravenil::intelligence::models {
 class ModelUse;
 }
+namespace dravenil::session::transcript::store {
+struct StagedTranscript;
+}
+namespace dravenil::session::jobs {
+class StagedReceiver;
+}
 
 namespace dravenil::session {
 
@@ -432,6 +438,28 @@ class Session {
   // ended failed (engine_error) and the answer still carries the snapshot.
   core::Result<transcript::BeginOutcome> begin_whisper(transcript::BeginCommand command,
                                                        std::optional<intelligence::models::ModelUse> use);
+
+  // Staging guarded recognition results (transcript/staged_transcript.h):
+  // nothing is written; the transcription group commits them later.
+  // The system recogniser's words for its guarded input: `job` must be the
+  // input's job and an apple one (UnknownJob), bound to the input and not yet
+  // staged (InvalidRange).
+  core::Result<transcript::store::StagedTranscript> stage_guarded_apple(
+      const transcript::guard_input::GuardInput& input, const core::JobId& job, std::optional<std::string> model,
+      std::span<const core::transcript::words::EngineWord> words);
+  // A probe's staged transcript is never installed: it is dropped (its job
+  // cancelled) and the answer is InvalidRange.
+  core::Result<void> install_staged_probe(transcript::store::StagedTranscript staged);
+  // Queues the guarded job on the model slot and starts its
+  // "dravenil-whisper-job" thread, which reads the input, recognises it and
+  // sends the staged transcript (or the error that stopped it) to the
+  // receiver, once. The caller blocks on the receiver for the result.
+  core::Result<jobs::StagedReceiver> spawn_guarded_whisper_job(
+      intelligence::job::WhisperJobRequest request, intelligence::models::ModelUse use,
+      std::shared_ptr<const transcript::guard_input::GuardInput> input);
+  core::Result<jobs::StagedReceiver> spawn_guarded_whisper_job(intelligence::job::WhisperJobRequest request,
+                                                               intelligence::models::ModelUse use,
+                                                               transcript::guard_input::GuardInput input);
 
  private:
   explicit Session(std::shared_ptr<Core> core) : core_(std::move(core)) {}
