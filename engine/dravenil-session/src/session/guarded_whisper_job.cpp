@@ -9,6 +9,7 @@
 #include "jobs/guarded_whisper_port.h"
 #include "jobs/staged_channel.h"
 #include "session/core.h"
+#include "session/job_thread.h"
 
 namespace dravenil::session {
 
@@ -53,16 +54,7 @@ core::Result<jobs::StagedReceiver> Session::spawn_guarded_whisper_job(
   // Held to the end, so a close cannot slip in between the checks and the
   // thread joining the registry.
   auto held = core_->command();
-  if (core_->closing.load() || !core_->state(held)) return std::unexpected(EngineError::UnknownSession{});
-  std::shared_ptr<audio::BuildControl> control;
-  {
-    auto table = core_->shared().jobs();
-    DRAVENIL_TRY(table->live(job, false));
-    const auto* entry = table->get(job);
-    if (!entry) return std::unexpected(EngineError::UnknownJob{});
-    control = entry->control;
-  }
-  core_->jobs().register_control(control);
+  std::shared_ptr<audio::BuildControl> control = DRAVENIL_TRY(register_job_thread(*core_, held, job));
   GuardedWork work{std::move(request), std::move(use), std::move(ticket), std::move(input)};
   DRAVENIL_TRY(core_->jobs().spawn("dravenil-whisper-job", [core = core_, control, job, work = std::move(work),
                                                             sender = std::move(sender)]() mutable {

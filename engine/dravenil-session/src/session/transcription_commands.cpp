@@ -9,6 +9,7 @@
 #include "dravenil-session/session/session.h"
 #include "jobs/whisper_port.h"
 #include "session/core.h"
+#include "session/job_thread.h"
 #include "transcript/begin.h"
 #include "transcript/commit.h"
 #include "transcript/requests.h"
@@ -107,16 +108,7 @@ core::Result<void> Session::spawn_transcription_worker(const core::JobId& job, s
   // Held to the end, so a close cannot slip in between the checks and the
   // thread joining the registry.
   auto held = core_->command();
-  if (core_->closing.load() || !core_->state(held)) return std::unexpected(EngineError::UnknownSession{});
-  std::shared_ptr<audio::BuildControl> control;
-  {
-    auto jobs = core_->shared().jobs();
-    DRAVENIL_TRY(jobs->live(job, false));
-    const auto* entry = jobs->get(job);
-    if (!entry) return std::unexpected(EngineError::UnknownJob{});
-    control = entry->control;
-  }
-  core_->jobs().register_control(control);
+  std::shared_ptr<audio::BuildControl> control = DRAVENIL_TRY(register_job_thread(*core_, held, job));
   return core_->jobs().spawn(std::move(name), [core = core_, control, job, work = std::move(work)]() mutable {
     {
       // Released before the job is ended below: a whisper job's model use
