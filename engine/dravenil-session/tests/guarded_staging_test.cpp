@@ -101,8 +101,9 @@ TEST_F(GuardedStaging, AppleStagingRefusesWhatItDoesNotServe) {
   EXPECT_EQ(phase_of(apple), guard_phase::bound);
   EXPECT_TRUE(state_of(apple).is_live());
 
-  // A job stages once: the second result is refused.
-  ASSERT_TRUE(session->stage_guarded_apple(apple_input, apple, std::nullopt, words).has_value());
+  // A job stages once: the second result is refused while the first is held.
+  auto first = session->stage_guarded_apple(apple_input, apple, std::nullopt, words);
+  ASSERT_TRUE(first.has_value()) << first.error().message();
   auto again = session->stage_guarded_apple(apple_input, apple, std::nullopt, words);
   ASSERT_FALSE(again.has_value());
   EXPECT_EQ(again.error(), EngineError(EngineError::InvalidRange{}));
