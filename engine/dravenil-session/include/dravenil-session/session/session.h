@@ -42,6 +42,7 @@
 #include "dravenil-session/speakers/commands.h"
 #include "dravenil-session/transcript/alignment_commands.h"
 #include "dravenil-session/transcript/begin_command.h"
+#include "dravenil-session/transcript/clean_up_listing.h"
 #include "dravenil-session/transcript/cut_batch.h"
 #include "dravenil-session/transcript/find_commands.h"
 #include "dravenil-session/transcript/overlay_commands.h"
@@ -432,6 +433,15 @@ class Session {
   // ended failed (engine_error) and the answer still carries the snapshot.
   core::Result<transcript::BeginOutcome> begin_whisper(transcript::BeginCommand command,
                                                        std::optional<intelligence::models::ModelUse> use);
+
+  // Clean-up listing (transcript/clean_up_listing.h). Built on the published
+  // view without the core lock; `included` holds the user's ticks (none: the
+  // rows that need no review are ticked). Once stopped (as the session
+  // closes) every listing ends with ListingStopped.
+  core::Result<transcript::CleanUpCandidates> clean_up_candidates(
+      const std::optional<std::vector<core::ViewRef>>& included);
+  void stop_listing();
+  transcript::ListingDiagnostics listing_diagnostics() const;
 
  private:
   explicit Session(std::shared_ptr<Core> core) : core_(std::move(core)) {}
