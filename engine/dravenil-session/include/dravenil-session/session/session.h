@@ -443,6 +443,13 @@ class Session {
   void stop_listing();
   transcript::ListingDiagnostics listing_diagnostics() const;
 
+  // Pending alignment (transcript/alignment_commands.h): the windows still to
+  // align, for the given references that are unchanged since `expected` (all
+  // waiting words without them). Reads the published view without the core
+  // lock; InvalidRange without a rate or for a revision above the view's.
+  core::Result<std::vector<transcript::AlignmentWindow>> pending_alignment(
+      core::Revision expected, const std::optional<std::vector<core::ViewRef>>& refs);
+
  private:
   explicit Session(std::shared_ptr<Core> core) : core_(std::move(core)) {}
   std::shared_ptr<Core> core_;
