@@ -1,7 +1,7 @@
 // Alignment planning: which words still wait for alignment, the window each
 // group gets, and how overlapping windows of a track merge.
 
-#include "transcript/alignment/alignment_planning.h"
+#include "dravenil-core/transcript/alignment/alignment_planning.h"
 
 #include "dravenil-core/transcript/alignment/alignment_index.h"
 #include "dravenil-core/transcript/alignment/alignment_profile.h"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "db/transcripts.h"
 #include "dravenil-core/alignment_job.h"
 #include "dravenil-core/alignment_words.h"
+#include "dravenil-core/transcript_ref.h"
 #include "dravenil-session/session/session.h"
 #include "dravenil-session/transcript/alignment_commands.h"
 #include "dravenil-testing/ids.h"
@@ -180,6 +182,32 @@ TEST_F(AlignmentCommands, FailuresEndJobsAndOnlyAWholeTracksIsStored) {
   EXPECT_EQ(session->fail_alignment(cancelled, core::AlignmentFailure::engine_error).error(),
             EngineError{EngineError::Cancelled{}});
   EXPECT_EQ(session->cancel_alignment(core::JobId::make()).error(), EngineError{EngineError::UnknownJob{}});
+}
+
+TEST_F(AlignmentCommands, PendingWindowsAreAskedAtTheViewsRevision) {
+  const core::Revision now = session->snapshot()->transcript_revision;
+  const core::ViewRef there = core::TokenRef::engine(transcript, 1);
+  EXPECT_EQ(session->pending_alignment(core::Revision{now.value + 1}, std::nullopt).error(),
+            EngineError{EngineError::InvalidRange{}});
+  EXPECT_EQ(session->pending_alignment(core::Revision{now.value + 1}, std::vector<core::ViewRef>{there}).error(),
+            EngineError{EngineError::InvalidRange{}});
+
+  // Without a whole-track pass no word waits, for the background or for a
+  // selection; a reference the view does not hold is left out quietly.
+  const core::ViewRef unknown = core::TokenRef::engine(core::TranscriptId::make(), 0);
+  for (const auto& refs : {std::optional<std::vector<core::ViewRef>>{},
+                           std::optional<std::vector<core::ViewRef>>{std::vector<core::ViewRef>{there, unknown}}}) {
+    const auto windows = session->pending_alignment(now, refs);
+    ASSERT_TRUE(windows.has_value()) << windows.error().message();
+    EXPECT_TRUE(windows->empty());
+  }
+}
+
+TEST_F(AlignmentCommands, PendingWindowsOfAClosingSessionAreRefused) {
+  const core::Revision now = session->snapshot()->transcript_revision;
+  core().closing.store(true);
+  EXPECT_EQ(session->pending_alignment(now, std::nullopt).error(), EngineError{EngineError::UnknownSession{}});
+  core().closing.store(false);
 }
 
 }  // namespace

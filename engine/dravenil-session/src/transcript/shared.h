@@ -20,6 +20,7 @@
 #include "transcript/detection_jobs.h"
 #include "transcript/epoch/epoch_view.h"
 #include "transcript/job_table.h"
+#include "transcript/listing.h"
 
 namespace dravenil::session::transcript::shared {
 
@@ -79,6 +80,8 @@ class Shared {
   // Set once, by the command that stops the clean-up listing as the session
   // closes; the listing and every later listing build end at once.
   std::atomic<bool> listing_stopped{false};
+  // The clean-up listing's counters and recent builds.
+  listing::Listing listing;
 
  private:
   mutable std::mutex jobs_mutex_;

@@ -1,4 +1,4 @@
-#include "transcript/alignment/alignment_planning.h"
+#include "dravenil-core/transcript/alignment/alignment_planning.h"
 
 #include "dravenil-core/saturating.h"
 #include "dravenil-core/transcript/alignment/alignment_anchors.h"

@@ -4,10 +4,10 @@
 // cuts it asks for and what else those cuts would take with them.
 
 #include "dravenil-core/transcript/clean_up_branch.h"
+#include "dravenil-core/transcript/deletion/review_reason.h"
 #include "dravenil-core/transcript_ref.h"
 #include "transcript/deletion/boxed.h"
 #include "transcript/deletion/planned_cut.h"
-#include "transcript/deletion/review_reason.h"
 #include "transcript/placement_facts.h"
 
 #include <cstddef>

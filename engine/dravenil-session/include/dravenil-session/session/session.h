@@ -42,6 +42,7 @@
 #include "dravenil-session/speakers/commands.h"
 #include "dravenil-session/transcript/alignment_commands.h"
 #include "dravenil-session/transcript/begin_command.h"
+#include "dravenil-session/transcript/clean_up_listing.h"
 #include "dravenil-session/transcript/cut_batch.h"
 #include "dravenil-session/transcript/find_commands.h"
 #include "dravenil-session/transcript/overlay_commands.h"
@@ -460,6 +461,22 @@ class Session {
   core::Result<jobs::StagedReceiver> spawn_guarded_whisper_job(intelligence::job::WhisperJobRequest request,
                                                                intelligence::models::ModelUse use,
                                                                transcript::guard_input::GuardInput input);
+
+  // Clean-up listing (transcript/clean_up_listing.h). Built on the published
+  // view without the core lock; `included` holds the user's ticks (none: the
+  // rows that need no review are ticked). Once stopped (as the session
+  // closes) every listing ends with ListingStopped.
+  core::Result<transcript::CleanUpCandidates> clean_up_candidates(
+      const std::optional<std::vector<core::ViewRef>>& included);
+  void stop_listing();
+  transcript::ListingDiagnostics listing_diagnostics() const;
+
+  // Pending alignment (transcript/alignment_commands.h): the windows still to
+  // align, for the given references that are unchanged since `expected` (all
+  // waiting words without them). Reads the published view without the core
+  // lock; InvalidRange without a rate or for a revision above the view's.
+  core::Result<std::vector<transcript::AlignmentWindow>> pending_alignment(
+      core::Revision expected, const std::optional<std::vector<core::ViewRef>>& refs);
 
  private:
   explicit Session(std::shared_ptr<Core> core) : core_(std::move(core)) {}

@@ -10,8 +10,12 @@
 #include <cstdint>
 
 #include "dravenil-core/ids.h"
+#include "dravenil-core/transcript/alignment/alignment_planning.h"
 
 namespace dravenil::session::transcript {
+
+// A stretch of one track that still needs aligning.
+using core::transcript::alignment::plan::AlignmentWindow;
 
 // What the aligner is told about a live job's audio: the frames [first, end)
 // of the track at the session rate.
